@@ -115,7 +115,7 @@ public:
     int XFer_OpenFile(int index);
     int XFer_ReadFileData(uint16_t index);
     int XFer_SaveFile(uint16_t index);
-    char* GetTempFilename(const char* name, char* out, char* directory);
+    static char* GetTempFilename(const char* name, char* out, char* directory);
     int SwapFilenames(char* first, char* second);
 
     uint16_t GetNumTransfers() const { return m_NumTransfers; }
@@ -137,6 +137,15 @@ public:
     // Steps a temporary name: the character before the extension (or the last one) moves on, '9' to 'A'
     // and 'Z' to '0' with a carry into the character before it.
     static void StepTempName(char* name);
+
+    // The swap of SwapFilenames; a client (not a server) waits 500 ms after each rename.
+    static int SwapFiles(const char* first, const char* second, bool client);
+    // XFer_ReadFileData's piece loop on one record: reads the next raw piece and compresses it into the
+    // piece-size window. Returns the raw bytes read, 0 for the empty piece of an up-to-date copy, -1.
+    static int64_t ReadPiece(_Transfer_File* t);
+    // Inflates the record's compressed piece to exactly its raw length and appends it to the open file.
+    // 0 on success, -1 when the piece lies about its length, does not inflate or cannot be written.
+    static int InflatePiece(_Transfer_File* t);
 
     // Seam for the 500 ms waits of SwapFilenames, so tests need not sleep.
     static void (*m_pSleepMs)(int ms);
