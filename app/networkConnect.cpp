@@ -1,0 +1,213 @@
+#include "networkConnect.h"
+
+#include <QDebug>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+
+const char* const networkConnect::defaultSiteBaseUrl = "http://www.quorvelgames.com/";
+const char* const networkConnect::siteBaseUrlKey = "SiteBaseURL";
+const char* const networkConnect::siteBaseUrlEnv = "QVL_SITE_URL";
+
+namespace
+{
+const char* const userAgent = "Mozilla/5.0 (X11; U; Linux x86_64; en-US; rv:1.9.1.3) Gecko/20091020 Ubuntu/9.10 "
+                              "(karmic) Firefox/3.5.3 GTB7.0";
+} // namespace
+
+struct networkConnect::Waiter {
+    enum State { Pending, Done, Cancelled };
+    quint64 serial;
+    QEventLoop* loop;
+    State state;
+    QString text;
+};
+
+networkConnect::networkConnect(QObject* parent)
+    : QObject(nullptr), manager(new QNetworkAccessManager(parent)), cookieJar(new QNetworkCookieJar)
+{
+    manager->setCookieJar(cookieJar); // the manager owns the jar
+    connect(manager, &QNetworkAccessManager::finished, this, &networkConnect::replyFinished);
+}
+
+networkConnect::~networkConnect()
+{
+    manager->disconnect(this);
+    if (m_reply)
+        m_reply->abort();
+}
+
+QString networkConnect::siteBaseUrl()
+{
+    QString url = qEnvironmentVariable(siteBaseUrlEnv).trimmed();
+    if (url.isEmpty()) {
+        QSettings store(QStringLiteral("QuorvelGames, LP"), QStringLiteral("Quorvel Games"));
+        url = store.value(QLatin1String(siteBaseUrlKey)).toString().trimmed();
+    }
+    if (url.isEmpty())
+        url = QLatin1String(defaultSiteBaseUrl);
+    if (!url.endsWith(QLatin1Char('/')))
+        url += QLatin1Char('/');
+    return url;
+}
+
+QByteArray networkConnect::formBody(const QList<QPair<QString, QString>>& fields)
+{
+    QByteArray body;
+    for (const auto& field : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += field.first.toUtf8();
+        body += '=';
+        body += QUrl::toPercentEncoding(field.second);
+    }
+    return body;
+}
+
+void networkConnect::loginConnection(QString url, QString uname, QString pword)
+{
+    beginRequest();
+    followUpUrl = url;
+    const QString requestUrl = siteBaseUrl() + QLatin1String("login/login.php");
+    qDebug() << "Post request" << requestUrl << followUpUrl;
+    post(requestUrl, formBody({{QStringLiteral("uname"), uname}, {QStringLiteral("pword"), pword}}));
+}
+
+void networkConnect::requestInfo(QString mn, QString mv, QString un, QString mc, int id)
+{
+    beginRequest();
+    post(siteBaseUrl() + QLatin1String("xx2008xx/mv200804.php"),
+         formBody({{QStringLiteral("mn"), mn},
+                   {QStringLiteral("mv"), mv},
+                   {QStringLiteral("un"), un},
+                   {QStringLiteral("mc"), mc},
+                   {QStringLiteral("id"), QString::number(id)},
+                   {QStringLiteral("os"), QStringLiteral("3")}}));
+}
+
+void networkConnect::requestBlockedInfo(int route, QString un)
+{
+    beginRequest();
+    post(siteBaseUrl() + QLatin1String("login/checkBlocked.php"),
+         formBody({{QStringLiteral("route"), QString::number(route)}, {QStringLiteral("un"), un}}));
+}
+
+void networkConnect::connectToURL(QString url)
+{
+    beginRequest();
+    post(url, QByteArray());
+}
+
+void networkConnect::beginRequest()
+{
+    // The request still pending is cancelled: its waits end and its reply, should one still come, is stale.
+    if (m_reply) {
+        QNetworkReply* old = m_reply;
+        m_reply = nullptr;
+        old->abort();
+    }
+    followUpUrl.clear();
+    finishWaiters(false);
+    ++m_serial;
+    m_waiting = true;
+    m_replyText.clear();
+}
+
+void networkConnect::post(const QString& url, const QByteArray& body)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setRawHeader("Referer", "Mobile App");
+    request.setRawHeader("User-Agent", userAgent);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    m_reply = manager->post(request, body);
+}
+
+void networkConnect::finishWaiters(bool replied)
+{
+    for (Waiter* w : qAsConst(m_waiters)) {
+        if (w->state != Waiter::Pending)
+            continue;
+        if (replied && w->serial != m_serial)
+            continue;
+        w->state = replied ? Waiter::Done : Waiter::Cancelled;
+        if (replied)
+            w->text = m_replyText;
+        w->loop->quit();
+    }
+}
+
+void networkConnect::replyFinished(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (reply != m_reply) {
+        qDebug() << "Stale reply ignored" << reply->url().toString();
+        return;
+    }
+    m_reply = nullptr;
+
+    const bool failed = reply->error() != QNetworkReply::NoError;
+    const QByteArray body = reply->readAll();
+    if (failed)
+        qDebug() << "Reply error" << reply->error() << reply->errorString() << body;
+    else
+        qDebug() << "Return onLogin" << followUpUrl;
+
+    if (!followUpUrl.isEmpty()) {
+        // The follow-up goes whether or not the login reply was an error; its reply is the final one.
+        const QString url = followUpUrl;
+        followUpUrl.clear();
+        post(url, QByteArray());
+        return;
+    }
+
+    const int nul = body.indexOf('\0');
+    m_replyText = failed ? QString() : QString::fromUtf8(nul < 0 ? body : body.left(nul));
+    qDebug() << "downloadedData" << m_replyText;
+    m_waiting = false;
+    finishWaiters(true);
+}
+
+networkConnect::WaitResult networkConnect::waitForReply(int timeoutMs, QString* text)
+{
+    if (!m_waiting) {
+        if (text)
+            *text = m_replyText;
+        return WaitResult::Replied;
+    }
+
+    QEventLoop loop;
+    Waiter w{m_serial, &loop, Waiter::Pending, QString()};
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(qMax(0, timeoutMs));
+
+    m_waiters.append(&w);
+    loop.exec();
+    m_waiters.removeAll(&w);
+
+    if (w.state == Waiter::Done) {
+        if (text)
+            *text = w.text;
+        return WaitResult::Replied;
+    }
+    if (w.state == Waiter::Cancelled)
+        return WaitResult::Cancelled;
+
+    // Deadline passed: abort the request so its reply cannot count for a later one.
+    if (w.serial == m_serial && m_reply) {
+        QNetworkReply* late = m_reply;
+        m_reply = nullptr;
+        followUpUrl.clear();
+        m_waiting = false;
+        qDebug() << "Request timed out" << late->url().toString();
+        late->abort();
+    }
+    return WaitResult::TimedOut;
+}

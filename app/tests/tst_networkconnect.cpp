@@ -1,0 +1,330 @@
+// The site HTTP client against the fake site: headers and form bodies, login with the
+// cookie-carrying follow-up, reply text, time-outs, stale replies and the cost of waiting.
+#include "FakeSite.h"
+#include "PythonForm.h"
+#include "TraceRecorder.h"
+#include "networkConnect.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+#include <ctime>
+#include <memory>
+
+using Form = QList<QPair<QString, QString>>;
+Q_DECLARE_METATYPE(Form)
+
+namespace
+{
+const QByteArray loginPath = "/login/login.php";
+const QByteArray listingPath = "/xx2008xx/mlisting.php";
+const QByteArray statusPath = "/xx2008xx/mv200804.php";
+const QByteArray blockPath = "/login/checkBlocked.php";
+const QByteArray userAgent = "Mozilla/5.0 (X11; U; Linux x86_64; en-US; rv:1.9.1.3) Gecko/20091020 Ubuntu/9.10 "
+                             "(karmic) Firefox/3.5.3 GTB7.0";
+} // namespace
+
+class tst_networkConnect : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void formBody_data();
+    void formBody();
+    void requestsCarryHeadersAndExactForm_data();
+    void requestsCarryHeadersAndExactForm();
+    void loginErrorStillSendsFollowUp();
+    void finalReplyText_data();
+    void finalReplyText();
+    void timeoutAbortsRequest();
+    void lateReplyIsNotTakenByNextRequest();
+    void nestedRequestCancelsOuterWait();
+    void newRequestCancelsPendingLoginFollowUp();
+    void fiveSecondWaitCostsAlmostNoCpu();
+
+private:
+    void checkHeaders(const FakeSiteRequest& request);
+    void checkForm(const FakeSiteRequest& request, const Form& expected);
+
+    std::unique_ptr<TraceRecorder> traces;
+    std::unique_ptr<FakeSite> site;
+    QStringList passwordsUsed;
+};
+
+void tst_networkConnect::initTestCase()
+{
+    traces.reset(new TraceRecorder);
+    site.reset(new FakeSite);
+    QVERIFY(site->start());
+    qputenv(networkConnect::siteBaseUrlEnv, site->baseUrl().toUtf8());
+    QCOMPARE(networkConnect::siteBaseUrl(), site->baseUrl());
+}
+
+void tst_networkConnect::init()
+{
+    site->clearRequests();
+}
+
+void tst_networkConnect::cleanupTestCase()
+{
+    // No trace line may hold a password, in clear or as sent in the form.
+    for (const QString& pw : qAsConst(passwordsUsed)) {
+        QVERIFY2(traces->linesContaining(pw).isEmpty(), qPrintable(pw));
+        QVERIFY2(traces->linesContaining(QString::fromLatin1(QUrl::toPercentEncoding(pw))).isEmpty(), qPrintable(pw));
+    }
+    traces.reset();
+}
+
+void tst_networkConnect::formBody_data()
+{
+    QTest::addColumn<Form>("fields");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("plain") << Form{{"uname", "Joe"}, {"pword", "abc123"}} << QByteArray("uname=Joe&pword=abc123");
+    QTest::newRow("separators") << Form{{"k", "a&b=c"}} << QByteArray("k=a%26b%3Dc");
+    QTest::newRow("percent not decoded twice") << Form{{"k", "%2"}, {"j", "%41"}} << QByteArray("k=%252&j=%2541");
+    QTest::newRow("space and plus") << Form{{"k", "a b+c"}} << QByteArray("k=a%20b%2Bc");
+    QTest::newRow("unreserved kept") << Form{{"k", "Az09-._~"}} << QByteArray("k=Az09-._~");
+    QTest::newRow("utf-8 bytes") << Form{{"k", QString::fromUtf8("Zoë€")}} << QByteArray("k=Zo%C3%AB%E2%82%AC");
+    QTest::newRow("empty value") << Form{{"a", ""}, {"b", "x"}} << QByteArray("a=&b=x");
+    QTest::newRow("controls") << Form{{"k", "a\r\nb\tc"}} << QByteArray("k=a%0D%0Ab%09c");
+}
+
+void tst_networkConnect::formBody()
+{
+    QFETCH(Form, fields);
+    QFETCH(QByteArray, body);
+    QCOMPARE(networkConnect::formBody(fields), body);
+}
+
+void tst_networkConnect::checkHeaders(const FakeSiteRequest& request)
+{
+    QCOMPARE(request.method, QByteArray("POST"));
+    QCOMPARE(request.header("Referer"), QByteArray("Mobile App"));
+    QCOMPARE(request.header("User-Agent"), userAgent);
+    QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+}
+
+void tst_networkConnect::checkForm(const FakeSiteRequest& request, const Form& expected)
+{
+    QCOMPARE(request.form, expected); // our own decoder, keys in order
+    bool ok = false;
+    const Form decoded = pythonParseQsl(request.body, &ok);
+    if (!ok)
+        qWarning("Python's form decoder is not available; only our own decoder checked the body");
+    else
+        QCOMPARE(decoded, expected);
+}
+
+void tst_networkConnect::requestsCarryHeadersAndExactForm_data()
+{
+    QTest::addColumn<QString>("nick");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("plain") << "Marlowe"
+                           << "Tr1ckyPass";
+    QTest::newRow("separators") << "a&b=c"
+                                << "p&w=1&uname=evil";
+    QTest::newRow("percent") << "50%off"
+                             << "pw%2%41%zz";
+    QTest::newRow("plus and spaces") << "Mr Big+1"
+                                     << " lead+trail ";
+    QTest::newRow("non-ascii") << QString::fromUtf8("Jürgen Ærø") << QString::fromUtf8("pässwörd€字");
+}
+
+void tst_networkConnect::requestsCarryHeadersAndExactForm()
+{
+    QFETCH(QString, nick);
+    QFETCH(QString, password);
+    passwordsUsed << password;
+
+    FakeSiteReply login = FakeSiteReply::text("welcome");
+    login.setCookies << "sess=abc123; Path=/";
+    site->setReply(loginPath, login);
+    site->setHandler(listingPath, [](const FakeSiteRequest& r) {
+        return FakeSiteReply::text(r.cookie("sess") == "abc123" ? "LISTING" : "");
+    });
+    site->setReply(statusPath, FakeSiteReply::text("current|about|x|42|0"));
+    site->setReply(blockPath, FakeSiteReply::text(""));
+
+    networkConnect client(nullptr);
+    const QString listingUrl = site->baseUrl() + "xx2008xx/mlisting.php?ss=1";
+    client.loginConnection(listingUrl, nick, password);
+    QVERIFY(client.waiting());
+    QString text;
+    QCOMPARE(client.waitForReply(5000, &text), networkConnect::WaitResult::Replied);
+    QCOMPARE(text, QString("LISTING"));
+    QVERIFY(!client.waiting());
+
+    client.requestInfo("Backgammon", "05.05.018", nick, "02:fc:00:00:00:01", 77);
+    QCOMPARE(client.waitForReply(5000, &text), networkConnect::WaitResult::Replied);
+    QCOMPARE(text, QString("current|about|x|42|0"));
+
+    client.requestBlockedInfo(5030, nick);
+    QCOMPARE(client.waitForReply(5000, &text), networkConnect::WaitResult::Replied);
+    QCOMPARE(text, QString());
+
+    const QList<FakeSiteRequest> requests = site->requests();
+    QCOMPARE(requests.size(), 4);
+    for (const FakeSiteRequest& r : requests)
+        checkHeaders(r);
+
+    QCOMPARE(requests[0].path, loginPath);
+    checkForm(requests[0], {{"uname", nick}, {"pword", password}});
+
+    QCOMPARE(requests[1].target, QByteArray("/xx2008xx/mlisting.php?ss=1"));
+    QCOMPARE(requests[1].cookie("sess"), QByteArray("abc123"));
+    QCOMPARE(requests[1].body, QByteArray());
+
+    QCOMPARE(requests[2].path, statusPath);
+    checkForm(requests[2], {{"mn", "Backgammon"},
+                            {"mv", "05.05.018"},
+                            {"un", nick},
+                            {"mc", "02:fc:00:00:00:01"},
+                            {"id", "77"},
+                            {"os", "3"}});
+    QCOMPARE(requests[2].cookie("sess"), QByteArray("abc123")); // one jar for every request
+
+    QCOMPARE(requests[3].path, blockPath);
+    checkForm(requests[3], {{"route", "5030"}, {"un", nick}});
+}
+
+void tst_networkConnect::loginErrorStillSendsFollowUp()
+{
+    site->setReply(loginPath, FakeSiteReply::text("server broke", 500));
+    site->setReply(listingPath, FakeSiteReply::text("second reply"));
+
+    networkConnect client(nullptr);
+    client.loginConnection(site->baseUrl() + "xx2008xx/mlisting.php", "nick", "Secr3tOne");
+    passwordsUsed << "Secr3tOne";
+    QString text;
+    QCOMPARE(client.waitForReply(5000, &text), networkConnect::WaitResult::Replied);
+    QCOMPARE(text, QString("second reply"));
+    QCOMPARE(site->requests().size(), 2);
+    QCOMPARE(site->requests()[1].path, listingPath);
+    QCOMPARE(site->requests()[1].body, QByteArray());
+    checkHeaders(site->requests()[1]);
+}
+
+void tst_networkConnect::finalReplyText_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("plain") << 200 << QByteArray("You are blocked") << "You are blocked";
+    QTest::newRow("NUL truncates") << 200 << QByteArray("abc\0def", 7) << "abc";
+    QTest::newRow("empty body") << 200 << QByteArray() << "";
+    QTest::newRow("utf-8 and CR kept") << 200 << QByteArray("Zo\xc3\xab|x\r\n") << QString::fromUtf8("Zoë|x\r\n");
+    QTest::newRow("HTTP error gives empty") << 500 << QByteArray("error page") << "";
+    QTest::newRow("not found gives empty") << 404 << QByteArray("missing") << "";
+}
+
+void tst_networkConnect::finalReplyText()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+
+    site->setReply(blockPath, FakeSiteReply::text(body, status));
+    networkConnect client(nullptr);
+    client.requestBlockedInfo(1, "nick");
+    QString reply = "unset";
+    QCOMPARE(client.waitForReply(5000, &reply), networkConnect::WaitResult::Replied);
+    QCOMPARE(reply, text);
+    QCOMPARE(client.replyText(), text);
+    QVERIFY(!client.waiting());
+}
+
+void tst_networkConnect::timeoutAbortsRequest()
+{
+    site->setReply(statusPath, FakeSiteReply::silent());
+    const int closedBefore = site->closedConnections();
+
+    networkConnect client(nullptr);
+    client.requestInfo("Backgammon", "1", "nick", "", 0);
+    QCOMPARE(client.waitForReply(150), networkConnect::WaitResult::TimedOut);
+    QVERIFY(!client.waiting());
+    QCOMPARE(site->requests().size(), 1);
+    // The aborted request closes its connection.
+    QTRY_VERIFY_WITH_TIMEOUT(site->closedConnections() > closedBefore, 5000);
+}
+
+void tst_networkConnect::lateReplyIsNotTakenByNextRequest()
+{
+    site->setReply(statusPath, FakeSiteReply::delayed("late status|x", 300));
+    site->setReply(blockPath, FakeSiteReply::delayed("block reply", 600));
+
+    networkConnect client(nullptr);
+    client.requestInfo("Backgammon", "1", "nick", "", 0);
+    QCOMPARE(client.waitForReply(50), networkConnect::WaitResult::TimedOut);
+
+    client.requestBlockedInfo(1, "nick");
+    QString text;
+    QCOMPARE(client.waitForReply(5000, &text), networkConnect::WaitResult::Replied);
+    QCOMPARE(text, QString("block reply"));
+}
+
+void tst_networkConnect::nestedRequestCancelsOuterWait()
+{
+    // A page may start a request while another waits (the waits nest): each wait gets its own
+    // request's answer or none, never the other's.
+    site->setReply(statusPath, FakeSiteReply::delayed("status|reply", 400));
+    site->setReply(blockPath, FakeSiteReply::delayed("inner reply", 50));
+
+    networkConnect client(nullptr);
+    QString inner;
+    networkConnect::WaitResult innerResult = networkConnect::WaitResult::TimedOut;
+    QTimer::singleShot(50, &client, [&] {
+        client.requestBlockedInfo(1, "nick");
+        innerResult = client.waitForReply(5000, &inner);
+    });
+
+    client.requestInfo("Backgammon", "1", "nick", "", 0);
+    QString outer = "untouched";
+    QCOMPARE(client.waitForReply(5000, &outer), networkConnect::WaitResult::Cancelled);
+    QCOMPARE(outer, QString("untouched"));
+    QCOMPARE(innerResult, networkConnect::WaitResult::Replied);
+    QCOMPARE(inner, QString("inner reply"));
+}
+
+void tst_networkConnect::newRequestCancelsPendingLoginFollowUp()
+{
+    site->setReply(loginPath, FakeSiteReply::delayed("ok", 150));
+    site->setReply(listingPath, FakeSiteReply::text("LISTING"));
+    site->setReply(blockPath, FakeSiteReply::delayed("blocked", 300));
+
+    networkConnect client(nullptr);
+    client.loginConnection(site->baseUrl() + "xx2008xx/mlisting.php", "nick", "Secr3tTwo");
+    passwordsUsed << "Secr3tTwo";
+    client.requestBlockedInfo(1, "nick");
+    QString text;
+    QCOMPARE(client.waitForReply(5000, &text), networkConnect::WaitResult::Replied);
+    QCOMPARE(text, QString("blocked"));
+    QTest::qWait(300);
+    QVERIFY(site->requestsTo(listingPath).isEmpty());
+}
+
+void tst_networkConnect::fiveSecondWaitCostsAlmostNoCpu()
+{
+    site->setReply(statusPath, FakeSiteReply::silent());
+    networkConnect client(nullptr);
+    client.requestInfo("Backgammon", "1", "nick", "", 0);
+
+    QElapsedTimer wall;
+    wall.start();
+    const std::clock_t cpuStart = std::clock();
+    QCOMPARE(client.waitForReply(5000), networkConnect::WaitResult::TimedOut);
+    const double cpuSeconds = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    QVERIFY2(wall.elapsed() >= 4990, qPrintable(QString::number(wall.elapsed())));
+    QVERIFY2(cpuSeconds < 0.2, qPrintable(QString::number(cpuSeconds)));
+}
+
+QTEST_MAIN(tst_networkConnect)
+#include "tst_networkconnect.moc"
