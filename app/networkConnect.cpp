@@ -29,8 +29,9 @@ struct networkConnect::Waiter {
 };
 
 networkConnect::networkConnect(QObject* parent)
-    : QObject(nullptr), manager(new QNetworkAccessManager(parent)), cookieJar(new QNetworkCookieJar)
+    : QObject(nullptr), manager(new QNetworkAccessManager(parent ? parent : this)), cookieJar(new QNetworkCookieJar)
 {
+    // Without an owner for the manager, the client owns it.
     manager->setCookieJar(cookieJar); // the manager owns the jar
     connect(manager, &QNetworkAccessManager::finished, this, &networkConnect::replyFinished);
 }

@@ -23,7 +23,7 @@ class networkConnect : public QObject
 public:
     enum class WaitResult { Replied, TimedOut, Cancelled };
 
-    // The manager is made with `parent` as its parent; the client itself has none.
+    // The manager is made with `parent` as its parent (the client's own when null); the client itself has none.
     explicit networkConnect(QObject* parent);
     ~networkConnect() override;
 

@@ -326,5 +326,5 @@ void tst_networkConnect::fiveSecondWaitCostsAlmostNoCpu()
     QVERIFY2(cpuSeconds < 0.2, qPrintable(QString::number(cpuSeconds)));
 }
 
-QTEST_MAIN(tst_networkConnect)
+QTEST_GUILESS_MAIN(tst_networkConnect)
 #include "tst_networkconnect.moc"

@@ -100,5 +100,5 @@ void tst_NotificationClient::notificationAlwaysSignals()
     QCOMPARE(client.property("notification").toString(), QString("hello"));
 }
 
-QTEST_MAIN(tst_NotificationClient)
+QTEST_GUILESS_MAIN(tst_NotificationClient)
 #include "tst_notificationclient.moc"
