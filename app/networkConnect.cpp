@@ -116,6 +116,7 @@ void networkConnect::beginRequest()
     finishWaiters(false);
     ++m_serial;
     m_waiting = true;
+    m_replied = false;
     m_replyText.clear();
 }
 
@@ -170,12 +171,15 @@ void networkConnect::replyFinished(QNetworkReply* reply)
     m_replyText = failed ? QString() : QString::fromUtf8(nul < 0 ? body : body.left(nul));
     qDebug() << "downloadedData" << m_replyText;
     m_waiting = false;
+    m_replied = true;
     finishWaiters(true);
 }
 
 networkConnect::WaitResult networkConnect::waitForReply(int timeoutMs, QString* text)
 {
-    if (!m_waiting) {
+    if (!m_waiting) { // nothing pending: the request started last has already ended
+        if (!m_replied)
+            return WaitResult::TimedOut;
         if (text)
             *text = m_replyText;
         return WaitResult::Replied;

@@ -82,6 +82,7 @@ private:
     bool m_waiting = false;
     QString m_replyText;
 
+    bool m_replied = false;          // the request started last got its final reply
     quint64 m_serial = 0;            // serial of the request started last
     QPointer<QNetworkReply> m_reply; // the reply that request waits for; any other is stale
     QList<Waiter*> m_waiters;        // nested waits, innermost last

@@ -240,6 +240,9 @@ void tst_networkConnect::finalReplyText()
     QCOMPARE(reply, text);
     QCOMPARE(client.replyText(), text);
     QVERIFY(!client.waiting());
+    reply = "unset";
+    QCOMPARE(client.waitForReply(10, &reply), networkConnect::WaitResult::Replied); // already here
+    QCOMPARE(reply, text);
 }
 
 void tst_networkConnect::timeoutAbortsRequest()
@@ -251,6 +254,7 @@ void tst_networkConnect::timeoutAbortsRequest()
     client.requestInfo("Backgammon", "1", "nick", "", 0);
     QCOMPARE(client.waitForReply(150), networkConnect::WaitResult::TimedOut);
     QVERIFY(!client.waiting());
+    QCOMPARE(client.waitForReply(10), networkConnect::WaitResult::TimedOut); // still no answer to it
     QCOMPARE(site->requests().size(), 1);
     // The aborted request closes its connection.
     QTRY_VERIFY_WITH_TIMEOUT(site->closedConnections() > closedBefore, 5000);
