@@ -166,6 +166,9 @@ void SetBufChecksum(char* packet, uint16_t crc);
 // length is the number of valid bytes at packet; nothing past it is read.
 int IsBufNegotOnly(const char* packet, uint32_t length);
 
+// MD5 (RFC 1321) of n bytes: the digest the header protection is built on.
+void QVL_MD5(const char* data, uint32_t n, unsigned char out[16]);
+
 // CRC-16/X.25 of n bytes with its two bytes swapped (the value the body-CRC field holds big-endian); 0 for n 0.
 uint16_t ComputeCRC(const char* data, uint32_t n);
 

@@ -127,8 +127,8 @@ bool IsClearlyBogusDate(int64_t date)
 
 void InitQVL_CommTimeZone()
 {
-    QDateTime now;
-    now.setTimeSpec(Qt::LocalTime);
+    // A default-constructed QDateTime is invalid and names no zone; read the zone at the current moment.
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(QVL_MachineNow().seconds, Qt::LocalTime);
     QString letters;
     for (const QChar c : now.timeZoneAbbreviation()) {
         if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))

@@ -59,11 +59,17 @@ private:
 #endif
 };
 
+Md5& md5Context()
+{
+    static Md5 md5;
+    return md5;
+}
+
 // The digest covers the constant, the header up to the digest field and, from version 7, the group list.
 // The caller has checked that the header and the command start lie within the packet.
 void headerDigest(const char* p, unsigned char out[QVL_Hdr::DigestLength])
 {
-    static Md5 md5;
+    Md5& md5 = md5Context();
     const uint8_t version = GetBufVersion(p);
     md5.begin();
     md5.add(QVL_WireSettings::Current().digestConstant, 6);
@@ -118,6 +124,14 @@ uint32_t encryptionStart(const char* p)
 }
 
 }  // namespace
+
+void QVL_MD5(const char* data, uint32_t n, unsigned char out[16])
+{
+    Md5& md5 = md5Context();
+    md5.begin();
+    md5.add(data, n);
+    md5.end(out);
+}
 
 uint16_t ComputeCRC(const char* data, uint32_t n)
 {
