@@ -6,7 +6,7 @@ pkgs=(
     qtbase5-dev qtdeclarative5-dev qtquickcontrols2-5-dev qtmultimedia5-dev
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts
     qml-module-qtquick-controls2 qml-module-qtqml-models2
-    qtkeychain-qt5-dev
+    qtkeychain-qt5-dev libsecret-1-0 python3
     zlib1g-dev libssl-dev openssl
     tzdata
 )

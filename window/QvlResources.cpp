@@ -1,0 +1,16 @@
+#include "QvlResources.h"
+
+#include <QtGlobal>
+
+// Q_INIT_RESOURCE must be used outside any namespace.
+static void initBundles()
+{
+    Q_INIT_RESOURCE(crossplatform);
+    Q_INIT_RESOURCE(qvlmobilefriends);
+}
+
+void qvlInitResources()
+{
+    static const bool done = (initBundles(), true);
+    Q_UNUSED(done);
+}
