@@ -99,6 +99,20 @@ public:
     // Received packets that fail their checks; the base boots the player (a server only).
     virtual int HandleAutoBoot(QVL_Conn* conn, const char* reason, int code);
 
+    // File-transfer requests and their generic handling (bodies live with the file transfer).
+    _Transfer_File* StartSendingFile(uint32_t peer, uint32_t tag, char* name, char* text1, char* text2,
+                                     QVL_Conn* conn);
+    int Snd_AskToSendFileTo(uint32_t tag, uint32_t to, const char* name, char* description, int64_t size,
+                            uint32_t value);
+    _Transfer_File* RequestFile(uint32_t from, const char* name, char* localName, uint32_t tag, char* text,
+                                uint32_t value, QVL_Conn* conn);
+    int Snd_TransferResponse(uint32_t tag, uint32_t to, uint32_t code, uint32_t kind, const char* name);
+    int Snd_RequestFileFrom(uint32_t tag, uint32_t to, const char* name, uint32_t value);
+    static uint32_t GetFileChecksum(const char* path, uint32_t* size);
+    // The generic handling of CM_SEND_FILE, CM_RECEIVE_FILE_PIECE and 0x116 to 0x119, for HandleCommand:
+    // true when cmd was one of them (handled or ignored), false for any other command.
+    bool HandleFileTransferCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn);
+
     // 0 on success, 1 when already initialised or id is 0.
     int Initialize(uint32_t id, int nconn);
     // 0, or the negative result of the packet reception; -1 when stopped or not initialised. A poll that
@@ -161,6 +175,8 @@ public:
 
     // The slot's owner reads and writes these while it works for the owner.
     friend class QVL_Conn;
+    // The transfer engine sends its pieces through the internal packet.
+    friend class FileTransfer;
 
 protected:
     // Reads the poll date and time from the comm clock in one step.
