@@ -1,16 +1,17 @@
 #include "networkConnect.h"
 
+#include "QVLSettings.h"
+
 #include <QDebug>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSettings>
 #include <QTimer>
 #include <QUrl>
 
-const char* const networkConnect::defaultSiteBaseUrl = "http://www.quorvelgames.com/";
+const char* const networkConnect::defaultSiteBaseUrl = "http://quorvelgames.com/";
 const char* const networkConnect::siteBaseUrlKey = "SiteBaseURL";
 const char* const networkConnect::siteBaseUrlEnv = "QVL_SITE_URL";
 
@@ -47,8 +48,9 @@ QString networkConnect::siteBaseUrl()
 {
     QString url = qEnvironmentVariable(siteBaseUrlEnv).trimmed();
     if (url.isEmpty()) {
-        QSettings store(QStringLiteral("QuorvelGames, LP"), QStringLiteral("Quorvel Games"));
-        url = store.value(QLatin1String(siteBaseUrlKey)).toString().trimmed();
+        const QVariant stored = settings.anyValue(QLatin1String(siteBaseUrlKey), 0);
+        if (stored.userType() == QMetaType::QString) // absent: the int default
+            url = stored.toString().trimmed();
     }
     if (url.isEmpty())
         url = QLatin1String(defaultSiteBaseUrl);

@@ -2,6 +2,7 @@
 // cookie-carrying follow-up, reply text, time-outs, stale replies and the cost of waiting.
 #include "FakeSite.h"
 #include "PythonForm.h"
+#include "SitePaths.h"
 #include "TraceRecorder.h"
 #include "networkConnect.h"
 
@@ -18,10 +19,10 @@ Q_DECLARE_METATYPE(Form)
 
 namespace
 {
-const QByteArray loginPath = "/login/login.php";
-const QByteArray listingPath = "/xx2008xx/mlisting.php";
-const QByteArray statusPath = "/xx2008xx/mv200804.php";
-const QByteArray blockPath = "/login/checkBlocked.php";
+const QByteArray& loginPath = SitePaths::login;
+const QByteArray& listingPath = SitePaths::listing;
+const QByteArray& statusPath = SitePaths::status;
+const QByteArray& blockPath = SitePaths::block;
 const QByteArray userAgent = "Mozilla/5.0 (X11; U; Linux x86_64; en-US; rv:1.9.1.3) Gecko/20091020 Ubuntu/9.10 "
                              "(karmic) Firefox/3.5.3 GTB7.0";
 } // namespace

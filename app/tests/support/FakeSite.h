@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -42,6 +43,7 @@ struct FakeSiteReply {
     static FakeSiteReply silent();
     static FakeSiteReply delayed(const QByteArray& body, int delayMs);
 };
+Q_DECLARE_METATYPE(FakeSiteReply)
 
 // A small HTTP/1.1 server on 127.0.0.1 that answers per path from a script and records
 // every request. Unknown paths get 404 with an empty body.
