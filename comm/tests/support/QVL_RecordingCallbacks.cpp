@@ -238,6 +238,42 @@ template class QVL_RecordingClient<QVL_ClientCallback>;
 template class QVL_RecordingClient<QVL_LobbyCallback>;
 template class QVL_RecordingClient<QVL_FriendsCallback>;
 
+// ---- operations of both the lobby and the friends interface ----
+
+template <class I>
+void QVL_RecordingShared<I>::Rcv_FriendAdd(uint32_t friendId, char* nick, char* group, uint16_t onlineStatus,
+                                           uint32_t permissions, uint16_t sortWeight, uint16_t iconNumber)
+{
+    this->log.add("Rcv_FriendAdd",
+                  {friendId, L::text(nick), L::text(group), onlineStatus, permissions, sortWeight, iconNumber});
+}
+template <class I> void QVL_RecordingShared<I>::Rcv_FriendRemove(uint32_t friendId)
+{
+    this->log.add("Rcv_FriendRemove", {friendId});
+}
+template <class I>
+void QVL_RecordingShared<I>::Rcv_FriendBlock(uint32_t id, char* nick, uint16_t onlineStatus, uint32_t permissions,
+                                             uint16_t sortWeight, uint16_t iconNumber)
+{
+    this->log.add("Rcv_FriendBlock", {id, L::text(nick), onlineStatus, permissions, sortWeight, iconNumber});
+}
+template <class I> void QVL_RecordingShared<I>::Rcv_FriendUnBlock(uint32_t id)
+{
+    this->log.add("Rcv_FriendUnBlock", {id});
+}
+template <class I>
+void QVL_RecordingShared<I>::Rcv_ChatLen(uint32_t chatId, char kind, uint32_t id, uint32_t length, long date)
+{
+    this->log.add("Rcv_ChatLen", {chatId, int(kind), id, length, qlonglong(date)});
+}
+template <class I> void QVL_RecordingShared<I>::EverySecondTimerTick(unsigned long long date)
+{
+    this->log.add("EverySecondTimerTick", {qulonglong(date)});
+}
+
+template class QVL_RecordingShared<QVL_LobbyCallback>;
+template class QVL_RecordingShared<QVL_FriendsCallback>;
+
 // ---- lobby operations ----
 
 QVL_RecordingLobbyCallback::~QVL_RecordingLobbyCallback()
@@ -337,25 +373,6 @@ void QVL_RecordingLobbyCallback::Rcv_MoveTreeNode(uint32_t id, short place, int 
 {
     log.add("Rcv_MoveTreeNode", {id, place, value});
 }
-void QVL_RecordingLobbyCallback::Rcv_FriendAdd(uint32_t friendId, char* nick, char* group, uint16_t onlineStatus,
-                                               uint32_t permissions, uint16_t sortWeight, uint16_t iconNumber)
-{
-    log.add("Rcv_FriendAdd",
-            {friendId, L::text(nick), L::text(group), onlineStatus, permissions, sortWeight, iconNumber});
-}
-void QVL_RecordingLobbyCallback::Rcv_FriendRemove(uint32_t friendId)
-{
-    log.add("Rcv_FriendRemove", {friendId});
-}
-void QVL_RecordingLobbyCallback::Rcv_FriendBlock(uint32_t id, char* nick, uint16_t onlineStatus, uint32_t permissions,
-                                                 uint16_t sortWeight, uint16_t iconNumber)
-{
-    log.add("Rcv_FriendBlock", {id, L::text(nick), onlineStatus, permissions, sortWeight, iconNumber});
-}
-void QVL_RecordingLobbyCallback::Rcv_FriendUnBlock(uint32_t id)
-{
-    log.add("Rcv_FriendUnBlock", {id});
-}
 void QVL_RecordingLobbyCallback::Rcv_FriendIgnoreOrUnignore(uint32_t id, int ignored)
 {
     log.add("Rcv_FriendIgnoreOrUnignore", {id, ignored});
@@ -371,14 +388,6 @@ void QVL_RecordingLobbyCallback::Rcv_ReportScore(uint16_t table, char* text)
 void QVL_RecordingLobbyCallback::Rcv_SetChair(uint16_t table, int value1, int value2)
 {
     log.add("Rcv_SetChair", {table, value1, value2});
-}
-void QVL_RecordingLobbyCallback::Rcv_ChatLen(uint32_t chatId, char kind, uint32_t id, uint32_t length, long date)
-{
-    log.add("Rcv_ChatLen", {chatId, int(kind), id, length, qlonglong(date)});
-}
-void QVL_RecordingLobbyCallback::EverySecondTimerTick(unsigned long long date)
-{
-    log.add("EverySecondTimerTick", {qulonglong(date)});
 }
 void QVL_RecordingLobbyCallback::Rcv_PlayerMovedAtTable(uint16_t table, uint32_t value1, int value2, uint32_t value3,
                                                         int value4)
@@ -489,25 +498,6 @@ void QVL_RecordingFriendsCallback::Rcv_FriendGrantTalk2(uint32_t id, char* nick,
 {
     log.add("Rcv_FriendGrantTalk2", {id, L::text(nick), level1, level2, level3});
 }
-void QVL_RecordingFriendsCallback::Rcv_FriendAdd(uint32_t friendId, char* nick, char* group, uint16_t onlineStatus,
-                                                 uint32_t permissions, uint16_t sortWeight, uint16_t iconNumber)
-{
-    log.add("Rcv_FriendAdd",
-            {friendId, L::text(nick), L::text(group), onlineStatus, permissions, sortWeight, iconNumber});
-}
-void QVL_RecordingFriendsCallback::Rcv_FriendRemove(uint32_t friendId)
-{
-    log.add("Rcv_FriendRemove", {friendId});
-}
-void QVL_RecordingFriendsCallback::Rcv_FriendBlock(uint32_t id, char* nick, uint16_t onlineStatus, uint32_t permissions,
-                                                   uint16_t sortWeight, uint16_t iconNumber)
-{
-    log.add("Rcv_FriendBlock", {id, L::text(nick), onlineStatus, permissions, sortWeight, iconNumber});
-}
-void QVL_RecordingFriendsCallback::Rcv_FriendUnBlock(uint32_t id)
-{
-    log.add("Rcv_FriendUnBlock", {id});
-}
 void QVL_RecordingFriendsCallback::Rcv_FriendIgnore(uint32_t id, char* nick, uint16_t onlineStatus,
                                                     uint32_t permissions, uint16_t sortWeight, uint16_t iconNumber)
 {
@@ -553,12 +543,4 @@ void QVL_RecordingFriendsCallback::Rcv_DeleteAllBlocked()
 void QVL_RecordingFriendsCallback::Rcv_DeleteAllIgnored()
 {
     log.add("Rcv_DeleteAllIgnored", {});
-}
-void QVL_RecordingFriendsCallback::Rcv_ChatLen(uint32_t chatId, char kind, uint32_t id, uint32_t length, long date)
-{
-    log.add("Rcv_ChatLen", {chatId, int(kind), id, length, qlonglong(date)});
-}
-void QVL_RecordingFriendsCallback::EverySecondTimerTick(unsigned long long date)
-{
-    log.add("EverySecondTimerTick", {qulonglong(date)});
 }

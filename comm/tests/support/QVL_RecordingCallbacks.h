@@ -94,11 +94,28 @@ extern template class QVL_RecordingClient<QVL_ClientCallback>;
 extern template class QVL_RecordingClient<QVL_LobbyCallback>;
 extern template class QVL_RecordingClient<QVL_FriendsCallback>;
 
+// The operations that the lobby and friends interfaces both declare.
+template <class Interface> class QVL_RecordingShared : public QVL_RecordingClient<Interface>
+{
+public:
+    void Rcv_FriendAdd(uint32_t friendId, char* nick, char* group, uint16_t onlineStatus, uint32_t permissions,
+                       uint16_t sortWeight, uint16_t iconNumber) override;
+    void Rcv_FriendRemove(uint32_t friendId) override;
+    void Rcv_FriendBlock(uint32_t id, char* nick, uint16_t onlineStatus, uint32_t permissions, uint16_t sortWeight,
+                         uint16_t iconNumber) override;
+    void Rcv_FriendUnBlock(uint32_t id) override;
+    void Rcv_ChatLen(uint32_t chatId, char kind, uint32_t id, uint32_t length, long date) override;
+    void EverySecondTimerTick(unsigned long long date) override;
+};
+
+extern template class QVL_RecordingShared<QVL_LobbyCallback>;
+extern template class QVL_RecordingShared<QVL_FriendsCallback>;
+
 class QVL_RecordingClientCallback : public QVL_RecordingClient<QVL_ClientCallback>
 {
 };
 
-class QVL_RecordingLobbyCallback : public QVL_RecordingClient<QVL_LobbyCallback>
+class QVL_RecordingLobbyCallback : public QVL_RecordingShared<QVL_LobbyCallback>
 {
 public:
     // Answers.
@@ -141,18 +158,10 @@ public:
     void Rcv_Add_New_Table_Sound(uint16_t table, uint32_t id, char* nick, char* label, uint32_t key,
                                  uint16_t iconNumber, long date) override;
     void Rcv_MoveTreeNode(uint32_t id, short place, int value) override;
-    void Rcv_FriendAdd(uint32_t friendId, char* nick, char* group, uint16_t onlineStatus, uint32_t permissions,
-                       uint16_t sortWeight, uint16_t iconNumber) override;
-    void Rcv_FriendRemove(uint32_t friendId) override;
-    void Rcv_FriendBlock(uint32_t id, char* nick, uint16_t onlineStatus, uint32_t permissions, uint16_t sortWeight,
-                         uint16_t iconNumber) override;
-    void Rcv_FriendUnBlock(uint32_t id) override;
     void Rcv_FriendIgnoreOrUnignore(uint32_t id, int ignored) override;
     void Rcv_SetLobbyType(uint32_t type) override;
     void Rcv_ReportScore(uint16_t table, char* text) override;
     void Rcv_SetChair(uint16_t table, int value1, int value2) override;
-    void Rcv_ChatLen(uint32_t chatId, char kind, uint32_t id, uint32_t length, long date) override;
-    void EverySecondTimerTick(unsigned long long date) override;
     void Rcv_PlayerMovedAtTable(uint16_t table, uint32_t value1, int value2, uint32_t value3, int value4) override;
     void Rcv_HereAreRandomNumbers(uint32_t value1, uint32_t value2, uint16_t count, uint32_t* numbers,
                                   uint32_t value3) override;
@@ -181,7 +190,7 @@ private:
     QSet<void*> m_handedOut;
 };
 
-class QVL_RecordingFriendsCallback : public QVL_RecordingClient<QVL_FriendsCallback>
+class QVL_RecordingFriendsCallback : public QVL_RecordingShared<QVL_FriendsCallback>
 {
 public:
     // Answers of Get_PlayerNickFromId; an id that is not listed answers null.
@@ -191,12 +200,6 @@ public:
     void Rcv_Chat2Convo(uint32_t value1, uint32_t value2, char* nick, uint32_t value3, uint16_t word1,
                         uint16_t word2) override;
     void Rcv_FriendGrantTalk2(uint32_t id, char* nick, uint16_t level1, uint16_t level2, uint16_t level3) override;
-    void Rcv_FriendAdd(uint32_t friendId, char* nick, char* group, uint16_t onlineStatus, uint32_t permissions,
-                       uint16_t sortWeight, uint16_t iconNumber) override;
-    void Rcv_FriendRemove(uint32_t friendId) override;
-    void Rcv_FriendBlock(uint32_t id, char* nick, uint16_t onlineStatus, uint32_t permissions, uint16_t sortWeight,
-                         uint16_t iconNumber) override;
-    void Rcv_FriendUnBlock(uint32_t id) override;
     void Rcv_FriendIgnore(uint32_t id, char* nick, uint16_t onlineStatus, uint32_t permissions, uint16_t sortWeight,
                           uint16_t iconNumber) override;
     void Rcv_FriendUnIgnore(uint32_t id) override;
@@ -211,6 +214,4 @@ public:
     void Rcv_DeleteAllFriends() override;
     void Rcv_DeleteAllBlocked() override;
     void Rcv_DeleteAllIgnored() override;
-    void Rcv_ChatLen(uint32_t chatId, char kind, uint32_t id, uint32_t length, long date) override;
-    void EverySecondTimerTick(unsigned long long date) override;
 };
