@@ -2,7 +2,8 @@
 
 #include <QIODevice>
 
-namespace {
+namespace
+{
 
 using Kind = FriendsImportRequest::Kind;
 

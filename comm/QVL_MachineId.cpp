@@ -13,14 +13,14 @@ int HexDigitToBinVal(char c)
     return 0;
 }
 
-void ConvertFieldToMachineId(char* field)
+void ConvertFieldToMachineId(char* field, int size)
 {
     if (field[6] == 0)
         return;
     unsigned char bytes[6];
     for (int i = 0; i < 6; ++i)
         bytes[i] = static_cast<unsigned char>(HexDigitToBinVal(field[2 * i]) << 4 | HexDigitToBinVal(field[2 * i + 1]));
-    std::memset(field, 0, kMachineIdFieldSize);
+    std::memset(field, 0, size_t(size));
     std::memcpy(field, bytes, sizeof bytes);
 }
 

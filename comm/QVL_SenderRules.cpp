@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-namespace QvlSenderRules {
+namespace QvlSenderRules
+{
 
 const char* const kCannotChatCaption = "Cannot Chat";
 const char* const kNoChatPermission = "You do not have permissions to enable your chat.";
@@ -10,7 +11,8 @@ const char* const kNotAskingOrModerating = "You cannot chat unless your are 'Ask
 const char* const kGagged = "You cannot chat when you have been gagged.";
 const char* const kOfflineOrDnd = "You cannot chat when you are offline or DND.";
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kForever = 0xFFFFFFFFu;
 constexpr uint32_t kFiveMinutes = 300;
@@ -48,9 +50,9 @@ template <size_t N> bool PassesDuration(const DurationRow (&rows)[N], uint32_t p
 }
 
 const char* const kSoundLabels[10] = {
-    "<Fog Horn> (Alt+0)",  "<Applause> (Alt+1)",    "<Boathorn> (Alt+2)", "<Thunderclap> (Alt+3)",
-    "<Bird> (Alt+4)",      "<Yahoooo> (Alt+5)",     "<Junglebird> (Alt+6)", "<Baby Cry> (Alt+7)",
-    "<Laugh> (Alt+8)",     "<Toilet flush> (Alt+9)",
+    "<Fog Horn> (Alt+0)", "<Applause> (Alt+1)",     "<Boathorn> (Alt+2)",   "<Thunderclap> (Alt+3)",
+    "<Bird> (Alt+4)",     "<Yahoooo> (Alt+5)",      "<Junglebird> (Alt+6)", "<Baby Cry> (Alt+7)",
+    "<Laugh> (Alt+8)",    "<Toilet flush> (Alt+9)",
 };
 
 } // namespace

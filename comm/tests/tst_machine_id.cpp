@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+static constexpr int kFieldSize = 272;
+
 class TestMachineId : public QObject {
     Q_OBJECT
 private slots:
@@ -40,27 +42,27 @@ void TestMachineId::hexDigits()
 
 void TestMachineId::fromText()
 {
-    char field[kMachineIdFieldSize];
+    char field[kFieldSize];
     std::memset(field, 0x55, sizeof field);
     std::strcpy(field, "0A1B2C3D4E5F-rest of the text");
-    ConvertFieldToMachineId(field);
+    ConvertFieldToMachineId(field, kFieldSize);
     const char expected[6] = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
     QCOMPARE(QByteArray(field, 6), QByteArray(expected, 6));
-    QCOMPARE(QByteArray(field + 6, kMachineIdFieldSize - 6), QByteArray(kMachineIdFieldSize - 6, '\0'));
+    QCOMPARE(QByteArray(field + 6, kFieldSize - 6), QByteArray(kFieldSize - 6, '\0'));
     QCOMPARE(MachineIdValue(field), Q_UINT64_C(0x5F4E3D2C1B0A));
 
     std::strcpy(field, "00112233445x");
-    ConvertFieldToMachineId(field);
+    ConvertFieldToMachineId(field, kFieldSize);
     QCOMPARE(MachineIdValue(field), Q_UINT64_C(0x504433221100));
 }
 
 void TestMachineId::secondConversionKeepsId()
 {
-    char field[kMachineIdFieldSize] = {};
+    char field[kFieldSize] = {};
     std::strcpy(field, "001122334455");
-    ConvertFieldToMachineId(field);
+    ConvertFieldToMachineId(field, kFieldSize);
     const uint64_t first = MachineIdValue(field);
-    ConvertFieldToMachineId(field); // the seventh byte is now 0: no text left
+    ConvertFieldToMachineId(field, kFieldSize); // the seventh byte is now 0: no text left
     QCOMPARE(MachineIdValue(field), first);
     QCOMPARE(first, Q_UINT64_C(0x554433221100));
 }
