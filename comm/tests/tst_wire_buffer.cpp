@@ -78,10 +78,10 @@ private slots:
         QFETCH(QByteArray, written);
         char dst[16];
         std::memset(dst, '#', sizeof dst);
-        QCOMPARE(QVL__strncpy(dst, nullSource ? nullptr : source.constData(), n), dst);
+        QVERIFY(QVL__strncpy(dst, nullSource ? nullptr : source.constData(), n) == dst);
         QCOMPARE(bytes(dst, written.size()), written);
         QCOMPARE(dst[written.size()], '#');
-        QCOMPARE(QVL__strncpy(nullptr, "x", 4), static_cast<char*>(nullptr));
+        QVERIFY(!QVL__strncpy(nullptr, "x", 4));
     }
 
     void construction()
