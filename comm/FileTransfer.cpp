@@ -261,8 +261,6 @@ void FileTransfer::XFer_SendFiles()
             fprintf(fpQVL_PacketLogfile, "Sending data to: 0x%x on slot %d - sent %d of %d bytes - ", t->peerId,
                     int(conn->m_SlotIndex), int(t->readPosition), int(t->fileSize));
 
-        const uint32_t doneBefore = t->rawBytesDone;
-        const uint32_t positionBefore = t->readPosition;
         int got = XFer_ReadFileData(i);
         if (got < 0) {
             Fail(i);
@@ -284,12 +282,11 @@ void FileTransfer::XFer_SendFiles()
             Fail(i);
             continue;
         }
+        // 0 also means queued behind other packets; the connection delivers queued pieces in order (and
+        // after a reconnection), so only a failed send holds the transfer back for a pass.
         int sent = m_pOwner->SendPacket(p);
         p->Reset();
-        if (sent <= 0) {
-            // Left for the next pass, which must send this same piece again.
-            t->rawBytesDone = doneBefore;
-            t->readPosition = positionBefore;
+        if (sent < 0) {
             ++i;
             continue;
         }

@@ -263,7 +263,7 @@ _Transfer_File* QVL_Comm_Api::RequestFile(uint32_t from, const char* name, char*
     }
     int sent = SendPacket(m_pOutPacket);
     m_pOutPacket->Reset();
-    if (sent <= 0) {
+    if (sent < 0) {
         QVL_Comm_Errorf(0, "***Error!!! RequestFile:Can not send the packet to request the file %s from %d", name,
                         int(from));
         return nullptr;
