@@ -1,10 +1,10 @@
 #include "ChatFontTables.h"
 
 const QList<int> global_FontSizes = {8, 9, 10, 11, 12, 14, 18};
-const QStringList global_FontNames = {"Arial",   "Book Antigua",         "Bookman Old Style",
-                                      "Comic Sans MS", "Georgia",     "Microsoft Sans Serif",
-                                      "Palatino", "Palatino Linotype", "Tempus Sans ITC"};
-const QStringList global_FontNames2 = {"Times New Roman",    "Verdana",       "Jokerman",     "Lucida Calligraphy",
+const QStringList global_FontNames = {"Arial",         "Book Antigua",      "Bookman Old Style",
+                                      "Comic Sans MS", "Georgia",           "Microsoft Sans Serif",
+                                      "Palatino",      "Palatino Linotype", "Tempus Sans ITC"};
+const QStringList global_FontNames2 = {"Times New Roman",    "Verdana",        "Jokerman",     "Lucida Calligraphy",
                                        "Lucida Handwriting", "Script MT Bold", "Trebuchet MS", "Courier New"};
 const QStringList global_FontStyles = {"Regular", "Italic", "Bold", "Bold Italic"};
 int global_FontSize = 0;

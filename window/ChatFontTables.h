@@ -19,6 +19,6 @@ extern int global_FontSize;
 extern QHash<quint16, QList<QVLOptionsButton*>> buttonList;
 
 // The index rules every reader of the tables follows.
-int chatFontPointSize(int sizeIndex); // 0-6 from the table, anything else 9
-QString chatFontName(int faceIndex);  // 0-16 from the two tables, anything else "Arial"
+int chatFontPointSize(int sizeIndex);  // 0-6 from the table, anything else 9
+QString chatFontName(int faceIndex);   // 0-16 from the two tables, anything else "Arial"
 QString chatFontStyle(int styleIndex); // 0-3 from the table, anything else "Regular"

@@ -4,7 +4,8 @@
 #include <QLocale>
 #include <QTimeZone>
 
-namespace {
+namespace
+{
 
 const QTimeZone& losAngeles()
 {

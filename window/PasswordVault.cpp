@@ -24,7 +24,8 @@
 const QString PasswordVault::kCredentialPrefix = QStringLiteral("{keychain}");
 const QString PasswordVault::kEncryptedPrefix = QStringLiteral("{aes-256-gcm}");
 
-namespace {
+namespace
+{
 
 const int kKeySize = 32;
 const int kNonceSize = 12;
@@ -42,25 +43,12 @@ QString credentialKey(const QString& entryId)
 
 // ---- key file -------------------------------------------------------------------------------
 
-bool readAll(int fd, char* data, int size)
+// Runs ::read or ::write until the whole buffer has gone through.
+template <typename Io, typename Buffer> bool transferAll(Io io, int fd, Buffer data, int size)
 {
     int done = 0;
     while (done < size) {
-        const ssize_t n = ::read(fd, data + done, size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += int(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const char* data, int size)
-{
-    int done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        const ssize_t n = io(fd, data + done, size_t(size - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -82,7 +70,7 @@ bool readKeyFile(const QString& path, QByteArray* key)
         ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
     if (ok) {
         key->resize(kKeySize);
-        ok = readAll(fd, key->data(), kKeySize);
+        ok = transferAll(::read, fd, key->data(), kKeySize);
     }
     ::close(fd);
     if (!ok)
@@ -108,7 +96,7 @@ bool createKeyFile(const QString& path)
     const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, reinterpret_cast<const char*>(key), kKeySize) && ::fsync(fd) == 0;
+    bool ok = transferAll(::write, fd, reinterpret_cast<const char*>(key), kKeySize) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     OPENSSL_cleanse(key, sizeof key);
     if (ok && ::link(tmp.constData(), QFile::encodeName(path).constData()) != 0 && errno != EEXIST)
@@ -258,12 +246,12 @@ QByteArray PasswordVault::encrypt(const QByteArray& key, const QByteArray& plain
         return QByteArray();
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     int n = 0;
-    bool ok = ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-              EVP_EncryptInit_ex(ctx, nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
-                                 out) == 1 &&
-              EVP_EncryptUpdate(ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(kAssociatedData),
-                                int(sizeof kAssociatedData - 1)) == 1;
+    bool ok =
+        ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
+        EVP_EncryptInit_ex(ctx, nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()), out) == 1 &&
+        EVP_EncryptUpdate(ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(kAssociatedData),
+                          int(sizeof kAssociatedData - 1)) == 1;
     if (ok && !plain.isEmpty())
         ok = EVP_EncryptUpdate(ctx, out + kNonceSize, &n, reinterpret_cast<const unsigned char*>(plain.constData()),
                                plain.size()) == 1 &&
@@ -284,12 +272,12 @@ bool PasswordVault::decrypt(const QByteArray& key, const QByteArray& sealed, QBy
     QByteArray out(length, Qt::Uninitialized);
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     int n = 0;
-    bool ok = ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-              EVP_DecryptInit_ex(ctx, nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()), in) ==
-                  1 &&
-              EVP_DecryptUpdate(ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(kAssociatedData),
-                                int(sizeof kAssociatedData - 1)) == 1;
+    bool ok =
+        ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
+        EVP_DecryptInit_ex(ctx, nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()), in) == 1 &&
+        EVP_DecryptUpdate(ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(kAssociatedData),
+                          int(sizeof kAssociatedData - 1)) == 1;
     if (ok && length > 0)
         ok = EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n, in + kNonceSize, length) == 1 &&
              n == length;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowConnectionStates.h"
+#include "QVL_Conn.h" // ConnectionStates
 
 #include <QString>
 #include <QtGlobal>

@@ -18,7 +18,8 @@ const char QVLSettings::kApplication[] = "Quorvel Games";
 
 QVLSettings settings;
 
-namespace {
+namespace
+{
 
 const char kNick[] = "LoginNick";
 const char kPassword[] = "LoginPassword";
@@ -243,20 +244,22 @@ void QVLSettings::saveMainWindowSettings(QString group, QSize size, QPoint pos)
     store->sync();
 }
 
-QSize QVLSettings::restoreMainWindowSize(QString group)
+// Geometry reads enter the group and do not synchronise first.
+static QVariant readWindowValue(const QString& group, const char* key, const QVariant& defaultValue)
 {
     Store store;
     store->beginGroup(group);
-    const QSize size = store->value(QStringLiteral("size"), QSize(400, 400)).toSize();
+    const QVariant value = store->value(QLatin1String(key), defaultValue);
     store->endGroup();
-    return size;
+    return value;
+}
+
+QSize QVLSettings::restoreMainWindowSize(QString group)
+{
+    return readWindowValue(group, "size", QSize(400, 400)).toSize();
 }
 
 QPoint QVLSettings::restoreMainWindowPos(QString group)
 {
-    Store store;
-    store->beginGroup(group);
-    const QPoint pos = store->value(QStringLiteral("pos"), QPoint(200, 200)).toPoint();
-    store->endGroup();
-    return pos;
+    return readWindowValue(group, "pos", QPoint(200, 200)).toPoint();
 }

@@ -5,7 +5,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 // What date(1) prints for the instant, in the stamp's own layout.
 QString referenceStamp(quint32 instant, bool withDate)

@@ -9,7 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 const IconMacroTable& shipped()
 {
@@ -79,10 +80,10 @@ void TestEmoticonMacros::shippedTableHoldsEveryIcon()
     QCOMPARE(prefixes, 14);
 
     const QList<QPair<int, QString>> fixed = {
-        {10001, ":)"},       {10002, ":cl"},     {10003, ":d"},         {10005, ":))"},
-        {10058, ":\\'ouch"}, {10065, ":\\'*"},   {10066, ":\\'("},      {10080, "(dj)"},
-        {10081, "n:)"},      {10307, "(cowhd)"}, {11245, "<:)"},        {11441, ":-)"},
-        {11545, ":''("},     {11873, ":thmbp)"}, {11953, "<:-d"},       {11969, "(afk)"}};
+        {10001, ":)"},       {10002, ":cl"},     {10003, ":d"},    {10005, ":))"},
+        {10058, ":\\'ouch"}, {10065, ":\\'*"},   {10066, ":\\'("}, {10080, "(dj)"},
+        {10081, "n:)"},      {10307, "(cowhd)"}, {11245, "<:)"},   {11441, ":-)"},
+        {11545, ":''("},     {11873, ":thmbp)"}, {11953, "<:-d"},  {11969, "(afk)"}};
     for (const auto& pair : fixed)
         QCOMPARE(table.value(pair.second, -1), pair.first);
 
@@ -115,7 +116,7 @@ void TestEmoticonMacros::loadSkipsMalformedLinesAndKeepsTheLast()
     QCOMPARE(table.value(":)", -1), 10009); // the later line wins
     QCOMPARE(table.value(":x", -1), 12);    // parts after the second are ignored
     QCOMPARE(table.value(":q", -1), 0);     // a number that does not read gives 0
-    QVERIFY(table.contains(""));           // kept, but never matched
+    QVERIFY(table.contains(""));            // kept, but never matched
     QCOMPARE(table.size(), 4);
     int pos = 0, len = 0;
     QCOMPARE(table.findNext("abc", 0, &pos, &len), -1);
@@ -202,7 +203,14 @@ void TestEmoticonMacros::fastSearchEqualsPlainSearch()
         const int plain = table.findNextPlain(text, from, &p2, &l2);
         if (fast != plain || p1 != p2 || l1 != l2)
             QFAIL(qPrintable(QString("differs on \"%1\" from %2: %3@%4+%5 vs %6@%7+%8")
-                                 .arg(text).arg(from).arg(fast).arg(p1).arg(l1).arg(plain).arg(p2).arg(l2)));
+                                 .arg(text)
+                                 .arg(from)
+                                 .arg(fast)
+                                 .arg(p1)
+                                 .arg(l1)
+                                 .arg(plain)
+                                 .arg(p2)
+                                 .arg(l2)));
     }
 }
 

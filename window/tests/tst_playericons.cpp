@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 QImage argb(const QImage& image)
 {

@@ -14,7 +14,8 @@
 
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 const QString kPassword = QStringLiteral("Pässwörd€-Ωmega-42");
 
