@@ -1,6 +1,7 @@
 // The recording callbacks that later comm tests rely on: calls through the interfaces are logged with
 // copies of their arguments, null texts stay distinguishable, and the answers are the ones the test set.
 
+#include "FileTransfer.h"
 #include "QVL_RecordingCallbacks.h"
 
 #include <QtTest>
@@ -68,6 +69,11 @@ void TestRecordingCallbacks::answers()
     QCOMPARE(lobby.outstandingTexts(), 1);
     lobby.OnFreeMemory(1, name);
     QCOMPARE(lobby.outstandingTexts(), 0);
+
+    // A file offer becomes the recorder's, as it would become the window's.
+    lobby.Msg_RequestFileTransfer(new RequestFileTransferStruct("f.txt", 3, 4, "d", nullptr, 10, 0));
+    QCOMPARE(int(lobby.fileRequests.size()), 1);
+    QCOMPARE(lobby.fileRequests[0]->fileName, "f.txt");
 
     QVL_RecordingFriendsCallback friends;
     friends.nicks.insert(5, "eve");

@@ -1,5 +1,7 @@
 #include "QVL_RecordingCallbacks.h"
 
+#include "FileTransfer.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -280,9 +282,6 @@ QVL_RecordingLobbyCallback::~QVL_RecordingLobbyCallback()
 {
     for (void* p : qAsConst(m_handedOut))
         std::free(p);
-    if (releaseFileRequest)
-        for (RequestFileTransferStruct* r : qAsConst(fileRequests))
-            releaseFileRequest(r);
 }
 
 char* QVL_RecordingLobbyCallback::handOut(const QByteArray& text)
@@ -425,7 +424,7 @@ void QVL_RecordingLobbyCallback::Msg_RequestFileTransfer(RequestFileTransferStru
 {
     log.add("Msg_RequestFileTransfer", {L::pointer(request)});
     if (request)
-        fileRequests.append(request);
+        fileRequests.emplace_back(request);
 }
 void QVL_RecordingLobbyCallback::Rcv_SendFileToOthers(uint32_t tag, uint32_t requesterId, char* fileName,
                                                       char* localName, char* text, uint32_t value, QVL_Conn* connection)

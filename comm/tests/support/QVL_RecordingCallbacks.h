@@ -16,7 +16,8 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <functional>
+#include <memory>
+#include <vector>
 
 struct QVL_RecordedCall {
     QByteArray name;
@@ -124,10 +125,8 @@ public:
     const char* transferPath = nullptr; // OnSetFileTransferPath
     QByteArray description;             // OnGetDescription; empty answers null
     QByteArray localFilename;           // OnGetLocalFilename; empty answers null
-    // Offers handed over by Msg_RequestFileTransfer; the recorder owns them and releases them with this
-    // function when it is destroyed (left alone when the test sets none).
-    QList<RequestFileTransferStruct*> fileRequests;
-    std::function<void(RequestFileTransferStruct*)> releaseFileRequest;
+    // Offers handed over by Msg_RequestFileTransfer; the recorder owns them, as a window would.
+    std::vector<std::unique_ptr<RequestFileTransferStruct>> fileRequests;
 
     QVL_RecordingLobbyCallback() = default;
     QVL_RecordingLobbyCallback(const QVL_RecordingLobbyCallback&) = delete;
