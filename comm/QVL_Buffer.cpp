@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 inline uint8_t versionOf(const char* p)
 {
     return uint8_t(p[QVL_Hdr::Version]);
@@ -14,7 +15,7 @@ inline bool layout7(const char* p)
 {
     return versionOf(p) >= 7;
 }
-}  // namespace
+} // namespace
 
 char* QVL__strncpy(char* dst, const char* src, unsigned long n)
 {

@@ -30,13 +30,14 @@ enum QVL_SectionBits : uint8_t {
 constexpr uint8_t QVL_GroupBroadcastKind = 10;
 
 // Header offsets. Versions 3-5 and 6 share the first block; versions 7 and 8 move it by 5 bytes.
-namespace QVL_Hdr {
+namespace QVL_Hdr
+{
 constexpr uint32_t Magic = 0;
 constexpr uint32_t TotalLength = 4;
 constexpr uint32_t Version = 8;
 constexpr uint32_t Bitmask = 9;
-constexpr uint32_t HeaderEnd7 = 10;     // v7+: one byte
-constexpr uint32_t CommandStart7 = 11;  // v7+: u32
+constexpr uint32_t HeaderEnd7 = 10;    // v7+: one byte
+constexpr uint32_t CommandStart7 = 11; // v7+: u32
 constexpr uint32_t From6 = 10, From7 = 15;
 constexpr uint32_t To6 = 14, To7 = 19;
 constexpr uint32_t Broadcast6 = 18, Broadcast7 = 23;
@@ -48,10 +49,10 @@ constexpr uint32_t LastCrc6 = 49, LastCrc7 = 54;
 constexpr uint32_t Key6 = 51, Key7 = 56;
 constexpr uint32_t PacNum7 = 60;
 constexpr uint32_t SigAck7 = 62;
-constexpr uint32_t Size5 = 51, Size6 = 55, Size7 = 66;  // end of the fixed header
+constexpr uint32_t Size5 = 51, Size6 = 55, Size7 = 66; // end of the fixed header
 constexpr uint32_t DigestLength = 16;
 constexpr uint32_t TrailerLength = 4;
-}  // namespace QVL_Hdr
+} // namespace QVL_Hdr
 
 // Fixed header size of a version: 51 (3-5), 55 (6), 66 (7 and up).
 inline uint32_t QVL_FixedHeaderSize(uint8_t version)
@@ -173,7 +174,8 @@ void QVL_MD5(const char* data, uint32_t n, unsigned char out[16]);
 uint16_t ComputeCRC(const char* data, uint32_t n);
 
 // One packet, built for sending or received.
-class QVL_Buffer {
+class QVL_Buffer
+{
 public:
     explicit QVL_Buffer(uint32_t size = 0);
     ~QVL_Buffer();
@@ -219,10 +221,10 @@ public:
     // Reads the header into packet; returns the body start, 0 when the header is refused.
     uint32_t InitPacketFromBuffer(QVL_Packet* packet);
 
-    char* m_pData = nullptr;     // owned byte block
-    uint32_t m_SendPos = 0;      // bytes already written to the socket (receiving: bytes received so far)
-    uint32_t m_UsedLength = 0;   // valid bytes: the packet's total length once packed or received
-    QVL_Buffer* m_pNext = nullptr;  // chain link of the connection's queues
-    uint32_t m_Capacity = 0;     // size of m_pData
+    char* m_pData = nullptr;       // owned byte block
+    uint32_t m_SendPos = 0;        // bytes already written to the socket (receiving: bytes received so far)
+    uint32_t m_UsedLength = 0;     // valid bytes: the packet's total length once packed or received
+    QVL_Buffer* m_pNext = nullptr; // chain link of the connection's queues
+    uint32_t m_Capacity = 0;       // size of m_pData
     uint32_t m_AllocTag = QVL_AllocTagConstructed;
 };

@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 // Points section at its inline room or a new heap array for n items; false when the heap array is missing.
-template <typename T>
-bool takeRoom(T*& section, T* inlineRoom, uint16_t inlineCount, uint16_t n)
+template <typename T> bool takeRoom(T*& section, T* inlineRoom, uint16_t inlineCount, uint16_t n)
 {
     if (n <= inlineCount) {
         section = inlineRoom;
@@ -19,8 +19,7 @@ bool takeRoom(T*& section, T* inlineRoom, uint16_t inlineCount, uint16_t n)
     return section != nullptr;
 }
 
-template <typename T>
-void releaseRoom(T*& section, T* inlineRoom)
+template <typename T> void releaseRoom(T*& section, T* inlineRoom)
 {
     if (section != inlineRoom)
         std::free(section);
@@ -42,8 +41,7 @@ bool setSection(QVL_Cmd* cmd, uint16_t bit, T*& section, uint16_t& count, T* inl
     return true;
 }
 
-template <typename T>
-T getItem(const T* section, uint16_t count, uint16_t i, const char* name)
+template <typename T> T getItem(const T* section, uint16_t count, uint16_t i, const char* name)
 {
     if (i >= count || !section) {
         QVL_Comm_Errorf(0, "***??? Error - Requesting %s out of Range, have %d, requested %d.\n", name, count, i);
@@ -71,7 +69,7 @@ bool readSection(const char* data, uint32_t& pos, uint32_t end, T*& section, uin
     return true;
 }
 
-}  // namespace
+} // namespace
 
 QVL_Cmd::QVL_Cmd() : m_AllocTag(QVL_AllocTagConstructed) {}
 
@@ -197,7 +195,7 @@ bool QVL_Cmd::FillBuffers(uint16_t n, const char* const* data, const uint32_t* s
                 item = m_StringPool + poolUsed;
                 poolUsed += size;
             } else if (!(item = static_cast<char*>(std::malloc(size)))) {
-                m_NumBuffers = i;  // release what was copied so far
+                m_NumBuffers = i; // release what was copied so far
                 ReleaseBuffers();
                 return false;
             }
@@ -342,7 +340,7 @@ uint32_t QVL_Cmd::Unpack(const char* data, uint32_t offset, uint32_t total)
     // A command that is not fresh must not leak what it held; the id and mask just read stay.
     for (uint16_t bit = QVL_KIND_SHORTS; bit <= QVL_KIND_BUFFERS; bit <<= 1)
         ClearSection(bit);
-    m_KindMask = mask;  // bits above 0x20 are kept but never decoded
+    m_KindMask = mask; // bits above 0x20 are kept but never decoded
 
     // Sections stay inside the command's own length field as well as inside the packet. Bounding them by
     // the packet alone would let commands of a tiny declared length overlap, each decoding the same
@@ -350,8 +348,7 @@ uint32_t QVL_Cmd::Unpack(const char* data, uint32_t offset, uint32_t total)
     const uint32_t end = offset + length;
     bool ok = length >= 8;
     if (ok && (m_KindMask & QVL_KIND_SHORTS))
-        ok = readSection<uint16_t, 2>(data, pos, end, m_pShorts, m_NumShorts, m_InlineShorts, InlineShorts,
-                                      buftoint16);
+        ok = readSection<uint16_t, 2>(data, pos, end, m_pShorts, m_NumShorts, m_InlineShorts, InlineShorts, buftoint16);
     if (ok && (m_KindMask & QVL_KIND_LONGS))
         ok = readSection<uint32_t, 4>(data, pos, end, m_pLongs, m_NumLongs, m_InlineLongs, InlineLongs, buftoint32);
     if (ok && (m_KindMask & QVL_KIND_LONG64S))

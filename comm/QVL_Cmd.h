@@ -15,7 +15,8 @@ enum QVL_CmdKind : uint16_t {
     QVL_KIND_BUFFERS = 0x20,
 };
 
-class QVL_Cmd {
+class QVL_Cmd
+{
 public:
     // Inline rooms. A section that fits uses its room inside the object; a larger one goes to the heap.
     static constexpr uint16_t InlineShorts = 10;
@@ -79,7 +80,10 @@ public:
 #include "QVL_CmdAccessorDecls.inc"
 
     // True when p points into this command's string pool (such items are not separately owned).
-    bool InStringPool(const char* p) const { return p >= m_StringPool && p < m_StringPool + StringPoolSize; }
+    bool InStringPool(const char* p) const
+    {
+        return p >= m_StringPool && p < m_StringPool + StringPoolSize;
+    }
     // Releases one section's storage and clears its count and bit; bit is one QVL_CmdKind value.
     void ClearSection(uint16_t bit);
 
@@ -113,7 +117,7 @@ public:
     uint32_t m_InlineBufferSizes[InlineBuffers];
     char m_StringPool[StringPoolSize];
 
-    QVL_Cmd* m_pNext = nullptr;  // next command of the packet's list
+    QVL_Cmd* m_pNext = nullptr; // next command of the packet's list
     uint32_t m_AllocTag;
 
 private:

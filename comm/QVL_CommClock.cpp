@@ -13,7 +13,8 @@ int64_t QVL_CommTimeOffset = 0;
 int16_t QVL_CommTimeZone = 0;
 char QVL_CommTimeZoneName[4] = {0, 0, 0, 0};
 
-namespace {
+namespace
+{
 constexpr int64_t kSecondsPerDay = 86400;
 constexpr int64_t kMsPerDay = 86400000;
 
@@ -43,7 +44,7 @@ int64_t reduceMs(int64_t v)
     int64_t r = v % kMsPerDay;
     return r < 0 ? r + kMsPerDay : r;
 }
-}  // namespace
+} // namespace
 
 QVL_MachineClock QVL_SetMachineClock(QVL_MachineClock clock)
 {
@@ -117,7 +118,7 @@ bool IsClearlyBogusDate(int64_t date)
     static const int64_t cutOff = [] {
         tm broken{};
         broken.tm_year = 2007 - 1900;
-        broken.tm_mon = 8;  // September
+        broken.tm_mon = 8; // September
         broken.tm_mday = 17;
         broken.tm_isdst = 0;
         return int64_t(mktime(&broken));

@@ -12,8 +12,8 @@ extern char QVL_CommTimeZoneName[4];
 
 // One reading of the machine clock.
 struct QVL_MachineTime {
-    int64_t seconds = 0;  // since 1970, UTC
-    int32_t micros = 0;   // 0 to 999,999
+    int64_t seconds = 0; // since 1970, UTC
+    int32_t micros = 0;  // 0 to 999,999
 };
 
 // The seam behind every reading of the machine clock. Tests install a fake "now"; an empty function restores

@@ -7,7 +7,8 @@
 
 #include <array>
 
-namespace {
+namespace
+{
 
 // CRC-16/X.25: reflected polynomial 0x1021 (0x8408), init 0xFFFF, final complement.
 constexpr std::array<uint16_t, 256> makeCrcTable()
@@ -24,7 +25,8 @@ constexpr std::array<uint16_t, 256> makeCrcTable()
 constexpr std::array<uint16_t, 256> kCrcTable = makeCrcTable();
 
 // One MD5 context, reused: every caller runs on the event-loop thread.
-class Md5 {
+class Md5
+{
 public:
     Md5()
     {
@@ -43,8 +45,14 @@ public:
         EVP_MD_free(m_fetched);
 #endif
     }
-    void begin() { EVP_DigestInit_ex(m_ctx, m_md, nullptr); }
-    void add(const void* data, size_t n) { EVP_DigestUpdate(m_ctx, data, n); }
+    void begin()
+    {
+        EVP_DigestInit_ex(m_ctx, m_md, nullptr);
+    }
+    void add(const void* data, size_t n)
+    {
+        EVP_DigestUpdate(m_ctx, data, n);
+    }
     void end(unsigned char* out)
     {
         unsigned int n = 0;
@@ -123,7 +131,7 @@ uint32_t encryptionStart(const char* p)
     return GetBufVersion(p) >= 7 ? GetBufCommandStart(p) + 6 : 57;
 }
 
-}  // namespace
+} // namespace
 
 void QVL_MD5(const char* data, uint32_t n, unsigned char out[16])
 {
@@ -150,7 +158,8 @@ uint32_t QVL_Buffer::GetEncryptionStart() const
     return m_pData ? encryptionStart(m_pData) : 0;
 }
 
-namespace {
+namespace
+{
 // The keystream of a version below 7 (or of an odd command start) may end up to 3 bytes past the packet;
 // make sure that room exists rather than writing past the block.
 bool roomForKeystream(QVL_Buffer* b, uint32_t start)
@@ -158,12 +167,12 @@ bool roomForKeystream(QVL_Buffer* b, uint32_t start)
     const uint64_t end = uint64_t(start) + 4 * uint64_t(scrambleWords(b->m_UsedLength, start));
     return end <= b->m_Capacity || b->Reallocate(uint32_t(end));
 }
-}  // namespace
+} // namespace
 
 void QVL_Buffer::Encrypt(uint32_t key)
 {
     const uint32_t length = m_UsedLength;
-    if (!m_pData || length > m_Capacity || length < QVL_FixedHeaderSize(GetVersion()) ||
+    if (!m_pData || length > m_Capacity || length < QVL_Hdr::Size5 || length < QVL_FixedHeaderSize(GetVersion()) ||
         GetCommandStart() > length) {
         QVL_Comm_Errorf(0, "***Error - Encrypt called on a buffer without a whole packet (%u bytes)\n", length);
         return;
@@ -171,8 +180,8 @@ void QVL_Buffer::Encrypt(uint32_t key)
     const uint32_t bodyStart = GetCommandStart();
     const uint16_t crc = ComputeCRC(m_pData + bodyStart, length - bodyStart);
     SetBufChecksum(m_pData, crc);
-    headerDigest(m_pData, reinterpret_cast<unsigned char*>(
-                              m_pData + (GetVersion() >= 7 ? QVL_Hdr::Digest7 : QVL_Hdr::Digest6)));
+    headerDigest(m_pData,
+                 reinterpret_cast<unsigned char*>(m_pData + (GetVersion() >= 7 ? QVL_Hdr::Digest7 : QVL_Hdr::Digest6)));
     if (GetIsEncrypted()) {
         const uint32_t start = encryptionStart(m_pData);
         if (roomForKeystream(this, start))
@@ -185,10 +194,10 @@ int QVL_Buffer::Decrypt(uint32_t key)
     const uint32_t length = m_UsedLength;
     // Every offset read below must lie within the bytes received: the fixed header first, then a command
     // start that neither points back into the header nor past the packet.
-    const uint8_t version = GetVersion();
+    // The version byte itself is read only once the smallest header is there.
+    const uint8_t version = length >= QVL_Hdr::Size5 ? GetVersion() : 0;
     const uint32_t fixed = QVL_FixedHeaderSize(version);
-    if (!m_pData || length > m_Capacity || length < fixed || GetCommandStart() < fixed ||
-        GetCommandStart() > length) {
+    if (!m_pData || length > m_Capacity || length < fixed || GetCommandStart() < fixed || GetCommandStart() > length) {
         QVL_Comm_Errorf(0, "***Hack???  Packet Size too small, only %d bytes\n", int(length));
         return -2;
     }

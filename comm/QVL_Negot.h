@@ -10,7 +10,8 @@ enum QVL_NegotFlags : uint8_t {
     QVL_NEGOT_NACK = 0x20,
 };
 
-class QVL_Negot {
+class QVL_Negot
+{
 public:
     QVL_Negot();
     QVL_Negot(const QVL_Negot&) = delete;

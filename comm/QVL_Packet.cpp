@@ -11,7 +11,8 @@
 QVL_CmdPool* QVL_Packet::m_pCmdPool = nullptr;
 QVL_NegotPool* QVL_Packet::m_pNegotPool = nullptr;
 
-namespace {
+namespace
+{
 inline bool isGroupBroadcast(uint8_t broadcast)
 {
     return (broadcast & 0x0F) == QVL_GroupBroadcastKind;
@@ -25,7 +26,7 @@ uint32_t groupListBytes(uint8_t version, uint8_t broadcast, const uint32_t* grou
         return 0;
     return 4 + 4 * (groupList ? groupList[0] : 0);
 }
-}  // namespace
+} // namespace
 
 QVL_Packet::QVL_Packet() : m_AllocTag(QVL_AllocTagConstructed) {}
 
@@ -379,8 +380,9 @@ uint32_t QVL_Packet::PackItUp(QVL_Buffer** out, QVL_BufferPool* pool)
     b->SetDateTime(m_Date, m_Time);
 
     char* data = b->m_pData;
-    uint32_t pos = m_Version >= 7 ? b->GetCommandStart()
-                                  : QVL_FixedHeaderSize(m_Version) + groupListBytes(m_Version, m_Broadcast, m_pGroupList);
+    uint32_t pos = m_Version >= 7
+                       ? b->GetCommandStart()
+                       : QVL_FixedHeaderSize(m_Version) + groupListBytes(m_Version, m_Broadcast, m_pGroupList);
     if (m_Bitmask & QVL_SECTION_COMMANDS) {
         pos += int16tobuf(m_NumCommands, data + pos);
         for (QVL_Cmd* c = m_pFirstCmd; c; c = c->m_pNext) {
@@ -408,12 +410,13 @@ uint32_t QVL_Packet::PackItUp(QVL_Buffer** out, QVL_BufferPool* pool)
     return pos;
 }
 
-namespace {
+namespace
+{
 void badSize()
 {
     QVL_Comm_Error("***Error!!! Bad Packet size in unpack_packet\n", 0);
 }
-}  // namespace
+} // namespace
 
 uint32_t QVL_Buffer::InitPacketFromBuffer(QVL_Packet* packet)
 {

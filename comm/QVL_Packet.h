@@ -12,10 +12,11 @@ class QVL_NegotPool;
 class QVL_PacketPool;
 
 // Command ids the handshake and heartbeat tests look for.
-constexpr uint16_t QVL_CmdIdIAmAlive = 1;     // CM_I_AM_ALIVE
-constexpr uint16_t QVL_CmdIdGeneralAck = 6;   // CM_GENERAL_ACK
+constexpr uint16_t QVL_CmdIdIAmAlive = 1;   // CM_I_AM_ALIVE
+constexpr uint16_t QVL_CmdIdGeneralAck = 6; // CM_GENERAL_ACK
 
-class QVL_Packet {
+class QVL_Packet
+{
 public:
     QVL_Packet();
     ~QVL_Packet();
@@ -70,7 +71,7 @@ public:
     uint32_t m_FromId = 0;
     uint32_t m_ToId = 0;
     uint8_t m_Broadcast = 0;
-    uint32_t* m_pGroupList = nullptr;  // owned: [n, id1 .. idn], or none
+    uint32_t* m_pGroupList = nullptr; // owned: [n, id1 .. idn], or none
     int64_t m_Date = 0;
     uint32_t m_Time = 0;
     uint32_t m_Key = 0;

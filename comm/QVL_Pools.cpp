@@ -8,7 +8,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 const QVL_PoolCounter::Texts kBufferTexts = {
     "***Warning!!! Number of Buffers at new maximum - now have %d buffers. (Memory Leak or new Max Usage?)\n",
     " Allocate Buffer           (0x%lx)  Count: %d \n",
@@ -38,7 +39,7 @@ inline unsigned long addressOf(const void* object)
 {
     return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(object));
 }
-}  // namespace
+} // namespace
 
 // The texts are the pools' own constant format strings.
 #pragma GCC diagnostic push

@@ -10,13 +10,14 @@ class QVL_Negot;
 class QVL_Packet;
 
 // The counting shared by every pool, with the pool's own diagnostic texts.
-class QVL_PoolCounter {
+class QVL_PoolCounter
+{
 public:
     struct Texts {
-        const char* newMaximum;  // %d: the new count
-        const char* allocate;    // %lx: address, %d: count
-        const char* release;     // %lx: address, %d: count
-        const char* shutdown;    // %d: objects still out
+        const char* newMaximum; // %d: the new count
+        const char* allocate;   // %lx: address, %d: count
+        const char* release;    // %lx: address, %d: count
+        const char* shutdown;   // %d: objects still out
     };
     QVL_PoolCounter(uint32_t limit, uint32_t step, const Texts& texts);
     ~QVL_PoolCounter();
@@ -34,7 +35,8 @@ private:
     const Texts& m_Texts;
 };
 
-class QVL_BufferPool : public QVL_PoolCounter {
+class QVL_BufferPool : public QVL_PoolCounter
+{
 public:
     QVL_BufferPool(uint32_t limit, uint32_t step);
     QVL_Buffer* new_buffer(uint32_t size);
@@ -43,21 +45,24 @@ public:
     void free_buffer(QVL_Buffer* b);
 };
 
-class QVL_CmdPool : public QVL_PoolCounter {
+class QVL_CmdPool : public QVL_PoolCounter
+{
 public:
     QVL_CmdPool(uint32_t limit, uint32_t step);
     QVL_Cmd* new_command();
     void free_command(QVL_Cmd*& c);
 };
 
-class QVL_NegotPool : public QVL_PoolCounter {
+class QVL_NegotPool : public QVL_PoolCounter
+{
 public:
     QVL_NegotPool(uint32_t limit, uint32_t step);
     QVL_Negot* new_negot();
     void free_negot(QVL_Negot*& n);
 };
 
-class QVL_PacketPool : public QVL_PoolCounter {
+class QVL_PacketPool : public QVL_PoolCounter
+{
 public:
     // Also creates the command and negotiation pools where they do not exist yet.
     QVL_PacketPool(uint32_t limit, uint32_t step);

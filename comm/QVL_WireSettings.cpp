@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 bool parseMultiplier(const char* name, uint32_t* value)
 {
     const char* text = std::getenv(name);
@@ -28,7 +29,7 @@ QVL_WireSettings& current()
     static QVL_WireSettings settings = QVL_WireSettings::FromEnvironment();
     return settings;
 }
-}  // namespace
+} // namespace
 
 QVL_WireSettings QVL_WireSettings::Defaults()
 {

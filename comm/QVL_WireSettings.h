@@ -10,8 +10,8 @@
 
 struct QVL_WireSettings {
     char digestConstant[6];
-    uint32_t scrambleSeedMultiplier;  // M1
-    uint32_t scrambleStepMultiplier;  // M2
+    uint32_t scrambleSeedMultiplier; // M1
+    uint32_t scrambleStepMultiplier; // M2
 
     static QVL_WireSettings Defaults();
     // Defaults with the environment's overrides applied.

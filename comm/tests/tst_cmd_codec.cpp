@@ -8,7 +8,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 QByteArray pack(QVL_Cmd& c)
 {
     QByteArray out(int(c.CalculateBufferSize()), '\0');
@@ -49,9 +50,10 @@ const QByteArray kAllEncoded = QByteArray::fromHex("00000050 0410 003f"
                                                    "0001 3f800000"
                                                    "0002 c004000000000000 0000000000000000"
                                                    "0003 00000003 686900 00000000 00000001 00");
-}  // namespace
+} // namespace
 
-class TstCmdCodec : public QObject {
+class TstCmdCodec : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -79,12 +81,23 @@ private slots:
         const char* rawItems[1] = {raw};
         const uint32_t rawSizes[1] = {2};
         switch (kind) {
-        case 1: c.SetStrings(1, abc); break;
-        case 2: c.SetStrings(1, none); break;
-        case 3: c.SetStrings(1, empty); break;
-        case 4: c.SetBuffers(1, rawItems, rawSizes); break;
-        case 5: fillAll(c); break;
-        default: break;
+        case 1:
+            c.SetStrings(1, abc);
+            break;
+        case 2:
+            c.SetStrings(1, none);
+            break;
+        case 3:
+            c.SetStrings(1, empty);
+            break;
+        case 4:
+            c.SetBuffers(1, rawItems, rawSizes);
+            break;
+        case 5:
+            fillAll(c);
+            break;
+        default:
+            break;
         }
         QCOMPARE(c.CalculateBufferSize(), uint32_t(encoded.size()));
         QCOMPARE(pack(c).toHex(), encoded.toHex());
@@ -146,12 +159,36 @@ private slots:
             const void* stored = nullptr;
             const void* inlineRoom = nullptr;
             switch (bit) {
-            case QVL_KIND_SHORTS: c.SetShorts(uint16_t(n), shorts); stored = c.m_pShorts; inlineRoom = c.m_InlineShorts; break;
-            case QVL_KIND_LONGS: c.SetLongs(uint16_t(n), longs); stored = c.m_pLongs; inlineRoom = c.m_InlineLongs; break;
-            case QVL_KIND_LONG64S: c.SetLong64s(uint16_t(n), long64s); stored = c.m_pLong64s; inlineRoom = c.m_InlineLong64s; break;
-            case QVL_KIND_FLOATS: c.SetFloats(uint16_t(n), floats); stored = c.m_pFloats; inlineRoom = c.m_InlineFloats; break;
-            case QVL_KIND_DOUBLES: c.SetDoubles(uint16_t(n), doubles); stored = c.m_pDoubles; inlineRoom = c.m_InlineDoubles; break;
-            default: c.SetStrings(uint16_t(n), strings); stored = c.m_ppBuffers; inlineRoom = c.m_InlineBuffers; break;
+            case QVL_KIND_SHORTS:
+                c.SetShorts(uint16_t(n), shorts);
+                stored = c.m_pShorts;
+                inlineRoom = c.m_InlineShorts;
+                break;
+            case QVL_KIND_LONGS:
+                c.SetLongs(uint16_t(n), longs);
+                stored = c.m_pLongs;
+                inlineRoom = c.m_InlineLongs;
+                break;
+            case QVL_KIND_LONG64S:
+                c.SetLong64s(uint16_t(n), long64s);
+                stored = c.m_pLong64s;
+                inlineRoom = c.m_InlineLong64s;
+                break;
+            case QVL_KIND_FLOATS:
+                c.SetFloats(uint16_t(n), floats);
+                stored = c.m_pFloats;
+                inlineRoom = c.m_InlineFloats;
+                break;
+            case QVL_KIND_DOUBLES:
+                c.SetDoubles(uint16_t(n), doubles);
+                stored = c.m_pDoubles;
+                inlineRoom = c.m_InlineDoubles;
+                break;
+            default:
+                c.SetStrings(uint16_t(n), strings);
+                stored = c.m_ppBuffers;
+                inlineRoom = c.m_InlineBuffers;
+                break;
             }
             QCOMPARE(stored == inlineRoom, n == room);
             QCOMPARE(int(c.m_KindMask), bit);
@@ -170,7 +207,7 @@ private slots:
         const char* strings[3] = {s300.constData(), s250.constData(), s100.constData()};
         QVERIFY(c.SetStrings(3, strings));
         QCOMPARE(c.GetBufferData(0), c.m_StringPool);
-        QVERIFY(!c.InStringPool(c.GetBufferData(1)));  // 251 does not fit the 211 bytes left
+        QVERIFY(!c.InStringPool(c.GetBufferData(1))); // 251 does not fit the 211 bytes left
         QCOMPARE(c.GetBufferData(2), c.m_StringPool + 301);
         QCOMPARE(c.GetBufferSize(1), 251u);
         QCOMPARE(QByteArray(c.GetBufferData(1)), s250);
@@ -213,15 +250,21 @@ private slots:
     {
         QTest::addColumn<int>("getter");
         QTest::addColumn<QByteArray>("line");
-        QTest::newRow("short") << 0 << QByteArray("***??? Error - Requesting Short out of Range, have 2, requested 2.\n");
+        QTest::newRow("short") << 0
+                               << QByteArray("***??? Error - Requesting Short out of Range, have 2, requested 2.\n");
         QTest::newRow("long") << 1 << QByteArray("***??? Error - Requesting Long out of Range, have 3, requested 3.\n");
-        QTest::newRow("long64") << 2 << QByteArray("***??? Error - Requesting Long64 out of Range, have 1, requested 1.\n");
-        QTest::newRow("float") << 3 << QByteArray("***??? Error - Requesting Float out of Range, have 1, requested 1.\n");
-        QTest::newRow("double") << 4 << QByteArray("***??? Error - Requesting Double out of Range, have 2, requested 2.\n");
-        QTest::newRow("buffer size")
-            << 5 << QByteArray("***??? Error - Requesting BufferLen out of Range, have 3, requested 3.\n");
-        QTest::newRow("buffer data")
-            << 6 << QByteArray("***??? Error - Requesting BufferArg out of Range, have 3, requested 3.\n");
+        QTest::newRow("long64") << 2
+                                << QByteArray("***??? Error - Requesting Long64 out of Range, have 1, requested 1.\n");
+        QTest::newRow("float") << 3
+                               << QByteArray("***??? Error - Requesting Float out of Range, have 1, requested 1.\n");
+        QTest::newRow("double") << 4
+                                << QByteArray("***??? Error - Requesting Double out of Range, have 2, requested 2.\n");
+        QTest::newRow("buffer size") << 5
+                                     << QByteArray(
+                                            "***??? Error - Requesting BufferLen out of Range, have 3, requested 3.\n");
+        QTest::newRow("buffer data") << 6
+                                     << QByteArray(
+                                            "***??? Error - Requesting BufferArg out of Range, have 3, requested 3.\n");
     }
     void outOfRange()
     {
@@ -231,13 +274,27 @@ private slots:
         fillAll(c);
         QVL_StderrCapture capture;
         switch (getter) {
-        case 0: QCOMPARE(c.GetShort(2), uint16_t(0)); break;
-        case 1: QCOMPARE(c.GetLong(3), 0u); break;
-        case 2: QCOMPARE(c.GetLong64(1), uint64_t(0)); break;
-        case 3: QCOMPARE(c.GetFloat(1), 0.0f); break;
-        case 4: QCOMPARE(c.GetDouble(2), 0.0); break;
-        case 5: QCOMPARE(c.GetBufferSize(3), 0u); break;
-        default: QVERIFY(!c.GetBufferData(3)); break;
+        case 0:
+            QCOMPARE(c.GetShort(2), uint16_t(0));
+            break;
+        case 1:
+            QCOMPARE(c.GetLong(3), 0u);
+            break;
+        case 2:
+            QCOMPARE(c.GetLong64(1), uint64_t(0));
+            break;
+        case 3:
+            QCOMPARE(c.GetFloat(1), 0.0f);
+            break;
+        case 4:
+            QCOMPARE(c.GetDouble(2), 0.0);
+            break;
+        case 5:
+            QCOMPARE(c.GetBufferSize(3), 0u);
+            break;
+        default:
+            QVERIFY(!c.GetBufferData(3));
+            break;
         }
         QCOMPARE(capture.take(), line);
     }

@@ -9,16 +9,18 @@
 #include <cstdlib>
 #include <time.h>
 
-namespace {
+namespace
+{
 // 17 September 2007 00:00:00 UTC, the bogus-date cut-off when the local zone is UTC.
 constexpr int64_t kCutOffUtc = 1189987200;
 // A Monday, 00:00:00 UTC.
 constexpr int64_t kMidnight = 1700438400;
 
 QVL_MachineTime g_now;
-}  // namespace
+} // namespace
 
-class TstCommClock : public QObject {
+class TstCommClock : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -112,7 +114,7 @@ private slots:
         g_now = {kMidnight + 43200, 0};
         SetQVL_CommTime(86399999);
         QCOMPARE(GetQVL_CommTime(), 86399999u);
-        g_now.micros = 1000;  // one millisecond later
+        g_now.micros = 1000; // one millisecond later
         QCOMPARE(GetQVL_CommTime(), 0u);
         g_now.micros = 2000;
         QCOMPARE(GetQVL_CommTime(), 1u);
@@ -210,8 +212,8 @@ private slots:
         QTest::addColumn<uint>("expectedM1");
         QTest::addColumn<uint>("expectedM2");
         QTest::addColumn<bool>("warns");
-        QTest::newRow("defaults") << QByteArray() << QByteArray() << QByteArray() << QByteArray("QvLnet")
-                                  << 0x5BD1E995u << 0x01000193u << false;
+        QTest::newRow("defaults") << QByteArray() << QByteArray() << QByteArray() << QByteArray("QvLnet") << 0x5BD1E995u
+                                  << 0x01000193u << false;
         QTest::newRow("overridden") << QByteArray("abcdef") << QByteArray("0x10") << QByteArray("7")
                                     << QByteArray("abcdef") << 16u << 7u << false;
         QTest::newRow("unusable") << QByteArray("short") << QByteArray("0x1FFFFFFFF") << QByteArray("12z")

@@ -10,7 +10,8 @@
 
 #include <QtTest>
 
-namespace {
+namespace
+{
 // Everything a receiver can see of a packet, as text, for comparing two packets.
 QString describe(QVL_Packet* p, bool withKey)
 {
@@ -39,9 +40,10 @@ QString describe(QVL_Packet* p, bool withKey)
         s += QString(" negot %1 %2 %3 %4").arg(n->m_Flags).arg(n->m_HelloValue).arg(n->m_ReplyValue).arg(n->m_ReplyKey);
     return s;
 }
-}  // namespace
+} // namespace
 
-class TstPacketCodec : public QObject {
+class TstPacketCodec : public QObject
+{
     Q_OBJECT
 
     QVL_BufferPool* m_buffers = nullptr;
@@ -115,11 +117,11 @@ private slots:
         p->NewCommand()->SetSimpleCommand(6);
         QCOMPARE(p->CalculateBufferSize(), 80u);
         const QByteArray bytes = bytesOf(p);
-        const QByteArray expected = QByteArray::fromHex(
-            "520b4cee 00000050 08 01 42 00000042 00000001 00000002 00 0000000065432100 00000005"
-            "0000 00000000000000000000000000000000 0000 00000000 0000 00000000"
-            "0001 00000008 0006 0000"
-            "00000050");
+        const QByteArray expected =
+            QByteArray::fromHex("520b4cee 00000050 08 01 42 00000042 00000001 00000002 00 0000000065432100 00000005"
+                                "0000 00000000000000000000000000000000 0000 00000000 0000 00000000"
+                                "0001 00000008 0006 0000"
+                                "00000050");
         QCOMPARE(bytes.toHex(), expected.toHex());
         QCOMPARE(p->m_TotalLength, 80u);
 
@@ -331,7 +333,7 @@ private slots:
         QVERIFY(copy->m_pGroupList != p->m_pGroupList);
         QCOMPARE(copy->m_ArrivalId, 44u);
         QCOMPARE(copy->m_TotalLength, 123u);
-        QCOMPARE(copy->m_Version, uint8_t(8));  // the connection sets version and key
+        QCOMPARE(copy->m_Version, uint8_t(8)); // the connection sets version and key
         QCOMPARE(copy->m_Key, 0u);
         m_packets->free_packet(p);
         m_packets->free_packet(copy);
@@ -341,7 +343,7 @@ private slots:
     void roundTrip_data()
     {
         QTest::addColumn<int>("version");
-        QTest::addColumn<int>("addressing");  // 0 direct, 1 group with an empty list, 2 group of 3
+        QTest::addColumn<int>("addressing"); // 0 direct, 1 group with an empty list, 2 group of 3
         QTest::addColumn<int>("lengthMod4");
         for (int v = 3; v <= 8; ++v) {
             for (int a = 0; a < 3; ++a) {
@@ -360,7 +362,10 @@ private slots:
         const uint32_t empty[1] = {0};
         const uint32_t three[4] = {3, 0x90000001u, 2, 0xFFFFFFFFu};
         QVL_Packet* p = m_packets->new_packet();
-        p->InitThisPacketTo(0x1234, addressing ? 0x8A : 0, addressing == 2 ? three : addressing ? empty : nullptr,
+        p->InitThisPacketTo(0x1234, addressing ? 0x8A : 0,
+                            addressing == 2 ? three
+                            : addressing    ? empty
+                                            : nullptr,
                             0x5678, -5, 86399999);
         p->m_Version = uint8_t(version);
         p->m_Key = 0xA5A5A5A5u + uint32_t(version);
@@ -391,7 +396,7 @@ private slots:
         QVL_Packet* back = m_packets->new_packet();
         {
             QVL_PoisonTail tail(in, 4);
-            QCOMPARE(in->Decrypt(p->m_Key), 0);  // versions 6 and up take the key from their header
+            QCOMPARE(in->Decrypt(p->m_Key), 0); // versions 6 and up take the key from their header
             tail.poison(0);
             QCOMPARE(back->UnPack(in), int(out->m_UsedLength));
         }
@@ -411,7 +416,7 @@ private slots:
     {
         QTest::addColumn<int>("offset");
         QTest::addColumn<QByteArray>("patch");
-        QTest::addColumn<int>("cut");  // bytes dropped from the end (the header's length is not changed)
+        QTest::addColumn<int>("cut"); // bytes dropped from the end (the header's length is not changed)
         QTest::addColumn<int>("result");
         QTest::addColumn<QByteArray>("line");
         const QByteArray badSize("***Error!!! Bad Packet size in unpack_packet\n");
@@ -428,19 +433,19 @@ private slots:
         QTest::newRow("group count past the end") << 66 << QByteArray::fromHex("0000000a") << 0 << -1 << badSize;
         QTest::newRow("huge group count") << 66 << QByteArray::fromHex("40000000") << 0 << -1 << badSize;
         QTest::newRow("command start past the end") << 11 << QByteArray::fromHex("00000100") << 0 << -1 << badSize;
-        QTest::newRow("command start inside the header") << 11 << QByteArray::fromHex("00000020") << 0 << -1
-                                                         << badSize;
+        QTest::newRow("command start inside the header") << 11 << QByteArray::fromHex("00000020") << 0 << -1 << badSize;
         QTest::newRow("trailer") << -4 << QByteArray::fromHex("00000000") << 0 << -2 << sizes;
         QTest::newRow("one command too many") << 82 << QByteArray::fromHex("0002") << 0 << -2 << failedCmd;
         QTest::newRow("command length too long") << 84 << QByteArray::fromHex("00000fff") << 0 << -2 << failedCmd;
         QTest::newRow("command length 0") << 84 << QByteArray::fromHex("00000000") << 0 << -2
-                                      << QByteArray("***!!! Error - Failure Unpacking Command!!!\n") + failedCmd;
-        QTest::newRow("command sections past its length") << 84 << QByteArray::fromHex("0000000c") << 0 << -2
-                                                          << QByteArray("***!!! Error - Failure Unpacking Command!!!\n") + failedCmd;
-        QTest::newRow("negot count too high") << -9 << QByteArray::fromHex("0002") << 0 << -2
-                                              << QByteArray("***Error!!! Unpacking, failed for negot\n");
-        QTest::newRow("negot length past the end") << -7 << QByteArray::fromHex("ff") << 0 << -2
-                                                   << QByteArray("***Error!!! Unpacking, failed for negot\n");
+                                          << QByteArray("***!!! Error - Failure Unpacking Command!!!\n") + failedCmd;
+        QTest::newRow("command sections past its length")
+            << 84 << QByteArray::fromHex("0000000c") << 0 << -2
+            << QByteArray("***!!! Error - Failure Unpacking Command!!!\n") + failedCmd;
+        QTest::newRow("negot count too high")
+            << -9 << QByteArray::fromHex("0002") << 0 << -2 << QByteArray("***Error!!! Unpacking, failed for negot\n");
+        QTest::newRow("negot length past the end")
+            << -7 << QByteArray::fromHex("ff") << 0 << -2 << QByteArray("***Error!!! Unpacking, failed for negot\n");
     }
     void unpackRefusals()
     {
@@ -518,8 +523,8 @@ private slots:
     {
         // The first command's length field says 12: two bytes of padding, then the next command.
         const QByteArray body = QByteArray::fromHex("0002 0000000c 0001 0000 abcdef01 00000008 0002 0000");
-        QByteArray bytes = QByteArray::fromHex("520b4cee 00000000 08 01 42 00000042") + QByteArray(66 - 15, 0) +
-                           body + QByteArray(4, 0);
+        QByteArray bytes = QByteArray::fromHex("520b4cee 00000000 08 01 42 00000042") + QByteArray(66 - 15, 0) + body +
+                           QByteArray(4, 0);
         int32tobuf(uint32_t(bytes.size()), bytes.data() + 4);
         int32tobuf(uint32_t(bytes.size()), bytes.data() + bytes.size() - 4);
         QVL_Packet* back = m_packets->new_packet();
@@ -570,14 +575,26 @@ private slots:
         QTest::addColumn<int>("pool");
         QTest::addColumn<QByteArray>("newMaximum");
         QTest::addColumn<QByteArray>("shutdown");
-        QTest::newRow("buffers") << 0 << QByteArray("***Warning!!! Number of Buffers at new maximum - now have 2 buffers. (Memory Leak or new Max Usage?)\n")
-                                 << QByteArray("***Waring!!! Shutting down with 2 buffers that were not freed. (Memory Leak?)\n");
-        QTest::newRow("commands") << 1 << QByteArray("***Warning!!! Number of Commands at new maximum - now have 2 Commands. (Memory Leak or new Max Usage?)\n")
-                                  << QByteArray("***Waring!!! Shutting down with 2 Commands that were not freed. (Memory Leak?)\n");
-        QTest::newRow("negots") << 2 << QByteArray("***Warning!!! Number of Negots at new maximum - now have 2 Negots. (Memory Leak or new Max Usage?)\n")
-                                << QByteArray("***Waring!!! Shutting down with 2 Negots that were not freed. (Memory Leak?)\n");
-        QTest::newRow("packets") << 3 << QByteArray("***Warning!!! Number of Packets at new maximum - now have 2 Packets. (Memory Leak or new Max Usage?)\n")
-                                 << QByteArray("***Waring!!! Shutting down with 2 Packets that were not freed. (Memory Leak?)\n");
+        QTest::newRow("buffers")
+            << 0
+            << QByteArray("***Warning!!! Number of Buffers at new maximum - now have 2 buffers. (Memory Leak or new "
+                          "Max Usage?)\n")
+            << QByteArray("***Waring!!! Shutting down with 2 buffers that were not freed. (Memory Leak?)\n");
+        QTest::newRow("commands")
+            << 1
+            << QByteArray("***Warning!!! Number of Commands at new maximum - now have 2 Commands. (Memory Leak or new "
+                          "Max Usage?)\n")
+            << QByteArray("***Waring!!! Shutting down with 2 Commands that were not freed. (Memory Leak?)\n");
+        QTest::newRow("negots")
+            << 2
+            << QByteArray("***Warning!!! Number of Negots at new maximum - now have 2 Negots. (Memory Leak or new Max "
+                          "Usage?)\n")
+            << QByteArray("***Waring!!! Shutting down with 2 Negots that were not freed. (Memory Leak?)\n");
+        QTest::newRow("packets")
+            << 3
+            << QByteArray("***Warning!!! Number of Packets at new maximum - now have 2 Packets. (Memory Leak or new "
+                          "Max Usage?)\n")
+            << QByteArray("***Waring!!! Shutting down with 2 Packets that were not freed. (Memory Leak?)\n");
     }
     void poolTexts()
     {
@@ -657,6 +674,77 @@ private slots:
         p->m_pNext->m_pNext = m_packets->new_packet();
         m_packets->free_packet(p);
         QVERIFY(!p);
+    }
+
+    // The fuzz seeds are built by an independent script from the wire rules: every valid one passes the
+    // integrity check and unpacks whole; every broken one is refused with its code.
+    void seedCorpus_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("checked");  // Decrypt (a changed body fails its CRC first); 1: any refusal
+        QTest::addColumn<int>("unpacked"); // UnPack of the checked bytes; 1 for the whole length
+        const char* valid[] = {"valid-v8-chat",        "valid-v8-chat-scrambled", "valid-v8-group-3-ids",
+                               "valid-v8-group-empty", "valid-v8-ack-only",       "valid-v8-hello",
+                               "valid-v8-reply",       "valid-v8-file-piece",     "valid-v7-chat",
+                               "valid-v6-group",       "valid-v5-scrambled",      "valid-v4-plain",
+                               "valid-v3-scrambled"};
+        for (const char* name : valid)
+            QTest::newRow(name) << QString(name) << 0 << 1;
+        const struct {
+            const char* name;
+            int checked;
+            int unpacked;
+        } broken[] = {
+            {"truncated-v8", -2, -1},
+            {"truncated-header", -2, -1},
+            {"tiny", -2, -1},
+            {"empty", -2, -1},
+            {"oversized-length", -2, -1},
+            {"over-4-mib-length", -2, -1},
+            {"bad-magic", -2, -1},
+            {"version-2", 1, -1},
+            {"version-255", -2, 1},
+            {"lying-command-count", -1, -2},
+            {"lying-command-length", -1, -2},
+            {"short-command-length", -1, -2},
+            {"lying-item-size", -1, -2},
+            {"lying-item-count", -1, -2},
+            {"lying-group-count", -2, -1},
+            {"lying-command-start", -2, -1},
+            {"command-start-in-header", -2, -1},
+            {"trailer-mismatch", -1, -2},
+            {"negot-count-lie", -1, -2},
+            {"crc-mismatch", -1, -2},
+        };
+        for (const auto& row : broken)
+            QTest::newRow(row.name) << QString(row.name) << row.checked << row.unpacked;
+    }
+    void seedCorpus()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, checked);
+        QFETCH(int, unpacked);
+        QFile file(QFINDTESTDATA("fuzz/corpus/packet/" + name));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const QByteArray bytes = file.readAll();
+        QVL_Buffer* b = m_buffers->new_buffer(uint32_t(bytes.size()) + 4);
+        if (!bytes.isEmpty())
+            std::memcpy(b->m_pData, bytes.constData(), size_t(bytes.size()));
+        b->m_UsedLength = uint32_t(bytes.size());
+        QVL_Packet* p = m_packets->new_packet();
+        QVL_StderrCapture capture;
+        {
+            QVL_PoisonTail tail(b, 4);
+            const int result = b->Decrypt(0x1234567); // the key of the older versions' seeds
+            if (checked == 1)
+                QVERIFY(result < 0);
+            else
+                QCOMPARE(result, checked);
+            tail.poison(0);
+            QCOMPARE(p->UnPack(b), unpacked == 1 ? bytes.size() : unpacked);
+        }
+        m_packets->free_packet(p);
+        m_buffers->free_buffer(b);
     }
 
     void copyBuffer()

@@ -10,7 +10,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
-namespace {
+namespace
+{
 const char* kPython = "/usr/bin/python3";
 
 // Runs a Python snippet with input on stdin; an empty result means the interpreter or a module is missing.
@@ -31,9 +32,10 @@ QByteArray packetBytes(const QVL_Buffer* b)
 {
     return QByteArray(b->m_pData, int(b->m_UsedLength));
 }
-}  // namespace
+} // namespace
 
-class TstPacketIntegrity : public QObject {
+class TstPacketIntegrity : public QObject
+{
     Q_OBJECT
 
     QVL_BufferPool* m_pool = nullptr;
@@ -181,7 +183,7 @@ private slots:
         b->Encrypt(0);
         QByteArray covers = packetBytes(b).left(covered);
         if (version >= 7)
-            covers += packetBytes(b).mid(66, 16);  // the group list
+            covers += packetBytes(b).mid(66, 16); // the group list
         const QByteArray out = runPython("import sys, hashlib\n"
                                          "print(hashlib.md5(bytes.fromhex(sys.stdin.read().strip())).hexdigest())\n",
                                          (constant + covers).toHex());
@@ -203,11 +205,11 @@ private slots:
                                    "520b4cee0000006208094200000042000000110000002200000000006543210001020304c52edb7297"
                                    "06c548c43043569627219254d40000cafebabe00000000000000010000001a62bb2a2eb231008c426c"
                                    "5365624c066ce2e7e9cee261d91d0062");
-        QTest::newRow("v3, addend 0") << 3 << 0x01234567u
-                                      << QByteArray::fromHex(
-                                             "520b4cee000000530309000000110000002200000000006543210001020304cf0edb57111d"
-                                             "ea6c63c0181b680635de0fcd000000010000001a6c303292d027dbf6a042229c4035d2f580"
-                                             "cd3ecc00d9e1ca0053");
+        QTest::newRow("v3, addend 0")
+            << 3 << 0x01234567u
+            << QByteArray::fromHex("520b4cee000000530309000000110000002200000000006543210001020304cf0edb57111d"
+                                   "ea6c63c0181b680635de0fcd000000010000001a6c303292d027dbf6a042229c4035d2f580"
+                                   "cd3ecc00d9e1ca0053");
     }
     void scrambledFixtures()
     {
@@ -256,7 +258,7 @@ private slots:
         QFETCH(int, first);
         QFETCH(int, last);
         QVL_Buffer* b = rawPacket(uint8_t(version), length, 0x01 | QVL_SECTION_SCRAMBLED);
-        b->m_pData[length] = 0x77;  // the spare byte past the packet
+        b->m_pData[length] = 0x77; // the spare byte past the packet
         QVL_Buffer* plain = m_pool->copy_buffer(b);
         plain->m_pData[length] = 0x77;
         b->Encrypt(0x31415926);
@@ -324,10 +326,8 @@ private slots:
         QTest::newRow("magic") << 0 << false << -2 << QByteArray("***Hack???  Decrypt digest mismatch at char ");
         QTest::newRow("from id") << 16 << false << -2 << QByteArray("***Hack???  Decrypt digest mismatch at char ");
         QTest::newRow("time") << 35 << true << -2 << QByteArray("***Hack???  Decrypt digest mismatch at char ");
-        QTest::newRow("group list") << 70 << true << -2
-                                    << QByteArray("***Hack???  Decrypt digest mismatch at char ");
-        QTest::newRow("digest") << 45 << false << -2
-                                << QByteArray("***Hack???  Decrypt digest mismatch at char 7\n");
+        QTest::newRow("group list") << 70 << true << -2 << QByteArray("***Hack???  Decrypt digest mismatch at char ");
+        QTest::newRow("digest") << 45 << false << -2 << QByteArray("***Hack???  Decrypt digest mismatch at char 7\n");
         QTest::newRow("crc field") << 36 << false << -1 << QByteArray("***Hack???  CRC mismatch - Expected ");
         QTest::newRow("body") << 90 << false << -1 << QByteArray("***Hack???  CRC mismatch - Expected ");
         QTest::newRow("scrambled body") << 90 << true << -1 << QByteArray("***Hack???  CRC mismatch - Expected ");
@@ -363,16 +363,16 @@ private slots:
         b->Encrypt(0);
         unsigned char before[16];
         std::memcpy(before, b->m_pData + 38, 16);
-        b->m_pData[16] ^= 1;  // from id
-        b->Encrypt(0);        // a digest over the changed header
+        b->m_pData[16] ^= 1; // from id
+        b->Encrypt(0);       // a digest over the changed header
         int first = 0;
         while (first < 16 && uint8_t(b->m_pData[38 + first]) == before[first])
             ++first;
         std::memcpy(b->m_pData + 38, before, 16);
         QVL_StderrCapture capture;
         QCOMPARE(b->Decrypt(0), -2);
-        QCOMPARE(capture.take(), QByteArray("***Hack???  Decrypt digest mismatch at char ") +
-                                     QByteArray::number(first) + "\n");
+        QCOMPARE(capture.take(),
+                 QByteArray("***Hack???  Decrypt digest mismatch at char ") + QByteArray::number(first) + "\n");
         m_pool->free_buffer(b);
     }
 
@@ -436,7 +436,7 @@ private slots:
         b->Encrypt(9);
         QVL_StderrCapture capture;
         QCOMPARE(b->Decrypt(9), 0);
-        QCOMPARE(capture.take(), QByteArray());  // level 4 stays quiet at debug level 0
+        QCOMPARE(capture.take(), QByteArray()); // level 4 stays quiet at debug level 0
         m_packets->free_packet(p);
         m_pool->free_buffer(b);
     }

@@ -6,14 +6,16 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 QByteArray bytes(const char* data, int n)
 {
     return QByteArray(data, n);
 }
-}  // namespace
+} // namespace
 
-class TstWireBuffer : public QObject {
+class TstWireBuffer : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -147,7 +149,7 @@ private slots:
         QTest::newRow("v8 group, no list") << 8 << 10 << -1 << group << 70u;
         group = head7 + QByteArray::fromHex("00000052") + tail7 +
                 QByteArray::fromHex("00000003 00000001 00000002 00000003");
-        group[23] = 0x1A;  // kind 10 with a server flag
+        group[23] = 0x1A; // kind 10 with a server flag
         QTest::newRow("v8 group, 3 ids") << 8 << 0x1A << 3 << group << 82u;
     }
     void headerLayout()
@@ -268,7 +270,7 @@ private slots:
         SetBufBroadcast(b->m_pData, 0);
         SetBufBitmask(b->m_pData, 0x03);
         QCOMPARE(b->IsNegotOnly(), 0);
-        SetBufBitmask(b->m_pData, 0x0A);  // scrambled bit does not matter
+        SetBufBitmask(b->m_pData, 0x0A); // scrambled bit does not matter
         QCOMPARE(b->IsNegotOnly(), 0x10);
         SetBufVersion(b->m_pData, 6);
         QCOMPARE(b->IsNegotOnly(), 0);

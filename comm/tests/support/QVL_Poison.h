@@ -16,7 +16,8 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-class QVL_PoisonTail {
+class QVL_PoisonTail
+{
 public:
     // slack: bytes past the used length that stay readable (the older versions' keystream may touch 3).
     explicit QVL_PoisonTail(QVL_Buffer* b, uint32_t slack = 0) : m_b(b) { poison(slack); }
@@ -42,7 +43,8 @@ public:
     void unpoison()
     {
 #if defined(QVL_HAS_ASAN)
-        if (m_data)
+        // A block that was grown meanwhile has been released; only the live block is unpoisoned.
+        if (m_data && m_data == m_b->m_pData)
             ASAN_UNPOISON_MEMORY_REGION(m_data + m_from, m_size);
 #endif
         m_data = nullptr;
