@@ -8,6 +8,8 @@
 //   OUTDIR/qvlmobilefriends/<n>.png      player pictures 0-583 (19 by 19)
 //   OUTDIR/qvlmobilefriends/Ico__Overlay_{Online,Busy,DND,Offline}.png   presence badges (10 by 19)
 //   OUTDIR/qvlmobilefriends/empty.png    the "no picture" picture (19 by 19, fully transparent)
+//   OUTDIR/qvlmobilefriends/<window pictures>   message box backgrounds, option check marks, the chat
+//                                        box controls, the chat delimiter and the window icon
 //   OUTDIR/crossplatform.qrc, OUTDIR/qvlmobilefriends.qrc
 //
 // Backgrounds are real alpha: the pages show these files directly as "qrc:/..." images, where a
@@ -381,6 +383,136 @@ QImage codeTile(const QString& macro)
     return img;
 }
 
+// The pictures of the window framework: message box backgrounds, option marks, chat controls.
+struct NamedPicture {
+    const char* name;
+    QImage image;
+};
+
+QImage messageBackground()
+{
+    QImage img(340, 141, QImage::Format_ARGB32);
+    QPainter p(&img);
+    QLinearGradient shade(0, 0, 0, img.height());
+    shade.setColorAt(0, QColor(255, 255, 255));
+    shade.setColorAt(1, QColor(222, 233, 250));
+    p.fillRect(img.rect(), shade);
+    p.setPen(QColor(160, 180, 215));
+    p.drawRect(img.rect().adjusted(0, 0, -1, -1));
+    return img;
+}
+
+// A round badge at the left of the box; `warning` draws a red triangle with "!" instead of an "i".
+QImage messageBadge(int w, int h, bool warning)
+{
+    QImage img = blank(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal side = qMin(w, h) - 24;
+    const QRectF box((w - side) / 2, (h - side) / 2, side, side);
+    if (warning) {
+        QPainterPath triangle;
+        triangle.moveTo(box.center().x(), box.top());
+        triangle.lineTo(box.right(), box.bottom());
+        triangle.lineTo(box.left(), box.bottom());
+        triangle.closeSubpath();
+        p.fillPath(triangle, QColor(205, 30, 30));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(box.center().x() - 3, box.top() + side * 0.3, 6, side * 0.4));
+        p.drawEllipse(QPointF(box.center().x(), box.bottom() - side * 0.14), 3.5, 3.5);
+    } else {
+        p.setPen(QPen(QColor(0, 36, 135), 2));
+        p.setBrush(QColor(60, 110, 200));
+        p.drawEllipse(box);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(box.center().x(), box.top() + side * 0.25), 4, 4);
+        p.drawRect(QRectF(box.center().x() - 3.5, box.top() + side * 0.4, 7, side * 0.4));
+    }
+    // An opaque corner mark so that a painted badge can be told from a missing one.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRect(0, 0, 4, 4), warning ? QColor(205, 30, 30) : QColor(0, 36, 135));
+    return img;
+}
+
+QImage checkMark()
+{
+    QImage img = blank(64, 64);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(20, 160, 40), 9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath tick;
+    tick.moveTo(12, 34);
+    tick.lineTo(27, 49);
+    tick.lineTo(53, 15);
+    p.drawPath(tick);
+    return img;
+}
+
+// Four arrows pointing out of the corners (expand) or into the centre (contract).
+QImage cornerArrows(bool outward)
+{
+    QImage img = blank(32, 32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 36, 135), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF centre(16, 16);
+    const QPointF corners[] = {{3, 3}, {29, 3}, {29, 29}, {3, 29}};
+    for (const QPointF& corner : corners) {
+        const QPointF inner = centre + (corner - centre) * 0.35;
+        const QPointF tip = outward ? corner : inner;
+        const QPointF tail = outward ? inner : corner;
+        p.drawLine(tail, tip);
+        const QPointF back = (tail - tip) * 0.45;
+        p.drawLine(tip, tip + QPointF(back.x(), 0));
+        p.drawLine(tip, tip + QPointF(0, back.y()));
+    }
+    return img;
+}
+
+QImage nickDelimiter()
+{
+    QImage img = blank(8, kPictureSize);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 36, 135));
+    QPainterPath diamond;
+    diamond.moveTo(4, 5);
+    diamond.lineTo(7.5, 9.5);
+    diamond.lineTo(4, 14);
+    diamond.lineTo(0.5, 9.5);
+    diamond.closeSubpath();
+    p.drawPath(diamond);
+    return img;
+}
+
+QImage windowIcon()
+{
+    QImage img = blank(32, 32);
+    fillTile(img, QColor(0, 36, 135));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 220));
+    p.drawEllipse(QRectF(11, 5, 10, 10));
+    p.drawRoundedRect(QRectF(6, 17, 20, 10), 4, 4);
+    return img;
+}
+
+QList<NamedPicture> windowPictures()
+{
+    return {{"messageBoxBackground.png", messageBackground()},
+            {"messageBoxBackground_Large.png", messageBadge(200, 120, false)},
+            {"errorBoxBackground_Large.png", messageBadge(100, 120, true)},
+            {"blankTransparent-64-icon.png", blank(64, 64)},
+            {"greenCheckmark-64-icon.png", checkMark()},
+            {"expandLarge.png", cornerArrows(true)},
+            {"contractLarge.png", cornerArrows(false)},
+            {"ico_Nick_Delimiter.png", nickDelimiter()}};
+}
+
 bool save(const QImage& img, const QString& path)
 {
     if (!img.save(path, "PNG")) {
@@ -466,6 +598,16 @@ int main(int argc, char** argv)
     if (!save(blank(kPictureSize, kPictureSize), friends + "/empty.png"))
         return 1;
     friendFiles << "empty.png";
+    for (const NamedPicture& picture : windowPictures()) {
+        if (!save(picture.image, friends + '/' + picture.name))
+            return 1;
+        friendFiles << picture.name;
+    }
+    // Window icons are read by content, so PNG data serves where the ICO writer is missing.
+    const QString iconPath = friends + "/VelmorFriends.ico";
+    if (!windowIcon().save(iconPath, "ICO") && !save(windowIcon(), iconPath))
+        return 1;
+    friendFiles << "VelmorFriends.ico";
 
     if (!writeQrc(out.filePath("crossplatform.qrc"), "crossplatform", crossFiles) ||
         !writeQrc(out.filePath("qvlmobilefriends.qrc"), "qvlmobilefriends", friendFiles)) {
