@@ -130,19 +130,29 @@ void QVL_Packet::InitThisPacketTo(uint32_t to, uint8_t broadcast, const uint32_t
     SetGroupList(groupList);
 }
 
+namespace
+{
+// Appends item at the end of a list of the packet and marks its section present.
+template <typename T>
+T* append(T* item, T*& first, T*& last, uint16_t& count, uint8_t& hasContent, uint8_t& bitmask, uint8_t bit)
+{
+    if (last)
+        last->m_pNext = item;
+    else
+        first = item;
+    last = item;
+    ++count;
+    hasContent = 1;
+    bitmask |= bit;
+    return item;
+}
+} // namespace
+
 QVL_Cmd* QVL_Packet::NewCommand()
 {
     CreateMemoryPools();
-    QVL_Cmd* c = m_pCmdPool->new_command();
-    if (m_pLastCmd)
-        m_pLastCmd->m_pNext = c;
-    else
-        m_pFirstCmd = c;
-    m_pLastCmd = c;
-    ++m_NumCommands;
-    m_HasContent = 1;
-    m_Bitmask |= QVL_SECTION_COMMANDS;
-    return c;
+    return append(m_pCmdPool->new_command(), m_pFirstCmd, m_pLastCmd, m_NumCommands, m_HasContent, m_Bitmask,
+                  uint8_t(QVL_SECTION_COMMANDS));
 }
 
 QVL_Cmd* QVL_Packet::AddCommand(QVL_Cmd* src)
@@ -208,16 +218,8 @@ QVL_Cmd* QVL_Packet::HasTheCommand(uint16_t id) const
 QVL_Negot* QVL_Packet::NewNegot()
 {
     CreateMemoryPools();
-    QVL_Negot* n = m_pNegotPool->new_negot();
-    if (m_pLastNegot)
-        m_pLastNegot->m_pNext = n;
-    else
-        m_pFirstNegot = n;
-    m_pLastNegot = n;
-    ++m_NumNegots;
-    m_HasContent = 1;
-    m_Bitmask |= QVL_SECTION_NEGOTS;
-    return n;
+    return append(m_pNegotPool->new_negot(), m_pFirstNegot, m_pLastNegot, m_NumNegots, m_HasContent, m_Bitmask,
+                  uint8_t(QVL_SECTION_NEGOTS));
 }
 
 QVL_Negot* QVL_Packet::AddNegot(const QVL_Negot* src)
@@ -511,46 +513,36 @@ int QVL_Packet::UnPack(QVL_Buffer* buffer)
     uint32_t pos = start;
     const char* sizesMismatch = "***Error!!! Unpacking, but Sizes do not match, watch out\n";
 
-    if (bitmask & QVL_SECTION_COMMANDS) {
+    // One section: its u16 count, then each item appended to the packet and decoded in place.
+    const auto section = [&](auto newItem, const char* failed, const char* tooLong) {
         if (held - pos < 2) {
             QVL_Comm_Error(sizesMismatch, 0);
-            return -2;
+            return false;
         }
         uint16_t count;
         pos += buftoint16(data + pos, &count);
         for (uint16_t i = 0; i < count; ++i) {
-            const uint32_t n = NewCommand()->Unpack(data, pos, held);
+            const uint32_t n = newItem()->Unpack(data, pos, held);
             if (n == 0) {
-                QVL_Comm_Error("***Error!!! Unpacking, failed for command\n", 0);
-                return -2;
+                QVL_Comm_Error(failed, 0);
+                return false;
             }
             pos += n;
             if (pos > held) {
-                QVL_Comm_Error("***Error!!! Unpacking, commands too long\n", 0);
-                return -2;
+                QVL_Comm_Error(tooLong, 0);
+                return false;
             }
         }
-    }
-    if (bitmask & QVL_SECTION_NEGOTS) {
-        if (held - pos < 2) {
-            QVL_Comm_Error(sizesMismatch, 0);
-            return -2;
-        }
-        uint16_t count;
-        pos += buftoint16(data + pos, &count);
-        for (uint16_t i = 0; i < count; ++i) {
-            const uint32_t n = NewNegot()->Unpack(data, pos, held);
-            if (n == 0) {
-                QVL_Comm_Error("***Error!!! Unpacking, failed for negot\n", 0);
-                return -2;
-            }
-            pos += n;
-            if (pos > held) {
-                QVL_Comm_Error("***Error!!! Unpacking, negot packet too long\n", 0);
-                return -2;
-            }
-        }
-    }
+        return true;
+    };
+    if ((bitmask & QVL_SECTION_COMMANDS) &&
+        !section([this] { return NewCommand(); }, "***Error!!! Unpacking, failed for command\n",
+                 "***Error!!! Unpacking, commands too long\n"))
+        return -2;
+    if ((bitmask & QVL_SECTION_NEGOTS) &&
+        !section([this] { return NewNegot(); }, "***Error!!! Unpacking, failed for negot\n",
+                 "***Error!!! Unpacking, negot packet too long\n"))
+        return -2;
     if (held - pos < 4 || pos + 4 != m_TotalLength || QVL_Read32(data + pos) != m_TotalLength) {
         QVL_Comm_Error(sizesMismatch, 0);
         return -2;

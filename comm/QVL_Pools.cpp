@@ -39,6 +39,22 @@ inline unsigned long addressOf(const void* object)
 {
     return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(object));
 }
+
+template <typename T> T* handOut(QVL_PoolCounter& pool, T* object)
+{
+    pool.CountOut(object);
+    object->m_AllocTag = QVL_AllocTagHandedOut;
+    return object;
+}
+
+template <typename T> void destroy(QVL_PoolCounter& pool, T* object)
+{
+    if (!object)
+        return;
+    object->Reset();
+    pool.CountIn(object);
+    delete object;
+}
 } // namespace
 
 // The texts are the pools' own constant format strings.
@@ -80,10 +96,7 @@ QVL_BufferPool::QVL_BufferPool(uint32_t limit, uint32_t step) : QVL_PoolCounter(
 
 QVL_Buffer* QVL_BufferPool::new_buffer(uint32_t size)
 {
-    auto* b = new QVL_Buffer(size);
-    CountOut(b);
-    b->m_AllocTag = QVL_AllocTagHandedOut;
-    return b;
+    return handOut(*this, new QVL_Buffer(size));
 }
 
 QVL_Buffer* QVL_BufferPool::copy_buffer(const QVL_Buffer* src)
@@ -115,38 +128,24 @@ QVL_CmdPool::QVL_CmdPool(uint32_t limit, uint32_t step) : QVL_PoolCounter(limit,
 
 QVL_Cmd* QVL_CmdPool::new_command()
 {
-    auto* c = new QVL_Cmd;
-    CountOut(c);
-    c->m_AllocTag = QVL_AllocTagHandedOut;
-    return c;
+    return handOut(*this, new QVL_Cmd);
 }
 
 void QVL_CmdPool::free_command(QVL_Cmd*& c)
 {
-    if (!c)
-        return;
-    c->Reset();
-    CountIn(c);
-    delete c;
+    destroy(*this, c);
 }
 
 QVL_NegotPool::QVL_NegotPool(uint32_t limit, uint32_t step) : QVL_PoolCounter(limit, step, kNegotTexts) {}
 
 QVL_Negot* QVL_NegotPool::new_negot()
 {
-    auto* n = new QVL_Negot;
-    CountOut(n);
-    n->m_AllocTag = QVL_AllocTagHandedOut;
-    return n;
+    return handOut(*this, new QVL_Negot);
 }
 
 void QVL_NegotPool::free_negot(QVL_Negot*& n)
 {
-    if (!n)
-        return;
-    n->Reset();
-    CountIn(n);
-    delete n;
+    destroy(*this, n);
 }
 
 QVL_PacketPool::QVL_PacketPool(uint32_t limit, uint32_t step) : QVL_PoolCounter(limit, step, kPacketTexts)
@@ -156,9 +155,7 @@ QVL_PacketPool::QVL_PacketPool(uint32_t limit, uint32_t step) : QVL_PoolCounter(
 
 QVL_Packet* QVL_PacketPool::new_packet()
 {
-    auto* p = new QVL_Packet;
-    CountOut(p);
-    p->m_AllocTag = QVL_AllocTagHandedOut;
+    QVL_Packet* p = handOut(*this, new QVL_Packet);
     p->m_pOwnerPool = this;
     return p;
 }
@@ -190,9 +187,7 @@ void QVL_PacketPool::free_packet(QVL_Packet*& p)
     while (p) {
         QVL_Packet* next = p->m_pNext == p ? nullptr : p->m_pNext;
         p->m_pNext = nullptr;
-        p->Reset();
-        CountIn(p);
-        delete p;
+        destroy(*this, p);
         p = next;
     }
 }

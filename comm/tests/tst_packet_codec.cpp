@@ -90,6 +90,23 @@ class TstPacketCodec : public QObject
         return result;
     }
 
+    // A pool with limit 1 and step 5: the second object out warns, and destroying the pool with both still
+    // out gives its shutdown line.
+    template <typename Pool, typename Take>
+    void expectPoolTexts(Take take, const QByteArray& newMaximum, const QByteArray& shutdown)
+    {
+        QVL_StderrCapture capture;
+        auto* pool = new Pool(1, 5);
+        auto* first = take(*pool);
+        auto* second = take(*pool);
+        QCOMPARE(capture.take(), newMaximum);
+        QCOMPARE(pool->m_Limit, 6u);
+        delete pool;
+        QCOMPARE(capture.take(), shutdown);
+        delete first;
+        delete second;
+    }
+
 private slots:
     void init()
     {
@@ -601,56 +618,25 @@ private slots:
         QFETCH(int, pool);
         QFETCH(QByteArray, newMaximum);
         QFETCH(QByteArray, shutdown);
-        QVL_StderrCapture capture;
-        QObject* none = nullptr;
-        Q_UNUSED(none);
         switch (pool) {
-        case 0: {
-            auto* pl = new QVL_BufferPool(1, 5);
-            QVL_Buffer* a = pl->new_buffer(1);
-            QVL_Buffer* b = pl->new_buffer(1);
-            QCOMPARE(capture.take(), newMaximum);
-            QCOMPARE(pl->m_Limit, 6u);
-            delete pl;
-            QCOMPARE(capture.take(), shutdown);
-            delete a;
-            delete b;
+        case 0:
+            expectPoolTexts<QVL_BufferPool>([](QVL_BufferPool& p) { return p.new_buffer(1); }, newMaximum, shutdown);
             break;
-        }
-        case 1: {
-            auto* pl = new QVL_CmdPool(1, 5);
-            QVL_Cmd* a = pl->new_command();
-            QVL_Cmd* b = pl->new_command();
-            QCOMPARE(capture.take(), newMaximum);
-            delete pl;
-            QCOMPARE(capture.take(), shutdown);
-            delete a;
-            delete b;
+        case 1:
+            expectPoolTexts<QVL_CmdPool>([](QVL_CmdPool& p) { return p.new_command(); }, newMaximum, shutdown);
             break;
-        }
-        case 2: {
-            auto* pl = new QVL_NegotPool(1, 5);
-            QVL_Negot* a = pl->new_negot();
-            QVL_Negot* b = pl->new_negot();
-            QCOMPARE(capture.take(), newMaximum);
-            delete pl;
-            QCOMPARE(capture.take(), shutdown);
-            delete a;
-            delete b;
+        case 2:
+            expectPoolTexts<QVL_NegotPool>([](QVL_NegotPool& p) { return p.new_negot(); }, newMaximum, shutdown);
             break;
-        }
-        default: {
-            auto* pl = new QVL_PacketPool(1, 5);
-            QVL_Packet* a = pl->new_packet();
-            QVL_Packet* b = pl->new_packet();
-            QCOMPARE(capture.take(), newMaximum);
-            a->m_pOwnerPool = b->m_pOwnerPool = nullptr;
-            delete pl;
-            QCOMPARE(capture.take(), shutdown);
-            delete a;
-            delete b;
+        default:
+            expectPoolTexts<QVL_PacketPool>(
+                [](QVL_PacketPool& p) {
+                    QVL_Packet* packet = p.new_packet();
+                    packet->m_pOwnerPool = nullptr; // outlives its pool in this test
+                    return packet;
+                },
+                newMaximum, shutdown);
             break;
-        }
         }
     }
 
