@@ -30,12 +30,20 @@ template <typename T>
 bool setSection(QVL_Cmd* cmd, uint16_t bit, T*& section, uint16_t& count, T* inlineRoom, uint16_t inlineCount,
                 uint16_t n, const T* values)
 {
-    cmd->ClearSection(bit);
-    if (n == 0 || !values)
+    if (n == 0 || !values) {
+        cmd->ClearSection(bit);
         return true;
-    if (!takeRoom(section, inlineRoom, inlineCount, n))
+    }
+    // Copy first, release after: values may point into this very section.
+    T* target = nullptr;
+    if (!takeRoom(target, inlineRoom, inlineCount, n)) {
+        cmd->ClearSection(bit);
         return false;
-    std::memcpy(section, values, sizeof(T) * n);
+    }
+    std::memmove(target, values, sizeof(T) * n);
+    if (section != target)
+        releaseRoom(section, inlineRoom);
+    section = target;
     count = n;
     cmd->m_KindMask |= bit;
     return true;

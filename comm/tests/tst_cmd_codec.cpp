@@ -246,6 +246,21 @@ private slots:
         QCOMPARE(capture.take(), QByteArray("***??? Error - Requesting Long64 out of Range, have 0, requested 0.\n"));
     }
 
+    void setFromItsOwnSection()
+    {
+        QVL_Cmd c;
+        const uint32_t longs[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+        QVERIFY(c.SetLongs(9, longs)); // on the heap
+        QVERIFY(c.SetLongs(3, c.m_pLongs + 6));
+        QCOMPARE(c.m_pLongs, c.m_InlineLongs);
+        QCOMPARE(c.GetLong(0), 7u);
+        QCOMPARE(c.GetLong(2), 9u);
+        QVERIFY(c.SetLongs(2, c.m_pLongs + 1)); // inline onto itself
+        QCOMPARE(c.GetLong(0), 8u);
+        QCOMPARE(c.GetLong(1), 9u);
+        QCOMPARE(c.GetNumLongs(), uint16_t(2));
+    }
+
     void outOfRange_data()
     {
         QTest::addColumn<int>("getter");
