@@ -11,6 +11,12 @@ const char* const kNotAskingOrModerating = "You cannot chat unless your are 'Ask
 const char* const kGagged = "You cannot chat when you have been gagged.";
 const char* const kOfflineOrDnd = "You cannot chat when you are offline or DND.";
 
+const char* const kUserSoundLabels[10] = {
+    "<Fog Horn> (Alt+0)", "<Applause> (Alt+1)",     "<Boathorn> (Alt+2)",   "<Thunderclap> (Alt+3)",
+    "<Bird> (Alt+4)",     "<Yahoooo> (Alt+5)",      "<Junglebird> (Alt+6)", "<Baby Cry> (Alt+7)",
+    "<Laugh> (Alt+8)",    "<Toilet flush> (Alt+9)",
+};
+
 namespace
 {
 
@@ -48,12 +54,6 @@ template <size_t N> bool PassesDuration(const DurationRow (&rows)[N], uint32_t p
     }
     return false;
 }
-
-const char* const kSoundLabels[10] = {
-    "<Fog Horn> (Alt+0)", "<Applause> (Alt+1)",     "<Boathorn> (Alt+2)",   "<Thunderclap> (Alt+3)",
-    "<Bird> (Alt+4)",     "<Yahoooo> (Alt+5)",      "<Junglebird> (Alt+6)", "<Baby Cry> (Alt+7)",
-    "<Laugh> (Alt+8)",    "<Toilet flush> (Alt+9)",
-};
 
 } // namespace
 
@@ -100,7 +100,7 @@ const char* UserSoundLabel(int key)
 {
     if (key < '0' || key > '9')
         return nullptr;
-    return kSoundLabels[key - '0'];
+    return kUserSoundLabels[key - '0'];
 }
 
 } // namespace QvlSenderRules

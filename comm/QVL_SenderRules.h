@@ -36,6 +36,8 @@ bool MaySetPlayerLevel(uint32_t permits, const char* myNick, const char* nick, u
 // The permission bit that a friends broadcast of this kind needs; 0 for a kind that is always refused.
 uint32_t BroadcastPermission(uint16_t kind);
 
+// Labels of the ten user sounds, by the digit of the sound key.
+extern const char* const kUserSoundLabels[10];
 // Label of the user sound for key '0'..'9', or null for any other key.
 const char* UserSoundLabel(int key);
 
