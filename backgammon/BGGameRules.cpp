@@ -796,10 +796,13 @@ void BGGameRules::OnNewRandomNumbers(int userId, unsigned short count, const qui
 {
     if (userId != ownUserId || tag > 0x7fffffffu)
         return;
-    if (serverDice)
-        prepareRoll(int(tag), numbers ? numbers : nullptr, numbers ? count : 0);
-    else
+    if (!serverDice) {
         prepareRoll(int(tag), nullptr, 0);
+        return;
+    }
+    // Never read past the numbers the server sent.
+    static const quint32 none = 0;
+    prepareRoll(int(tag), numbers ? numbers : &none, numbers ? count : 0);
 }
 
 void BGGameRules::reportRoll(const char* gameName, int roll)
