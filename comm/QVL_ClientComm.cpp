@@ -425,16 +425,12 @@ void QVL_ClientComm::HandleRoomInfo(QVL_Cmd* cmd)
     uint16_t friendsPort = 0;
     uint16_t idleMinutes = 0;
     uint16_t defaultResourceBase = 0;
-    if (!cmd->GetCommand_3SAS2AL5W(CM_ROOM_INFO, &roomKey, &gameParm, &friendsAddress, &numFiles, &files, &numValues1,
-                                   &values1, &numValues2, &values2, &tables, &resourceBase, &friendsPort, &idleMinutes,
-                                   &defaultResourceBase)) {
-        // Without game files the sender leaves the longs section out, and the getter refuses it for its mask.
-        // Such a room must still be entered: read it with empty value arrays.
-        const bool emptyArrays = cmd->m_CmdId == CM_ROOM_INFO && (cmd->m_KindMask & 0x21) == 0x21 &&
-                                 !(cmd->m_KindMask & 0x02) && cmd->GetNumShorts() >= 6 && cmd->GetNumBuffers() >= 3 &&
-                                 cmd->GetShort(4) == 0 && cmd->GetShort(5) == 0;
-        if (!emptyArrays)
-            return;
+    // Without game files the sender leaves the longs section out, and the getter's mask test would refuse the
+    // command. Such a room must still be entered: it is read with empty value arrays.
+    const bool noValues = cmd->m_CmdId == CM_ROOM_INFO && (cmd->m_KindMask & 0x23) == 0x21 &&
+                          cmd->GetNumShorts() >= 6 && cmd->GetNumBuffers() >= 3 && cmd->GetShort(4) == 0 &&
+                          cmd->GetShort(5) == 0;
+    if (noValues) {
         roomKey = cmd->GetBufferData(0);
         gameParm = cmd->GetBufferData(1);
         friendsAddress = cmd->GetBufferData(2);
@@ -445,6 +441,10 @@ void QVL_ClientComm::HandleRoomInfo(QVL_Cmd* cmd)
         friendsPort = cmd->GetShort(2);
         idleMinutes = cmd->GetShort(3);
         defaultResourceBase = cmd->GetNumShorts() > 6 ? cmd->GetShort(6) : 0;
+    } else if (!cmd->GetCommand_3SAS2AL5W(CM_ROOM_INFO, &roomKey, &gameParm, &friendsAddress, &numFiles, &files,
+                                          &numValues1, &values1, &numValues2, &values2, &tables, &resourceBase,
+                                          &friendsPort, &idleMinutes, &defaultResourceBase)) {
+        return;
     }
 
     QVL_Comm_Error("Checking for file update\n", 10);
