@@ -322,12 +322,14 @@ bool setBySignature(QVL_Cmd& cmd, uint16_t id, const SigRow& row, Args args)
                 break;
             }
             case 'L':
-                longs.append(static_cast<const uint32_t*>(a[1].in), count);
+                if (count)
+                    longs.append(static_cast<const uint32_t*>(a[1].in), count);
                 if (row.countsAt >= 0 && shared < 2)
                     sharedCounts[shared++] = count;
                 break;
             default:
-                shorts.append(static_cast<const uint16_t*>(a[1].in), count);
+                if (count)
+                    shorts.append(static_cast<const uint16_t*>(a[1].in), count);
                 break;
             }
             a += 2;
