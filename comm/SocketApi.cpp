@@ -46,7 +46,8 @@ int SocketApi::Recv(QTcpSocket* s, char* buf, int len, int flags)
 
 int SocketApi::ReceiveHeader(QTcpSocket* s, QVL_Buffer* b)
 {
-    if (!s || !s->isValid()) {
+    // A Qt socket stays "valid" after the peer has gone; once nothing is left to read it is unusable.
+    if (!s || !s->isValid() || (s->state() != QAbstractSocket::ConnectedState && s->bytesAvailable() == 0)) {
         QVL_Comm_Error("***Error!!! Bad Socket in ReceiveHeader\n", 0);
         return -2;
     }
@@ -92,6 +93,11 @@ int SocketApi::ReceiveHeader(QTcpSocket* s, QVL_Buffer* b)
 bool SocketApi::IsDataAvailable(QTcpSocket* s)
 {
     return s && s->isValid() && s->bytesAvailable() > 0;
+}
+
+bool SocketApi::IsReadable(QTcpSocket* s)
+{
+    return s && s->isValid() && (s->bytesAvailable() > 0 || s->state() != QAbstractSocket::ConnectedState);
 }
 
 int SocketApi::SetNonblockingSocket(int)

@@ -29,6 +29,8 @@ public:
     // there yet; -1 for a negative length; -2 for an unusable socket or a wrong magic number.
     static int ReceiveHeader(QTcpSocket* s, QVL_Buffer* b);
     static bool IsDataAvailable(QTcpSocket* s);
+    // Bytes are waiting, or the connection has ended (what a select() for reading reports): a read will tell.
+    static bool IsReadable(QTcpSocket* s);
     static int SetNonblockingSocket(int);
     static void SocketError(char* text);
     static void ProcessErrcode(QAbstractSocket::SocketError);

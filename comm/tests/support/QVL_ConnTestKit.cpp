@@ -1,0 +1,127 @@
+#include "QVL_ConnTestKit.h"
+
+#include "QVL_Cmd.h"
+#include "QVL_CommClock.h"
+#include "QVL_CommandIds.h"
+#include "QVL_Packet.h"
+#include "QVL_ScriptedPeer.h"
+
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QEventLoop>
+#include <QTimer>
+
+QVL_FakeClock::QVL_FakeClock(int64_t seconds) : m_Seconds(seconds)
+{
+    QVL_CommDateOffset = 0;
+    QVL_CommTimeOffset = 0;
+    QVL_SetMachineClock([this] { return QVL_MachineTime{m_Seconds, 500000}; });
+}
+
+QVL_FakeClock::~QVL_FakeClock()
+{
+    QVL_SetMachineClock({});
+    QVL_CommDateOffset = 0;
+    QVL_CommTimeOffset = 0;
+}
+
+int QVL_TestComm::HandleAutoBoot(QVL_Conn* conn, const char* reason, int code)
+{
+    bootReasons << QString::fromLatin1(reason);
+    return QVL_Comm_Api::HandleAutoBoot(conn, reason, code);
+}
+
+int QVL_TestComm::HandleConnectionLost(QVL_Conn* conn, int elapsed, int limit)
+{
+    lostCalls << qMakePair(elapsed, limit);
+    return QVL_Comm_Api::HandleConnectionLost(conn, elapsed, limit);
+}
+
+int QVL_TestComm::HandleNewUpstream(QVL_Conn* conn)
+{
+    ++newUpstreams;
+    if (loginOnConnect) {
+        QVL_Conn* old = IsReconnect(conn);
+        Login("tester", "not-a-real-password", m_DeviceId, 0x77, m_UpstreamId, conn, old ? old->m_ExpectedSig : 0);
+    }
+    return QVL_Comm_Api::HandleNewUpstream(conn);
+}
+
+int QVL_TestComm::HandleNewDownstream(QVL_Conn* conn)
+{
+    ++newDownstreams;
+    return QVL_Comm_Api::HandleNewDownstream(conn);
+}
+
+int QVL_TestComm::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn)
+{
+    if (cmd) {
+        commands << cmd->m_CmdId;
+        if (onCommand)
+            onCommand(cmd->m_CmdId);
+    }
+    return QVL_Comm_Api::HandleCommand(packet, cmd, conn);
+}
+
+int QVL_TestComm::HandleEverySecondTasks()
+{
+    ++secondTasks;
+    return QVL_Comm_Api::HandleEverySecondTasks();
+}
+
+int QVL_TestComm::sendCommandToUpstream(uint16_t id, const char* text)
+{
+    InitPacketTo(m_pOutPacket, m_UpstreamId, BT_DIRECT, nullptr, 0);
+    QVL_Cmd* cmd = m_pOutPacket->NewCommand();
+    if (text)
+        cmd->SetCommand_S(id, text);
+    else
+        cmd->SetSimpleCommand(id);
+    return SendPacket(m_pOutPacket);
+}
+
+QVL_LoopRig::QVL_LoopRig(std::initializer_list<QVL_Comm_Api*> c, std::initializer_list<QVL_ScriptedPeer*> p)
+    : comms(c), peers(p)
+{
+}
+
+void QVL_Settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void QVL_LoopRig::step()
+{
+    for (QVL_Comm_Api* c : comms) {
+        // Tests move comm time far faster than TCP's delayed acknowledgements: small writes go out at once.
+        for (int i = 0; i < c->GetNumConnections(); ++i)
+            if (QTcpSocket* s = c->GetConn(i)->m_pSocket)
+                s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        c->Poll();
+    }
+    for (QVL_ScriptedPeer* p : peers)
+        p->Service();
+    QVL_Settle(1);
+    for (QVL_ScriptedPeer* p : peers)
+        p->Service();
+}
+
+bool QVL_LoopRig::until(const std::function<bool()>& pred, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > timeoutMs)
+            return pred();
+        step();
+    }
+    return true;
+}
+
+void QVL_LoopRig::steps(int n)
+{
+    for (int i = 0; i < n; ++i)
+        step();
+}
