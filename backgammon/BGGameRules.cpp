@@ -10,10 +10,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 
-namespace {
+namespace
+{
 
 const int kStartBoard[26] = {0, 0, 0, 0, 0, 0, 5, 0, 3, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0};
 
@@ -133,7 +134,8 @@ void BGGameRules::ClearCanMoveToSlots()
     std::fill(std::begin(canMoveToSlot), std::end(canMoveToSlot), false);
 }
 
-namespace {
+namespace
+{
 enum StepResult { StepFailed, StepBearOff, StepLanded };
 }
 
@@ -462,27 +464,38 @@ bool BGGameRules::TestTwoDiceForcedMove(int from, int die)
     return twoDiceCheckOn(currentTurnState(), from, die);
 }
 
-bool BGGameRules::CheckHighDice() const
+int BGGameRules::rollMaxPlayable(int* higher) const
 {
     const TurnState state = currentTurnState();
     const int d0 = state.dice[0];
     const int d1 = state.dice[1];
     if (d0 <= 0 || d1 <= 0 || d0 > 6 || d1 > 6 || d0 == d1)
-        return false;
+        return -1;
     const int roll[2] = {d0, d1};
     const int most = BGMoveGenerator::maxDicePlayable(state.pos, roll, 2);
-    return most == 2 || (most == 1 && BGMoveGenerator::anyStep(state.pos, std::max(d0, d1)));
+    if (higher)
+        *higher = most == 2 || (most == 1 && BGMoveGenerator::anyStep(state.pos, std::max(d0, d1)));
+    return most;
+}
+
+bool BGGameRules::CheckHighDice() const
+{
+    int higher = 0;
+    return rollMaxPlayable(&higher) >= 0 && higher;
 }
 
 bool BGGameRules::CheckTwoDicePossible() const
 {
-    const TurnState state = currentTurnState();
-    const int d0 = state.dice[0];
-    const int d1 = state.dice[1];
-    if (d0 <= 0 || d1 <= 0 || d0 > 6 || d1 > 6 || d0 == d1)
-        return false;
-    const int roll[2] = {d0, d1};
-    return BGMoveGenerator::maxDicePlayable(state.pos, roll, 2) == 2;
+    return rollMaxPlayable(nullptr) == 2;
+}
+
+void BGGameRules::setRoll(int d0, int d1)
+{
+    const bool doubles = d0 == d1;
+    setrealdice(0, d0);
+    setrealdice(1, d1);
+    setrealdice(2, doubles ? d0 : 0);
+    setrealdice(3, doubles ? d0 : 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -623,8 +636,8 @@ void BGGameRules::CreateGNUBGID(char* out, int mayDouble, int matchPoint, int do
 {
     Q_UNUSED(mayDouble);
     Q_UNUSED(matchPoint);
-    const QByteArray position = ownTurn ? BGGnubgId::positionId(oppBoard, ownBoard)
-                                        : BGGnubgId::positionId(ownBoard, oppBoard);
+    const QByteArray position =
+        ownTurn ? BGGnubgId::positionId(oppBoard, ownBoard) : BGGnubgId::positionId(ownBoard, oppBoard);
     // Player 0 is the other side, player 1 the own side.
     BGGnubgId::MatchFields f;
     f.cubeLog2 = cubeExponent;
@@ -922,11 +935,7 @@ void BGGameRules::HandleBGRandomNumbers(int tag, const int pair[2])
     int p1 = pair[1];
 
     if (tag == TagRollButton || tag == TagAutoRoll) {
-        const bool doubles = p0 == p1;
-        setrealdice(0, p0);
-        setrealdice(1, p1);
-        setrealdice(2, doubles ? p0 : 0);
-        setrealdice(3, doubles ? p0 : 0);
+        setRoll(p0, p1);
         sendIfSeated(MSG_DELIVEREDDICE, p1 << 16 | p1 << 8 | p0);
         if (tag == TagRollButton)
             m_flow->Do_RatedMatchSave(false);
@@ -1018,7 +1027,8 @@ int BGGameRules::GetDiceRoll(int kind)
 // ---------------------------------------------------------------------------------------------
 // Game phases
 
-namespace {
+namespace
+{
 
 void pushPhase(int phase, int& depth, int* stack, int& savedDepth, int* savedStack)
 {

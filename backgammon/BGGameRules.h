@@ -65,6 +65,8 @@ public:
     void HandleOpeningRoll();
     bool CheckHighDice() const;
     bool CheckTwoDicePossible() const;
+    // Own dice slots for a roll: both dice, and on doubles the same value in slots 2 and 3.
+    void setRoll(int d0, int d1);
     bool TestHighDiceForcedMove(int from, int die);
     bool TestTwoDiceForcedMove(int from, int die);
 
@@ -148,7 +150,7 @@ public:
     int cubeExponent = 0;
     int cubeOwner = 0;
     int lastGameWinner = 0;
-    int score[2] = {}; // masked
+    int score[2] = {};   // masked
     int matchLength = 0; // masked
     int gamePoints = 0;
     bool ownNoHitLoss = false;
@@ -190,6 +192,9 @@ protected:
         int dice[4]; // plain
     };
     TurnState currentTurnState() const;
+    // Most dice of an unplayed non-double the position lets one play use, -1 for anything else;
+    // higher tells whether that play can use the higher die.
+    int rollMaxPlayable(int* higher) const;
     bool testValidMoveOn(const TurnState& state, int from, int die) const;
     bool highDieCheckOn(const TurnState& state, int from, int die) const;
     bool twoDiceCheckOn(const TurnState& state, int from, int die) const;

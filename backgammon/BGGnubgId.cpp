@@ -1,6 +1,7 @@
 #include "BGGnubgId.h"
 
-namespace {
+namespace
+{
 
 // Appends bits least significant first, filling bytes from their lowest bit.
 class BitWriter
@@ -46,18 +47,10 @@ QByteArray BGGnubgId::positionId(const int* notOnRoll, const int* onRoll)
 QByteArray BGGnubgId::matchId(const MatchFields& f)
 {
     BitWriter bits(9);
-    bits.put(unsigned(f.cubeLog2), 4);
-    bits.put(unsigned(f.cubeOwner), 2);
-    bits.put(unsigned(f.diceOwner), 1);
-    bits.put(unsigned(f.crawford), 1);
-    bits.put(unsigned(f.gameState), 3);
-    bits.put(unsigned(f.turn), 1);
-    bits.put(unsigned(f.doubled), 1);
-    bits.put(unsigned(f.resign), 2);
-    bits.put(unsigned(f.die1), 3);
-    bits.put(unsigned(f.die2), 3);
-    bits.put(unsigned(f.matchLength), 15);
-    bits.put(unsigned(f.score0), 15);
-    bits.put(unsigned(f.score1), 15);
+    const int fields[][2] = {{f.cubeLog2, 4},     {f.cubeOwner, 2}, {f.diceOwner, 1}, {f.crawford, 1}, {f.gameState, 3},
+                             {f.turn, 1},         {f.doubled, 1},   {f.resign, 2},    {f.die1, 3},     {f.die2, 3},
+                             {f.matchLength, 15}, {f.score0, 15},   {f.score1, 15}};
+    for (const auto& field : fields)
+        bits.put(unsigned(field[0]), field[1]);
     return bits.id();
 }

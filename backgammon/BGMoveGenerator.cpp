@@ -70,7 +70,8 @@ int BGMoveGenerator::step(BGPosition& pos, int from, int die)
     return 0;
 }
 
-namespace {
+namespace
+{
 
 // Moves of a double can be taken from non-increasing points without losing a play, which keeps
 // the search from visiting the same play in every order.

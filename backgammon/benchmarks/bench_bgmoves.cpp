@@ -11,7 +11,8 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace
+{
 
 class NullHost : public BGHostServices, public BGGameMessages, public BGGameFlow
 {
@@ -112,10 +113,7 @@ int checkRoll(BGGameRules& rules, const Position& p, int d0, int d1)
 {
     std::copy(p.own, p.own + 26, rules.ownBoard);
     std::copy(p.opp, p.opp + 26, rules.oppBoard);
-    rules.setrealdice(0, d0);
-    rules.setrealdice(1, d1);
-    rules.setrealdice(2, d0 == d1 ? d0 : 0);
-    rules.setrealdice(3, d0 == d1 ? d0 : 0);
+    rules.setRoll(d0, d1);
     rules.highDieForced = rules.CheckHighDice();
     rules.bothDiceForced = rules.CheckTwoDicePossible();
     int valid = 0;

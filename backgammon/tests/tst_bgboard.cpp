@@ -155,7 +155,8 @@ void TestBGBoard::moveMessagesAndSounds()
     // A hit: move message before the buttons, then the hit sound.
     f.rules.DoClickNMove(13, 0);
     const int hitValue = 17 << 24 | 1 << 16 | 8 << 8 | 13;
-    QCOMPARE(f.rec.sent(), (QVector<QPair<int, int>>{{MSG_DELIVEREDMOVE, hitValue}, {MSG_MYBUTTONS, int(qint8(0xB8))}}));
+    QCOMPARE(f.rec.sent(),
+             (QVector<QPair<int, int>>{{MSG_DELIVEREDMOVE, hitValue}, {MSG_MYBUTTONS, int(qint8(0xB8))}}));
     QCOMPARE(f.rec.calls("SoundStart").size(), 1);
     QCOMPARE(f.rec.calls("SoundStart")[0].a, 4011);
 
@@ -227,7 +228,7 @@ void TestBGBoard::undoRestoresHitAndButtons()
     QCOMPARE(f.rules.turnMoves[0].from, 0);
     QCOMPARE(f.rules.ownButtons & 0x20, 0);
     QCOMPARE(f.rec.sent(), (QVector<QPair<int, int>>{{MSG_DELIVEREDUNDO, 17 << 24 | 1 << 16 | 8 << 8 | 13},
-                                                      {MSG_MYBUTTONS, int(f.rules.ownButtons)}}));
+                                                     {MSG_MYBUTTONS, int(f.rules.ownButtons)}}));
     QCOMPARE(f.rec.calls("SoundStart")[0].a, 4011);
 
     // Nothing left to take back.
@@ -346,8 +347,8 @@ void TestBGBoard::autoBearOff_data()
     QTest::newRow("6-5 two on 3, two on 2") << 6 << 5 << QVector<int>{3, 2, 2, 2} << QVector<int>{3, 0, 2, 2} << true;
     QTest::newRow("6-5 thirteen off") << 6 << 5 << QVector<int>{3, 1, 2, 1} << QVector<int>{3, 0, 2, 1} << false;
     QTest::newRow("2-1 on 6 and 5") << 2 << 1 << QVector<int>{6, 1, 5, 1} << QVector<int>{6, 1, 5, 1} << false;
-    QTest::newRow("5-2 on 5, 5, 2, 1") << 5 << 2 << QVector<int>{5, 2, 2, 1, 1, 1}
-                                       << QVector<int>{5, 1, 2, 0, 1, 1} << true;
+    QTest::newRow("5-2 on 5, 5, 2, 1") << 5 << 2 << QVector<int>{5, 2, 2, 1, 1, 1} << QVector<int>{5, 1, 2, 0, 1, 1}
+                                       << true;
     QTest::newRow("3-3 on 3, 2, 1") << 3 << 3 << QVector<int>{3, 1, 2, 1, 1, 1} << QVector<int>{3, 0, 2, 0, 1, 1}
                                     << false;
     QTest::newRow("4-4 on 3, 2, 1") << 4 << 4 << QVector<int>{3, 1, 2, 1, 1, 1} << QVector<int>{3, 0, 2, 0, 1, 1}

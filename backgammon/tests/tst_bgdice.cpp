@@ -6,7 +6,8 @@
 
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 QString statText(int roll, const char* game)
 {
@@ -219,9 +220,8 @@ void TestBGDice::statisticsBoardAndSeatTexts_data()
     QTest::addColumn<int>("tag");
     QTest::addColumn<int>("barCheckers");
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("seat 2 button, on bar") << 2 << 102 << 1
-                                           << QStringList{statText(42, "BackgammonOnBar"),
-                                                          statText(42, "BackgammonRollsSeat2")};
+    QTest::newRow("seat 2 button, on bar")
+        << 2 << 102 << 1 << QStringList{statText(42, "BackgammonOnBar"), statText(42, "BackgammonRollsSeat2")};
     QTest::newRow("seat 2 auto") << 2 << 103 << 0 << QStringList{statText(42, "BackgammonRollsSeat2")};
 }
 

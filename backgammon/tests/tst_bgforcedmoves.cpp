@@ -114,8 +114,7 @@ void TestBGForcedMoves::openingClockHandOver_data()
     QTest::newRow("own die, move timer") << true << false << QStringList{"StartTimer 107 0", "StartTimer 110 0"};
     QTest::newRow("other die, clock") << false << true
                                       << QStringList{"StartTimer 110 0", "StartTimer 107 1000", "SetOwnMoveTimer"};
-    QTest::newRow("other die, move timer") << false << false
-                                           << QStringList{"StartTimer 107 60500", "StartTimer 110 0"};
+    QTest::newRow("other die, move timer") << false << false << QStringList{"StartTimer 107 60500", "StartTimer 110 0"};
 }
 
 void TestBGForcedMoves::openingClockHandOver()

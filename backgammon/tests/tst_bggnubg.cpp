@@ -16,7 +16,8 @@
 
 #include <random>
 
-namespace {
+namespace
+{
 
 const char* const kGnubgScript = R"PY(
 import gnubg, os
@@ -93,96 +94,66 @@ void randomPosition(std::mt19937& rng, int kind, int* own, int* opp)
         own[i] = opp[i] = 0;
     // Opponent checkers are placed by own point; opp[25 - p] holds them.
     auto oppAt = [&](int ownPoint) -> int& { return opp[25 - ownPoint]; };
-    int ownLeft = 15, oppLeft = 15;
-
-    if (kind == 0) {
-        // Ordinary: checkers spread over the whole board, now and then one on a bar.
-        own[25] = pick(0, 5) == 0 ? pick(1, 2) : 0;
-        oppAt(0) = 0;
-        opp[25] = pick(0, 5) == 0 ? pick(1, 2) : 0;
-        ownLeft -= own[25];
-        oppLeft -= opp[25];
-        const int ownOff = pick(0, 6) == 0 ? pick(1, 4) : 0;
-        own[0] = ownOff;
-        ownLeft -= ownOff;
-        while (ownLeft > 0) {
-            const int p = pick(1, 24);
+    // Own checkers one by one on free points of lo..hi; what finds no room goes off.
+    auto scatterOwn = [&](int count, int lo, int hi) {
+        for (int guard = 0; count > 0 && guard < 1000; ++guard) {
+            const int p = pick(lo, hi);
             if (oppAt(p) == 0) {
                 ++own[p];
-                --ownLeft;
+                --count;
             }
         }
-        // The opponent builds points (two or three checkers) more often than it leaves blots.
-        while (oppLeft > 0) {
-            const int p = pick(1, 24);
-            const int n = std::min(oppLeft, pick(1, 3));
+        own[0] += count;
+    };
+    // Opponent checkers in stacks of one to maxStack on points of lo..hi free of own checkers.
+    auto scatterOpp = [&](int count, int lo, int hi, int maxStack) {
+        while (count > 0) {
+            const int p = pick(lo, hi);
+            const int n = std::min(count, pick(1, maxStack));
             if (own[p] == 0) {
                 oppAt(p) += n;
-                oppLeft -= n;
+                count -= n;
             }
         }
+    };
+    int oppLeft = 15;
+
+    if (kind == 0) {
+        // Ordinary: checkers spread over the whole board, now and then one on a bar or a few off;
+        // the opponent builds points more often than it leaves blots.
+        own[25] = pick(0, 5) == 0 ? pick(1, 2) : 0;
+        opp[25] = pick(0, 5) == 0 ? pick(1, 2) : 0;
+        own[0] = pick(0, 6) == 0 ? pick(1, 4) : 0;
+        scatterOwn(15 - own[25] - own[0], 1, 24);
+        scatterOpp(15 - opp[25], 1, 24, 3);
     } else if (kind == 1) {
-        // Many blocked points, mostly where the own side enters, and own checkers on the bar.
+        // Blocked points, now and then a prime of consecutive ones, mostly where the own side
+        // enters, and own checkers on the bar.
         own[25] = pick(1, 4);
-        ownLeft -= own[25];
-        // Blocked points, now and then a prime of consecutive ones.
         const int points = pick(3, 6);
         const int primeStart = pick(0, 1) == 0 ? pick(2, 24 - points) : 0;
         for (int i = 0; i < points && oppLeft >= 2; ++i) {
             const int p = primeStart ? primeStart + i : (pick(0, 2) == 0 ? pick(7, 18) : pick(19, 24));
             const int n = std::min(oppLeft, pick(2, 3));
-            if (own[p] == 0) {
-                oppAt(p) += n;
-                oppLeft -= n;
-            }
-        }
-        opp[25] = oppLeft > 0 && pick(0, 4) == 0 ? 1 : 0;
-        oppLeft -= opp[25];
-        while (ownLeft > 0) {
-            const int p = pick(1, 24);
-            if (oppAt(p) == 0) {
-                ++own[p];
-                --ownLeft;
-            }
-        }
-        while (oppLeft > 0) {
-            const int p = pick(1, 24);
-            if (own[p] == 0) {
-                ++oppAt(p);
-                --oppLeft;
-            }
-        }
-    } else {
-        // Bear-off with opponent checkers inside the own home board.
-        own[0] = pick(0, 12);
-        ownLeft -= own[0];
-        const int top = pick(1, 6);
-        const int oppHome = pick(1, 5);
-        for (int i = 0; i < oppHome; ++i) {
-            const int p = pick(1, 6);
-            const int n = pick(1, 2);
             oppAt(p) += n;
             oppLeft -= n;
         }
+        opp[25] = oppLeft > 0 && pick(0, 4) == 0 ? 1 : 0;
+        scatterOwn(15 - own[25], 1, 24);
+        scatterOpp(oppLeft - opp[25], 1, 24, 1);
+    } else {
+        // Bear-off with opponent checkers inside the own home board.
+        own[0] = pick(0, 12);
+        const int top = pick(1, 6);
+        const int oppHome = pick(1, 5);
+        for (int i = 0; i < oppHome; ++i) {
+            const int n = pick(1, 2);
+            oppAt(pick(1, 6)) += n;
+            oppLeft -= n;
+        }
         opp[25] = pick(0, 3) == 0 ? 1 : 0;
-        oppLeft -= opp[25];
-        int guard = 0;
-        while (ownLeft > 0 && guard++ < 1000) {
-            const int p = pick(1, top);
-            if (oppAt(p) == 0) {
-                ++own[p];
-                --ownLeft;
-            }
-        }
-        if (ownLeft > 0)
-            own[0] += ownLeft;
-        while (oppLeft > 0) {
-            const int p = pick(7, 24);
-            if (own[p] == 0) {
-                ++oppAt(p);
-                --oppLeft;
-            }
-        }
+        scatterOwn(15 - own[0], 1, top);
+        scatterOpp(oppLeft - opp[25], 7, 24, 1);
     }
 }
 
@@ -538,12 +509,14 @@ void TestBGGnubg::idsMatchGnubg()
         QVERIFY2(theirs.size() == 2, qPrintable(QStringLiteral("gnubg gave no ids for state %1").arg(i)));
         const QList<QByteArray> ours = m_idCases[i].ours.split(':');
         QCOMPARE(ours.size(), 2);
-        QVERIFY2(ours[0] == theirs[0].toLatin1(),
-                 qPrintable(QStringLiteral("position id %1: %2 vs %3").arg(i).arg(QString::fromLatin1(ours[0]), theirs[0])));
-        QVERIFY2(!matchFields(ours[1]).isEmpty() && matchFields(ours[1]) == matchFields(theirs[1].toLatin1()),
-                 qPrintable(QStringLiteral("match id %1: %2 vs %3 for %4")
-                                .arg(i)
-                                .arg(QString::fromLatin1(ours[1]), theirs[1], QString::fromLatin1(m_idCases[i].gnubgLine))));
+        QVERIFY2(
+            ours[0] == theirs[0].toLatin1(),
+            qPrintable(QStringLiteral("position id %1: %2 vs %3").arg(i).arg(QString::fromLatin1(ours[0]), theirs[0])));
+        QVERIFY2(
+            !matchFields(ours[1]).isEmpty() && matchFields(ours[1]) == matchFields(theirs[1].toLatin1()),
+            qPrintable(QStringLiteral("match id %1: %2 vs %3 for %4")
+                           .arg(i)
+                           .arg(QString::fromLatin1(ours[1]), theirs[1], QString::fromLatin1(m_idCases[i].gnubgLine))));
     }
 }
 

@@ -3,7 +3,8 @@
 
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 // Decodes the Match ID fields (cube, owner, on roll, Crawford, state, turn, double, resign,
 // die 1, die 2, length, score 0, score 1).

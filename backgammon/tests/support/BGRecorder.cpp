@@ -91,10 +91,7 @@ void BGRulesFixture::fillOff()
 
 void BGRulesFixture::setDice(int d0, int d1)
 {
-    rules.setrealdice(0, d0);
-    rules.setrealdice(1, d1);
-    rules.setrealdice(2, d0 == d1 ? d0 : 0);
-    rules.setrealdice(3, d0 == d1 ? d0 : 0);
+    rules.setRoll(d0, d1);
     rules.highDieForced = rules.CheckHighDice();
     rules.bothDiceForced = rules.CheckTwoDicePossible();
 }
