@@ -226,25 +226,13 @@ QString positionText(const int* own, const int* opp)
     return text + QStringLiteral(" oppbar:%1").arg(opp[25]);
 }
 
-// The published fields of a Match ID (its first 66 bits; gnubg 1.07 adds a Jacoby bit after them).
-// gnubg's scripting interface lists the dice higher first, so they compare as a pair.
+// The published fields of a Match ID (gnubg 1.07 adds a Jacoby bit after them). gnubg's scripting
+// interface lists the dice higher first, so they compare as a pair.
 QVector<int> matchFields(const QByteArray& id)
 {
-    const QByteArray key = QByteArray::fromBase64(id);
-    if (key.size() != 9)
-        return {};
-    int bit = 0;
-    auto take = [&](int width) {
-        int v = 0;
-        for (int i = 0; i < width; ++i, ++bit)
-            v |= ((uchar(key[bit / 8]) >> (bit % 8)) & 1) << i;
-        return v;
-    };
-    QVector<int> fields;
-    for (int width : {4, 2, 1, 1, 3, 1, 1, 2, 3, 3, 15, 15, 15})
-        fields.append(take(width));
-    if (fields[8] < fields[9])
-        std::swap(fields[8], fields[9]);
+    QVector<int> fields = decodeMatchId(id);
+    if (!fields.isEmpty() && fields[Die1] < fields[Die2])
+        std::swap(fields[Die1], fields[Die2]);
     return fields;
 }
 

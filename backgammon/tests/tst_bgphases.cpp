@@ -6,23 +6,10 @@
 namespace
 {
 
-// Decodes the Match ID fields (cube, owner, on roll, Crawford, state, turn, double, resign,
-// die 1, die 2, length, score 0, score 1).
 QVector<int> matchFields(const char* ids)
 {
-    const QByteArray key = QByteArray::fromBase64(QByteArray(ids).mid(15));
-    int bit = 0;
-    QVector<int> out;
-    for (int width : {4, 2, 1, 1, 3, 1, 1, 2, 3, 3, 15, 15, 15}) {
-        int v = 0;
-        for (int i = 0; i < width; ++i, ++bit)
-            v |= ((uchar(key.at(bit / 8)) >> (bit % 8)) & 1) << i;
-        out.append(v);
-    }
-    return out;
+    return decodeMatchId(QByteArray(ids).mid(15));
 }
-
-enum { Cube, Owner, OnRoll, Crawford, State, Turn, Doubled, Resign, Die1, Die2, Length, Score0, Score1 };
 
 } // namespace
 

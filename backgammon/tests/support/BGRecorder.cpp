@@ -104,3 +104,19 @@ int BGRulesFixture::usedRecords() const
             ++n;
     return n;
 }
+
+QVector<int> decodeMatchId(const QByteArray& id)
+{
+    const QByteArray key = QByteArray::fromBase64(id);
+    if (key.size() != 9)
+        return {};
+    int bit = 0;
+    QVector<int> fields;
+    for (int width : {4, 2, 1, 1, 3, 1, 1, 2, 3, 3, 15, 15, 15}) {
+        int v = 0;
+        for (int i = 0; i < width; ++i, ++bit)
+            v |= ((uchar(key[bit / 8]) >> (bit % 8)) & 1) << i;
+        fields.append(v);
+    }
+    return fields;
+}

@@ -82,6 +82,11 @@ private:
     std::mt19937 m_rng{12345};
 };
 
+// The published fields of a Match ID in their order (cube, owner, on roll, Crawford, state, turn,
+// double, resign, die 1, die 2, length, score 0, score 1); empty when it is not 9 bytes.
+QVector<int> decodeMatchId(const QByteArray& id);
+enum BGMatchIdField { Cube, Owner, OnRoll, Crawford, State, Turn, Doubled, Resign, Die1, Die2, Length, Score0, Score1 };
+
 // The rules wired to a recorder, seated at seat 1, with a zero mask key unless a test sets one.
 struct BGRulesFixture {
     BGRecorder rec;
