@@ -78,14 +78,27 @@ int64_t FileTransfer::OwnId() const
 int FileTransfer::Fail(uint16_t index)
 {
     _Transfer_File* t = GetTransfer(index);
-    if (!t)
+    if (!t || t->ending)
         return -1;
+    t->ending = 1;
     if (m_pOwner)
         m_pOwner->HandleFileTransferError(t);
     uint16_t at = IndexOf(t);
     if (at != 0xFFFF)
         XFer_DeleteFileTransferObject(at);
     return -1;
+}
+
+void FileTransfer::Complete(_Transfer_File* t)
+{
+    if (t->ending)
+        return;
+    t->ending = 1;
+    if (m_pOwner)
+        m_pOwner->HandleFileTransferComplete(t);
+    uint16_t at = IndexOf(t);
+    if (at != 0xFFFF)
+        XFer_DeleteFileTransferObject(at);
 }
 
 _Transfer_File* FileTransfer::InitializeNewFileTransfer(uint32_t peer, const char* name, bool sending,
@@ -286,6 +299,8 @@ void FileTransfer::XFer_SendFiles()
         // after a reconnection), so only a failed send holds the transfer back for a pass.
         int sent = m_pOwner->SendPacket(p);
         p->Reset();
+        if (IndexOf(t) != i)
+            continue; // a failed send closed the connection, which ended the transfer
         if (sent < 0) {
             ++i;
             continue;
@@ -298,10 +313,7 @@ void FileTransfer::XFer_SendFiles()
                                 t->localName, int(t->peerId));
             else
                 QVL_Comm_Errorf(0, "Sent file %s to player (0x%x)\n", t->localName, t->peerId);
-            m_pOwner->HandleFileTransferComplete(t);
-            uint16_t at = IndexOf(t);
-            if (at != 0xFFFF)
-                XFer_DeleteFileTransferObject(at);
+            Complete(t);
             continue;
         }
         t->rawLength = std::min<uint64_t>(t->fileSize - t->rawBytesDone, XFER_PIECE_MAX);
@@ -376,11 +388,7 @@ int FileTransfer::XFer_SaveFile(uint16_t index)
         return Fail(index);
     }
     if (t->flags & XFER_FLAG_UP_TO_DATE) {
-        if (m_pOwner)
-            m_pOwner->HandleFileTransferComplete(t);
-        uint16_t at = IndexOf(t);
-        if (at != 0xFFFF)
-            XFer_DeleteFileTransferObject(at);
+        Complete(t);
         return 1;
     }
     if (InflatePiece(t) != 0) {
@@ -409,11 +417,7 @@ int FileTransfer::XFer_SaveFile(uint16_t index)
         times[1] = times[0];
         utimensat(AT_FDCWD, first, times, 0);
         QVL_Comm_Errorf(0, "Received file %s and saved it\n", t->remoteName);
-        if (m_pOwner)
-            m_pOwner->HandleFileTransferComplete(t);
-        uint16_t at = IndexOf(t);
-        if (at != 0xFFFF)
-            XFer_DeleteFileTransferObject(at);
+        Complete(t);
     }
     return 1;
 }
@@ -432,7 +436,7 @@ void FileTransfer::XFer_FileTransferDenied(uint32_t peer, char* name, bool sendi
         _Transfer_File* t = m_pTransfers[i];
         if (!t->remoteName[0])
             break;
-        if (bool(t->sending) == sending && t->peerId == peer && strcmp(t->remoteName, name) == 0) {
+        if (!t->ending && bool(t->sending) == sending && t->peerId == peer && strcmp(t->remoteName, name) == 0) {
             Fail(i);
             continue;
         }
@@ -446,7 +450,7 @@ void FileTransfer::XFer_CheckFileTransferDisconnects(uint32_t peer, QVL_Conn* co
     uint16_t i = 0;
     while (i < m_NumTransfers) {
         _Transfer_File* t = m_pTransfers[i];
-        if (t->peerId == peer && t->conn == conn) {
+        if (!t->ending && t->peerId == peer && t->conn == conn) {
             Fail(i);
             continue;
         }

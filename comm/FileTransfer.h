@@ -75,6 +75,9 @@ struct _Transfer_File {
     // Capacities of the two buffers above.
     uint64_t rawCapacity;
     uint64_t compressedCapacity;
+    // Set while the record is being completed or failed: a hook that sends can close the connection, whose
+    // disconnect handling must then leave this record to the ending already under way.
+    uint8_t ending;
 };
 
 // A peer's offer to send a file, handed to the lobby window, which owns it (and its strings) from then on:
@@ -152,6 +155,7 @@ public:
 
 private:
     int Fail(uint16_t index);
+    void Complete(_Transfer_File* t);
     uint16_t IndexOf(const _Transfer_File* t) const;
     int64_t OwnId() const;
 

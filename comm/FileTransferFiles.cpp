@@ -129,7 +129,10 @@ const char* FileTransfer::ReceiveDirectory()
     if (!QDir().mkpath(path))
         return nullptr;
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    dir = QFile::encodeName(path);
+    // Callers may hold the text across calls: it only moves when the folder itself changes.
+    const QByteArray fresh = QFile::encodeName(path);
+    if (fresh != dir)
+        dir = fresh;
     if (dir.size() >= int(XFER_NAME_SIZE))
         return nullptr;
     return dir.constData();

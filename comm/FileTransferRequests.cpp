@@ -86,14 +86,15 @@ int QVL_Comm_Api::HandleFileTransferError(_Transfer_File* t)
     QVL_Packet* p = m_pInternalPacket;
     if (!p)
         return 1;
-    InitPacketTo(p, t->peerId, BT_DIRECT, nullptr, 0);
+    const uint32_t peer = t->peerId;
+    InitPacketTo(p, peer, BT_DIRECT, nullptr, 0);
     QVL_Cmd* cmd = p->NewCommand();
     if (!cmd || !cmd->SetCommandFileTransferDenied(t->remoteName, t->sending != 0))
-        QVL_Comm_Errorf(0, "***Error!!! set_command_file_transfer to %x FAILED\n", t->peerId);
+        QVL_Comm_Errorf(0, "***Error!!! set_command_file_transfer to %x FAILED\n", peer);
     else if (SendPacket(p) > 0)
-        QVL_Comm_Errorf(0, "***Error!!! sent file_transfer_error command to 0x%x\n", t->peerId);
+        QVL_Comm_Errorf(0, "***Error!!! sent file_transfer_error command to 0x%x\n", peer);
     else
-        QVL_Comm_Errorf(0, "***Error!!! sending of file_transfer_error command to 0x%x FAILED\n", t->peerId);
+        QVL_Comm_Errorf(0, "***Error!!! sending of file_transfer_error command to 0x%x FAILED\n", peer);
     p->Reset();
     return 1;
 }

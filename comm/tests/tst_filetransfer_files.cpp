@@ -227,6 +227,7 @@ private slots:
         QVERIFY(d.startsWith(home.path()));
         QVERIFY(QFileInfo(d).isDir());
         QVERIFY(QDir(d).absolutePath() != QDir::currentPath());
+        QCOMPARE(FileTransfer::ReceiveDirectory(), dir); // the same text, held safely across calls
         // Made again when it has gone.
         QVERIFY(QDir(d).removeRecursively());
         QVERIFY(FileTransfer::ReceiveDirectory());
