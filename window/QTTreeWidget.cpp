@@ -328,25 +328,23 @@ QTTreeWidgetItem* QTTreeWidget::rowCarrying(PlayerItem* record) const
 
 void QTTreeWidget::removeFriend(int userid)
 {
-    PlayerItem* record = friendsById.take(userid);
-    if (!record)
-        return;
-    // Rows are matched by the record they carry: two friends may share a nick.
-    if (QTTreeWidgetItem* item = rowCarrying(record))
-        deleteFriendRow(item);
-    if (friendsByName.value(record->name) == record)
-        friendsByName.remove(record->name);
+    removeFriendRecord(friendsById.value(userid));
 }
 
 void QTTreeWidget::removeFriend(QString nick)
 {
-    PlayerItem* record = friendsByName.take(nick);
+    removeFriendRecord(friendsByName.value(nick));
+}
+
+void QTTreeWidget::removeFriendRecord(PlayerItem* record)
+{
     if (!record)
         return;
-    if (friendsById.value(int(record->userid)) == record)
-        friendsById.remove(int(record->userid));
-    if (QTTreeWidgetItem* item = rowCarrying(record))
-        deleteFriendRow(item);
+    // The row is found by the record it carries: two friends may share a nick.
+    QTTreeWidgetItem* item = rowCarrying(record);
+    forgetFriendRecord(record);
+    if (item)
+        deleteFriendRow(item); // the record goes with it
 }
 
 QList<QTTreeWidgetItem*> QTTreeWidget::rowsWithText(const QString& text) const

@@ -127,6 +127,8 @@ private:
     static void clearListed(PlayersById& byId, PlayersByName& byName);
     // Drops the friend-table entries that point at this record (it is about to go with its row).
     void forgetFriendRecord(PlayerItem* record);
+    // Takes a friend out of the tables and deletes its row.
+    void removeFriendRecord(PlayerItem* record);
     // Deletes a player row filed under a group, and the group when it was its last row.
     void deleteFriendRow(QTTreeWidgetItem* row);
     QTTreeWidgetItem* rowCarrying(PlayerItem* record) const;
