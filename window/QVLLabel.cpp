@@ -3,7 +3,11 @@
 #include "QT_ClientWindow.h"
 #include "WidgetLooks.h"
 
-QVLLabel::QVLLabel() : QLabel(nullptr) {}
+QVLLabel::QVLLabel() : QLabel(nullptr)
+{
+    // Titles carry nicks from the servers: shown as written, never read as markup.
+    setTextFormat(Qt::PlainText);
+}
 
 void QVLLabel::setParent(QT_ClientWindow* owner, int pt)
 {
