@@ -2,13 +2,12 @@
 
 #include "FileTransfer.h"
 #include "QVL_CommClock.h"
+#include "QVL_FileTransferTestKit.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,42 +34,6 @@ void SetClock(int y, int mo, int d, int h, int mi, int s)
     int64_t secs = QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC).toSecsSinceEpoch();
     QVL_SetMachineClock([secs] { return QVL_MachineTime{secs, 0}; });
 }
-
-void WriteFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(data), qint64(data.size()));
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-QByteArray RandomBytes(int n, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    QByteArray b(n, 0);
-    for (int i = 0; i < n; ++i)
-        b[i] = char(gen.bounded(256));
-    return b;
-}
-
-// Four letters at random: about two bits per byte, so zlib gets it to roughly a quarter.
-QByteArray QuarterBytes(int n, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    QByteArray b(n, 0);
-    for (int i = 0; i < n; ++i)
-        b[i] = "ACGT"[gen.bounded(4)];
-    return b;
-}
-
-const char* kPython = "/usr/bin/python3";
 
 } // namespace
 
@@ -158,18 +121,18 @@ private slots:
         SetClock(2026, 12, 15, 0, 9, 39);
         QCOMPARE(QByteArray(FileTransfer::GetTempFilename("report.txt", out, d.data())),
                  QByteArray("report-Dec-15-26--00-09-39.txt"));
-        WriteFile(dir.filePath("report-Dec-15-26--00-09-39.txt"), "x");
+        QVL_WriteFile(dir.filePath("report-Dec-15-26--00-09-39.txt"), "x");
         QCOMPARE(QByteArray(FileTransfer::GetTempFilename("report.txt", out, d.data())),
                  QByteArray("report-Dec-15-26--00-09-3A.txt"));
 
         // Every name from ...-3A to ...-3Z taken: the next is ...-40.
         for (char c = 'A'; c <= 'Z'; ++c)
-            WriteFile(dir.filePath(QStringLiteral("report-Dec-15-26--00-09-3%1.txt").arg(QChar(c))), "x");
+            QVL_WriteFile(dir.filePath(QStringLiteral("report-Dec-15-26--00-09-3%1.txt").arg(QChar(c))), "x");
         QCOMPARE(QByteArray(FileTransfer::GetTempFilename("report.txt", out, d.data())),
                  QByteArray("report-Dec-15-26--00-09-40.txt"));
 
         SetClock(2026, 12, 15, 0, 9, 33);
-        WriteFile(dir.filePath("report-Dec-15-26--00-09-33.txt"), "x");
+        QVL_WriteFile(dir.filePath("report-Dec-15-26--00-09-33.txt"), "x");
         QCOMPARE(QByteArray(FileTransfer::GetTempFilename("report.txt", out, d.data())),
                  QByteArray("report-Dec-15-26--00-09-34.txt"));
         QCOMPARE(QByteArray(FileTransfer::GetTempFilename("noext", out, d.data())),
@@ -189,7 +152,7 @@ private slots:
     {
         QTemporaryDir dir;
         QString path = dir.filePath("five");
-        WriteFile(path, "ABCDE");
+        QVL_WriteFile(path, "ABCDE");
         QByteArray p = QFile::encodeName(path);
 
         // Worked by hand: words 0x44434241 and 0x00000045 (one byte, three zeros), XOR the count 5.
@@ -203,7 +166,7 @@ private slots:
         QCOMPARE(size, uint32_t(2));
 
         // Across a block boundary: 4100 bytes of 0x01 are 1025 words 0x01010101 (odd count) XOR 4100.
-        WriteFile(path, QByteArray(4100, '\x01'));
+        QVL_WriteFile(path, QByteArray(4100, '\x01'));
         size = 100000;
         QCOMPARE(FileTransfer::FileChecksum(p.constData(), &size), uint32_t(0x01010101u ^ 4100u));
         QCOMPARE(size, uint32_t(4100));
@@ -254,14 +217,14 @@ private slots:
         QString first = dir.filePath("f.txt");
         QString second = dir.filePath("f-Dec-15-26--00-09-33.txt");
         if (oldExists)
-            WriteFile(first, "old");
-        WriteFile(second, "new");
+            QVL_WriteFile(first, "old");
+        QVL_WriteFile(second, "new");
         g_Sleeps = 0;
         QCOMPARE(FileTransfer::SwapFiles(QFile::encodeName(first).constData(), QFile::encodeName(second).constData(),
                                          client),
                  1);
-        QCOMPARE(ReadFile(first), QByteArray("new"));
-        QCOMPARE(ReadFile(second), oldExists ? QByteArray("old") : QByteArray("<missing>"));
+        QCOMPARE(QVL_ReadFile(first), QByteArray("new"));
+        QCOMPARE(QVL_ReadFile(second), oldExists ? QByteArray("old") : QByteArray("<missing>"));
         QVERIFY(!QFile::exists(dir.filePath("Temp-Dec-15-26--00-09-33.tmp")));
         QCOMPARE(g_Sleeps, sleeps);
         QCOMPARE(FileTransfer::SwapFiles(nullptr, "x", true), -1);
@@ -273,8 +236,8 @@ private slots:
         QTemporaryDir dir;
         QString first = dir.filePath("f.txt");
         QString second = dir.filePath("new.txt");
-        WriteFile(first, "old");
-        WriteFile(second, "new");
+        QVL_WriteFile(first, "old");
+        QVL_WriteFile(second, "new");
         // The temporary name is taken by a directory, so renaming the old file onto it fails every time.
         QVERIFY(QDir(dir.path()).mkpath("Temp-Dec-15-26--00-09-33.tmp/inner"));
         g_Sleeps = 0;
@@ -282,8 +245,8 @@ private slots:
                                          true),
                  -1);
         QCOMPARE(g_Sleeps, 5);
-        QCOMPARE(ReadFile(first), QByteArray("old"));
-        QCOMPARE(ReadFile(second), QByteArray("new"));
+        QCOMPARE(QVL_ReadFile(first), QByteArray("old"));
+        QCOMPARE(QVL_ReadFile(second), QByteArray("new"));
     }
 
     void pieces_data()
@@ -291,11 +254,11 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<int>("pieces"); // -1: at least two
         QTest::newRow("10 bytes") << QByteArray("0123456789") << 1;
-        QTest::newRow("100000 quarter") << QuarterBytes(100000, 7) << 1;
-        QTest::newRow("100000 random") << RandomBytes(100000, 8) << -1;
-        QTest::newRow("32568 random") << RandomBytes(32568, 9) << 2;
+        QTest::newRow("100000 quarter") << QVL_QuarterBytes(100000, 7) << 1;
+        QTest::newRow("100000 random") << QVL_RandomBytes(100000, 8) << -1;
+        QTest::newRow("32568 random") << QVL_RandomBytes(32568, 9) << 2;
         QTest::newRow("3 MB zeros") << QByteArray(3 * 1024 * 1024, 0) << 1;
-        QTest::newRow("600 kB quarter") << QuarterBytes(600000, 10) << -1;
+        QTest::newRow("600 kB quarter") << QVL_QuarterBytes(600000, 10) << -1;
         QTest::newRow("40 MB zeros") << QByteArray(40 * 1024 * 1024, 0) << -1;
     }
     void pieces()
@@ -305,7 +268,7 @@ private slots:
         QTemporaryDir dir;
         QString src = dir.filePath("src");
         QString dst = dir.filePath("dst");
-        WriteFile(src, data);
+        QVL_WriteFile(src, data);
 
         _Transfer_File out;
         memset(&out, 0, sizeof out);
@@ -344,28 +307,17 @@ private slots:
         free(out.raw);
         free(out.compressed);
         free(in.raw);
-        QVERIFY(ReadFile(dst) == data);
+        QVERIFY(QVL_ReadFile(dst) == data);
 
         // Each piece inflates with an outside zlib as well.
-        if (!QFile::exists(kPython) || data.size() > 1000000)
-            return;
-        for (int i = 0; i < sent.size(); ++i)
-            WriteFile(dir.filePath(QStringLiteral("piece%1").arg(i)), sent[i]);
-        QProcess py;
-        py.start(kPython, {"-c",
-                           "import sys, zlib\n"
-                           "out = b''.join(zlib.decompress(open(sys.argv[1] + '/piece%d' % i, 'rb').read())\n"
-                           "              for i in range(int(sys.argv[2])))\n"
-                           "sys.exit(0 if out == open(sys.argv[1] + '/src', 'rb').read() else 3)\n",
-                           dir.path(), QString::number(sent.size())});
-        QVERIFY(py.waitForFinished(30000));
-        QCOMPARE(py.exitCode(), 0);
+        if (data.size() <= 1000000)
+            QVL_CheckPiecesWithPython(sent, data);
     }
 
     void incompressibleShrinksFirstRead()
     {
         // A first read of 32568 random bytes compresses to more than 32568: the read shrinks by the excess.
-        QByteArray data = RandomBytes(50000, 11);
+        QByteArray data = QVL_RandomBytes(50000, 11);
         uLongf bound = compressBound(32568);
         QByteArray probe(int(bound), 0);
         QCOMPARE(compress(reinterpret_cast<Bytef*>(probe.data()), &bound,
@@ -373,7 +325,7 @@ private slots:
                  Z_OK);
         QVERIFY(bound > 32568);
         QTemporaryDir dir;
-        WriteFile(dir.filePath("src"), data);
+        QVL_WriteFile(dir.filePath("src"), data);
         _Transfer_File t;
         memset(&t, 0, sizeof t);
         t.fileSize = uint32_t(data.size());
