@@ -262,8 +262,9 @@ bool QT_ClientWindow::event(QEvent* event)
         close();
         return true;
     case QVLDisconnectEventType: {
-        auto* disconnect = static_cast<QVLDisconnectEvent*>(event);
-        GotDisconnectMsg(disconnect->text, disconnect->caption);
+        // Checked: another sender could use the number with an event of its own.
+        const auto* disconnect = dynamic_cast<QVLMessageEvent*>(event);
+        GotDisconnectMsg(disconnect ? disconnect->text : QString(), disconnect ? disconnect->caption : QString());
         return true;
     }
     case QVLLobbyInitializedEventType:

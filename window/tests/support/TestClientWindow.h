@@ -137,9 +137,10 @@ protected:
             case QVLDisconnectEventType:
             case QVLFlagMessageEventType:
             case QVLShowWhiteMessageEventType: {
-                auto* m = static_cast<QVLMessageEvent*>(e);
-                record.text = m->text;
-                record.caption = m->caption;
+                if (const auto* m = dynamic_cast<QVLMessageEvent*>(e)) {
+                    record.text = m->text;
+                    record.caption = m->caption;
+                }
                 break;
             }
             default:
