@@ -57,8 +57,22 @@ int QVL_TestComm::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn
 {
     if (cmd) {
         commands << cmd->m_CmdId;
+        QStringList strings;
+        for (uint16_t i = 0; i < cmd->GetNumBuffers(); ++i)
+            strings << QString::fromLatin1(cmd->GetBufferData(i));
+        commandStrings << strings;
         if (onCommand)
             onCommand(cmd->m_CmdId);
+        uint32_t id = 0, result = 0;
+        uint16_t state = 0;
+        if (loginOnConnect && cmd->m_CmdId == CM_GRANT_LOGIN &&
+            cmd->GetCommand_3S3L3W(CM_GRANT_LOGIN, nullptr, nullptr, nullptr, nullptr, nullptr, &result, nullptr,
+                                   nullptr, nullptr) &&
+            (result & 1))
+            m_Permissions = result;
+        if (loginOnConnect && conn && cmd->m_CmdId == CM_ROOM_ENTRY_GRANTED &&
+            cmd->GetCommand_LW(CM_ROOM_ENTRY_GRANTED, &id, &state) && id == m_MyId)
+            conn->m_State = state;
     }
     return QVL_Comm_Api::HandleCommand(packet, cmd, conn);
 }
@@ -80,6 +94,13 @@ int QVL_TestComm::sendCommandToUpstream(uint16_t id, const char* text)
     return SendPacket(m_pOutPacket);
 }
 
+int QVL_TestComm::sendLongToUpstream(uint16_t id, uint32_t value)
+{
+    InitPacketTo(m_pOutPacket, m_UpstreamId, BT_DIRECT, nullptr, 0);
+    m_pOutPacket->NewCommand()->SetCommand_L(id, value);
+    return SendPacket(m_pOutPacket);
+}
+
 QVL_LoopRig::QVL_LoopRig(std::initializer_list<QVL_Comm_Api*> c, std::initializer_list<QVL_ScriptedPeer*> p)
     : comms(c), peers(p)
 {
@@ -95,11 +116,18 @@ void QVL_Settle(int ms)
 void QVL_LoopRig::step()
 {
     for (QVL_Comm_Api* c : comms) {
-        // Tests move comm time far faster than TCP's delayed acknowledgements: small writes go out at once.
+        // Tests move comm time far faster than TCP's delayed acknowledgements: small writes go out at once,
+        // and what has arrived is taken in before the poll, however busy the machine is.
+        for (int i = 0; i < c->GetNumConnections(); ++i)
+            if (QTcpSocket* s = c->GetConn(i)->m_pSocket) {
+                s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                if (s->state() == QAbstractSocket::ConnectedState)
+                    s->waitForReadyRead(0);
+            }
+        c->Poll();
         for (int i = 0; i < c->GetNumConnections(); ++i)
             if (QTcpSocket* s = c->GetConn(i)->m_pSocket)
-                s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        c->Poll();
+                s->flush();
     }
     for (QVL_ScriptedPeer* p : peers)
         p->Service();

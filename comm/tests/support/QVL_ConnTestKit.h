@@ -52,7 +52,8 @@ public:
     int HandleEveryDayTasks() override { return ++dayTasks, 0; }
     int HandleConnectionClosed(QVL_Conn* conn) override { return ++closedHooks, QVL_Comm_Api::HandleConnectionClosed(conn); }
 
-    // Log in (first login or relogin with the lost slot's last signature) on every new upstream connection.
+    // Log in (first login or relogin with the lost slot's last signature) on every new upstream connection;
+    // a granted login and a room entry take effect as the client role makes them.
     bool loginOnConnect = false;
     QStringList bootReasons;
     QList<QPair<int, int>> lostCalls;  // (elapsed, limit)
@@ -63,6 +64,7 @@ public:
     int dayTasks = 0;
     int closedHooks = 0;
     QVector<uint16_t> commands;        // ids seen by HandleCommand, in order
+    QList<QStringList> commandStrings; // the texts of each of them
     std::function<void(uint16_t)> onCommand;
 
     QVL_Conn* conn(int i) { return GetConn(i); }
@@ -70,6 +72,7 @@ public:
     uint32_t permissions() const { return m_Permissions; }
     QVL_Packet* outPacket() { return m_pOutPacket; }
     int sendCommandToUpstream(uint16_t id, const char* text = nullptr);
+    int sendLongToUpstream(uint16_t id, uint32_t value);
 };
 
 // Polls comm objects and services peers in steps; each step waits a millisecond in a nested event loop.

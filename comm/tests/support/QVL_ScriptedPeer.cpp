@@ -64,6 +64,8 @@ int QVL_ScriptedPeer::countCommand(uint16_t id, int i) const
 
 void QVL_ScriptedPeer::readLink(Link& l, int index)
 {
+    if (l.socket->state() == QAbstractSocket::ConnectedState)
+        l.socket->waitForReadyRead(0);
     l.inbox += l.socket->readAll();
     while (l.inbox.size() >= 8) {
         const uint32_t length = QVL_Read32(l.inbox.constData() + 4);
@@ -113,6 +115,7 @@ void QVL_ScriptedPeer::readLink(Link& l, int index)
                     rec.negots.append(n->m_Flags);
                 if (pk.GetNegotHello(&hello))
                     rec.hello = hello;
+                pk.GetNegotReply(nullptr, &rec.replyKey);
             }
             if (rec.isData() && rec.version >= 7) {
                 const uint32_t predecessor =
@@ -142,6 +145,17 @@ void QVL_ScriptedPeer::answerOpening(int index)
     send(index, p, QVL_PeerFault::None, true);
     l.key = replyKey;
     l.handshaken = true;
+}
+
+int QVL_ScriptedPeer::connectTo(uint16_t port)
+{
+    auto l = std::make_shared<Link>();
+    l->socket = new QTcpSocket();
+    l->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    l->socket->connectToHost(QHostAddress::LocalHost, port);
+    l->version = replyVersion;
+    m_Links.append(l);
+    return m_Links.size() - 1;
 }
 
 QVL_Packet* QVL_ScriptedPeer::newPacket(uint32_t to, uint8_t broadcast)
@@ -178,6 +192,8 @@ QByteArray QVL_ScriptedPeer::send(int i, QVL_Packet* p, QVL_PeerFault fault, boo
         out->m_pData[out->GetCommandStart() + 2] ^= 0x41;
     if (fault == QVL_PeerFault::BadMagic)
         out->m_pData[0] ^= 0x7F;
+    if (fault == QVL_PeerFault::BadDigest)
+        out->m_pData[l.version >= 7 ? 18 : 13] ^= 0x01;  // the low byte of the from id
     QByteArray bytes(out->m_pData, int(out->m_UsedLength));
     m_Pool.free_buffer(out);
     p->Reset();

@@ -41,6 +41,7 @@ struct QVL_PeerPacket {
     QVector<uint16_t> commands;    // command ids in order
     QVector<uint8_t> negots;       // record flags in order
     uint32_t hello = 0;            // of the first hello record
+    uint32_t replyKey = 0;         // of the first reply record
     QList<QStringList> strings;    // per command, its string items
     QList<QVector<uint32_t>> longs; // per command, its long items
 
@@ -54,6 +55,7 @@ enum class QVL_PeerFault {
     BadCrc,      // one body byte changed after protection
     BrokenChain, // a last-CRC field that names no packet sent
     BadMagic,    // the first four bytes changed
+    BadDigest,   // a header byte under the digest changed after protection
 };
 
 class QVL_ScriptedPeer {
@@ -90,6 +92,8 @@ public:
     // Called for every packet received (after recording), with the link index.
     std::function<void(int, const QVL_PeerPacket&)> onPacket;
 
+    // Opens a link of its own to a server on 127.0.0.1 (the peer then plays a client); the link's index.
+    int connectTo(uint16_t port);
     int linkCount() const { return m_Links.size(); }
     Link& link(int i) { return *m_Links[i]; }
     // Packets received on link i (all links when i is -1) that carry the command id.

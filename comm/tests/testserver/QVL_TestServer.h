@@ -1,0 +1,64 @@
+#pragma once
+// The loopback test server: a server-side comm object that listens on 127.0.0.1 only, runs the server half of
+// the handshake, answers, echoes and injects faults as its scenario says, grants reconnections, and logs every
+// command it receives as one JSON line (passwords redacted). Tests run it in-process (with the fake clock) or
+// as the qvl_test_server executable.
+
+#include "QVL_Comm_Api.h"
+#include "QVL_TestScenario.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QVL_TestServer : public QVL_Comm_Api {
+public:
+    // Slots of the server: enough for two clients and a reconnection.
+    static constexpr int kSlots = 3;
+
+    explicit QVL_TestServer(const QVL_TestScenario& scenario = QVL_TestScenario());
+
+    // Initialises the comm object and listens on 127.0.0.1 at port (0: the system picks one). False when the
+    // port cannot be bound.
+    bool Start(uint16_t port);
+    uint16_t Port() const;
+
+    // Every log line (one JSON object, no newline) goes here as well as into `log`.
+    std::function<void(const QByteArray&)> logSink;
+    QList<QJsonObject> log;
+
+    // Received commands with that name, in order.
+    QList<QJsonObject> Commands(const QString& name) const;
+    // Sends the scenario command to the connection's client; the effects of grants on the slot follow.
+    bool SendTo(QVL_Conn* conn, const QList<QVL_ScenarioCommand>& commands, const QVL_ScenarioContext& context);
+    void InjectFault(QVL_Conn* conn, const QVL_ScenarioFault& fault);
+    QVL_Conn* Slot(int i) { return GetConn(i); }
+
+    int HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn) override;
+    int HandleNewDownstream(QVL_Conn* conn) override;
+    int HandleConnectionClosed(QVL_Conn* conn) override;
+
+    int Do_DeleteFileFrom(uint32_t, uint32_t, const char*) override { return 1001; }
+    char* HandleGetFileDescription(uint32_t, const char*) override { return nullptr; }
+    void HandleFreeMemory(uint32_t, char*) override {}
+    const char* HandleGetLocalFilename(uint32_t, const char*, const char*, int64_t, uint32_t) override
+    {
+        return nullptr;
+    }
+
+private:
+    void Log(QJsonObject entry);
+    void LogCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn);
+    QVL_ScenarioContext ContextOf(QVL_Conn* conn, uint32_t from) const;
+    // A relogin that names a lost connection of the same client is granted the reconnection.
+    bool GrantReconnect(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn);
+    void Echo(QVL_Cmd* cmd, QVL_Conn* sender, bool room);
+    // Writes a copy of a packet whose body no longer matches its CRC, leaving the numbering untouched.
+    void WriteCorrupted(QVL_Conn* conn);
+
+    QVL_TestScenario m_Scenario;
+    QString m_Nicks[kSlots];
+};
