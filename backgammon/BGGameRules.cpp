@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -23,6 +23,13 @@ enum { SoundDice = 0, SoundHit = 4, SoundMove = 8, SoundRefused = 10 };
 bool isOpenOn(const int* own, const int* opp, int point)
 {
     return own[point] > 0 || opp[25 - point] < 2;
+}
+
+// |v| without overflow: dice restored from a stored match or sent by the other client may hold
+// any value.
+unsigned int magnitude(int v)
+{
+    return v < 0 ? 0u - unsigned(v) : unsigned(v);
 }
 
 } // namespace
@@ -318,15 +325,19 @@ void BGGameRules::UndoMove()
 
     const BGMoveRecord move = turnMoves[record];
     turnMoves[record] = BGMoveRecord();
-    if (move.from < 1 || move.from > 25 || move.dieSlot < 0 || move.dieSlot > 3)
+    if (move.from < 1 || move.from > 25 || move.dieSlot < 0 || move.dieSlot > 3 || move.hitPoint < 0 ||
+        move.hitPoint > 24)
         return;
-    const int die = std::abs(decrypt(dice[move.dieSlot]));
+    const unsigned int played = magnitude(decrypt(dice[move.dieSlot]));
+    if (played < 1 || played > 6)
+        return;
+    const int die = int(played);
     dice[move.dieSlot] = encrypt(die);
     usedDice[move.dieSlot] = die;
     const int to = std::max(move.from - die, 0);
     ownBoard[move.from] += 1;
     ownBoard[to] -= 1;
-    if (move.hitPoint >= 1 && move.hitPoint <= 24) {
+    if (move.hitPoint >= 1) {
         oppBoard[move.hitPoint] = 1;
         oppBoard[25] -= 1;
         playSound(SoundHit);
@@ -358,8 +369,8 @@ void BGGameRules::Do_AutoBearOff()
 
     auto unplayed = [this](int slot) { return decrypt(dice[slot]) > 0; };
     auto mayContinue = [this]() { return ownBoard[0] <= 13; };
-    const int v0 = std::min(std::abs(decrypt(dice[0])), 6);
-    const int v1 = std::min(std::abs(decrypt(dice[1])), 6);
+    const int v0 = int(std::min(magnitude(decrypt(dice[0])), 6u));
+    const int v1 = int(std::min(magnitude(decrypt(dice[1])), 6u));
 
     if (v0 != v1) {
         if (v0 >= 1 && unplayed(0) && ownBoard[v0] > 0)
@@ -503,7 +514,11 @@ void BGGameRules::setRoll(int d0, int d1)
 
 int BGGameRules::ownMoveTime()
 {
-    return moveTimerBase + (moveTimerRandom > 0 ? int(m_host->Rand(0) % unsigned(moveTimerRandom + 1)) : 0);
+    // Both parts come from the room's table options; a huge one must not overflow.
+    qint64 ms = moveTimerBase;
+    if (moveTimerRandom > 0)
+        ms += m_host->Rand(0) % (quint32(moveTimerRandom) + 1u);
+    return int(std::min<qint64>(ms, std::numeric_limits<int>::max()));
 }
 
 void BGGameRules::HandleOpeningRoll()
@@ -649,11 +664,11 @@ void BGGameRules::CreateGNUBGID(char* out, int mayDouble, int matchPoint, int do
     f.doubled = doubled ? 1 : 0;
     f.turn = doubled ? 1 - f.diceOwner : f.diceOwner;
     if (ownTurn) {
-        f.die1 = std::abs(getrealdice(0)) & 7;
-        f.die2 = std::abs(getrealdice(1)) & 7;
+        f.die1 = int(magnitude(getrealdice(0)) & 7u);
+        f.die2 = int(magnitude(getrealdice(1)) & 7u);
     } else {
-        f.die1 = std::abs(oppDice[0]) & 7;
-        f.die2 = std::abs(oppDice[1]) & 7;
+        f.die1 = int(magnitude(oppDice[0]) & 7u);
+        f.die2 = int(magnitude(oppDice[1]) & 7u);
     }
     f.matchLength = getrealmatchlength() & 0xFF;
     f.score0 = getrealscore(1) & 0xFF;

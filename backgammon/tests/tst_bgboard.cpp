@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 class TestBGBoard : public QObject
 {
     Q_OBJECT
@@ -43,6 +45,18 @@ void TestBGBoard::startingPosition()
     QCOMPARE(f.rules.IsEndofGame(), 0);
     for (int s = 0; s < 4; ++s)
         QCOMPARE(f.rules.getrealdice(s), 0);
+
+    // Each side is read from its own array.
+    f.rules.ownBoard[24] -= 1;
+    f.rules.ownBoard[18] += 1;
+    f.rules.oppBoard[25] = 1;
+    f.rules.oppBoard[6] -= 1;
+    QCOMPARE(f.rules.calcpips(1), 161);
+    QCOMPARE(f.rules.calcpips(0), 186);
+    QCOMPARE(f.rules.GetGameStatus(0), 1);
+    QCOMPARE(f.rules.GetGameStatus(1), 0);
+    f.rules.oppBoard[0] = 15;
+    QCOMPARE(f.rules.IsEndofGame(), 2);
 }
 
 void TestBGBoard::moveTestByStatus_data()
@@ -275,14 +289,17 @@ void TestBGBoard::scoreModifier()
 {
     QFETCH(QVector<int>, loser);
     QFETCH(int, multiplier);
-    BGRulesFixture f;
-    f.clearBoards();
-    for (int i = 0; i < loser.size(); i += 2) {
-        f.rules.ownBoard[loser[i]] = loser[i + 1];
-        f.rules.oppBoard[loser[i]] = loser[i + 1];
+    // The winner has borne everything off, which alone would give 1: only the loser's array counts.
+    for (int loserSide : {1, 0}) {
+        BGRulesFixture f;
+        f.clearBoards();
+        int* lost = loserSide ? f.rules.ownBoard : f.rules.oppBoard;
+        int* won = loserSide ? f.rules.oppBoard : f.rules.ownBoard;
+        for (int i = 0; i < loser.size(); i += 2)
+            lost[loser[i]] = loser[i + 1];
+        won[0] = 15;
+        QCOMPARE(f.rules.ScoreModifier(loserSide), multiplier);
     }
-    QCOMPARE(f.rules.ScoreModifier(1), multiplier);
-    QCOMPARE(f.rules.ScoreModifier(0), multiplier);
 }
 
 void TestBGBoard::hintFlags()
@@ -452,10 +469,20 @@ void TestBGBoard::outOfRangePlacesAreIgnored()
     }
     QVERIFY(!f.rules.TestValidMove(13, 9));
     QCOMPARE(f.usedRecords(), 0);
-    // A corrupt move record (from a restored block) is dropped on undo.
+    // A corrupt move record (from a restored block) is dropped on undo, board untouched.
+    int before[26];
+    std::copy(f.rules.ownBoard, f.rules.ownBoard + 26, before);
     f.rules.turnMoves[0] = {40, 7, 0};
     f.rules.UndoMove();
     QCOMPARE(f.rules.turnMoves[0].from, 0);
+    f.rules.turnMoves[0] = {13, 0, 200};
+    f.rules.UndoMove();
+    f.rules.setrealdice(1, std::numeric_limits<int>::min());
+    f.rules.turnMoves[0] = {13, 1, 0};
+    f.rules.UndoMove();
+    QCOMPARE(f.usedRecords(), 0);
+    QVERIFY(std::equal(before, before + 26, f.rules.ownBoard));
+    QVERIFY(f.rec.sent().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestBGBoard)

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 class TestBGForcedMoves : public QObject
 {
     Q_OBJECT
@@ -16,6 +18,7 @@ private slots:
     void openingTie();
     void openingClockHandOver_data();
     void openingClockHandOver();
+    void moveTimeFromHugeOptions();
     void openingAgainstBot();
     void twoOnBar_data();
     void twoOnBar();
@@ -149,6 +152,20 @@ void TestBGForcedMoves::openingClockHandOver()
     g.rules.setrealdice(0, 4);
     g.rules.HandleOpeningRoll();
     QCOMPARE(g.rec.names(), (QStringList{"Redraw", "Redraw"}));
+}
+
+void TestBGForcedMoves::moveTimeFromHugeOptions()
+{
+    // The room's table options may carry any number; the move time stops at the largest timer.
+    BGRulesFixture f;
+    f.rules.moveTimerOn = true;
+    f.rules.moveTimerBase = std::numeric_limits<int>::max() - 10;
+    f.rules.moveTimerRandom = std::numeric_limits<int>::max();
+    f.rules.setrealscore(1, 1);
+    f.rules.oppDice[0] = 4;
+    f.rec.queueRand({0x7fffffffu});
+    f.rules.HandleOpeningRoll();
+    QVERIFY(f.rec.hasTimer(107, std::numeric_limits<int>::max()));
 }
 
 void TestBGForcedMoves::openingAgainstBot()

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 namespace
 {
 
@@ -189,6 +191,14 @@ void TestBGPhases::gnubgIdFields()
     QCOMPARE(m[Doubled], 1);
     QCOMPARE(m[Die1], 3);
     QCOMPARE(m[Die2], 2);
+    // Whatever the other client sent as its dice stays inside the three-bit fields.
+    f.rules.oppDice[0] = std::numeric_limits<int>::min();
+    f.rules.oppDice[1] = -7;
+    f.rules.CreateGNUBGID(ids, 1, 0, 1);
+    m = matchFields(ids);
+    QCOMPARE(m[Die1], 0);
+    QCOMPARE(m[Die2], 7);
+    QCOMPARE(m[Length], 7);
 
     // The own side on roll with no double pending.
     f.rules.ownTurn = true;
