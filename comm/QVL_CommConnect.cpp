@@ -12,12 +12,13 @@
 
 #include <cstdlib>
 
-namespace {
+namespace
+{
 const char* nameOrEmpty(const char* s)
 {
     return s ? s : "";
 }
-}  // namespace
+} // namespace
 
 int QVL_Comm_Api::ConnectUpstream(uint32_t id, const char* address, uint16_t port)
 {
@@ -340,7 +341,7 @@ QTcpServer* QVL_Comm_Api::ListenDownstream(int port)
                         m_ListenAddress.toString().toLatin1().constData(), m_ListenPort,
                         m_pListenServer->errorString().toLatin1().constData());
     else if (m_ListenPort == 0)
-        m_ListenPort = m_pListenServer->serverPort();  // a later listen keeps the port the system picked
+        m_ListenPort = m_pListenServer->serverPort(); // a later listen keeps the port the system picked
     return m_pListenServer;
 }
 
@@ -352,7 +353,7 @@ void QVL_Comm_Api::TakePendingConnections()
             if (m_pConnections[i].m_State == CS_FREE)
                 c = &m_pConnections[i];
         if (!c)
-            return;  // queued until a slot frees up
+            return; // queued until a slot frees up
         QTcpSocket* socket = m_pListenServer->nextPendingConnection();
         if (!socket)
             return;
@@ -406,8 +407,7 @@ int QVL_Comm_Api::ConnectDownstream()
                 HandleNewUpstream(c);
             else
                 HandleNewDownstream(c);
-        } else if (c->m_State != CS_DOWNSTREAM_WAIT && c->m_State != CS_DOWNSTREAM_REPLY &&
-                   c->m_State != CS_FREE) {
+        } else if (c->m_State != CS_DOWNSTREAM_WAIT && c->m_State != CS_DOWNSTREAM_REPLY && c->m_State != CS_FREE) {
             QVL_Comm_Error("*Warning! ConnectDownstream could not get handshake, ignoring request\n", 0);
             c->CloseConnection(true);
             c->Reset();

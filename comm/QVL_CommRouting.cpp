@@ -8,7 +8,8 @@
 
 #include <QTcpSocket>
 
-namespace {
+namespace
+{
 const char* nameOrEmpty(const char* s)
 {
     return s ? s : "";
@@ -35,7 +36,7 @@ bool groupListHolds(const uint32_t* groupList, uint32_t id)
             return true;
     return false;
 }
-}  // namespace
+} // namespace
 
 int QVL_Comm_Api::SendPacket(QVL_Packet* p)
 {
@@ -76,8 +77,9 @@ int QVL_Comm_Api::SendPacket(QVL_Packet* p)
             target = FindConn(p->m_ToId);
         }
         if (!target) {
-            QVL_Comm_Errorf(8, "*Warning! Request to send to an id %x that is not associated with any socket, NOT sending\n",
-                            p->m_ToId);
+            QVL_Comm_Errorf(
+                8, "*Warning! Request to send to an id %x that is not associated with any socket, NOT sending\n",
+                p->m_ToId);
             p->Reset();
             return 0;
         }
@@ -110,8 +112,8 @@ int QVL_Comm_Api::SendPacket(QVL_Packet* p)
             QVL_Conn* c = &m_pConnections[i];
             const bool inRoom = QVL_IsLostOrAtLeast(c->m_State, CS_LOST_ONLINE) ||
                                 (negots && QVL_StateBase(c->m_State) >= CS_DOWNSTREAM_WAIT);
-            if (!inRoom || c->m_PlayerId == p->m_ArrivalId || !IsBroadcastDest(c, p->m_ToId, b, p->m_pGroupList, sender) ||
-                !c->HasValidSocket())
+            if (!inRoom || c->m_PlayerId == p->m_ArrivalId ||
+                !IsBroadcastDest(c, p->m_ToId, b, p->m_pGroupList, sender) || !c->HasValidSocket())
                 continue;
             if (c->m_pSocket->isWritable()) {
                 result = c->SendPacketHere(p);

@@ -23,7 +23,8 @@
 
 int QVL_Comm_Api::s_NumCommObjects = 0;
 
-namespace {
+namespace
+{
 const char* nameOrEmpty(const char* s)
 {
     return s ? s : "";
@@ -48,7 +49,8 @@ void releaseSecret(char*& text)
 }
 
 // Sets a flag for the lifetime of a scope.
-class ScopedFlag {
+class ScopedFlag
+{
 public:
     explicit ScopedFlag(bool& flag) : m_Flag(flag) { m_Flag = true; }
     ~ScopedFlag() { m_Flag = false; }
@@ -56,7 +58,7 @@ public:
 private:
     bool& m_Flag;
 };
-}  // namespace
+} // namespace
 
 QVL_Comm_Api::QVL_Comm_Api()
 {
@@ -313,8 +315,7 @@ int QVL_Comm_Api::ProcessIncomingPackets()
     return result;
 }
 
-void QVL_Comm_Api::InitPacketTo(QVL_Packet* p, uint32_t to, uint8_t broadcast, const uint32_t* groupList,
-                                uint32_t from)
+void QVL_Comm_Api::InitPacketTo(QVL_Packet* p, uint32_t to, uint8_t broadcast, const uint32_t* groupList, uint32_t from)
 {
     p->InitThisPacketTo(to, broadcast, groupList, from ? from : m_MyId, m_PollDate, m_PollTime);
 }
@@ -361,8 +362,8 @@ int QVL_Comm_Api::HandleBuffer(QVL_Buffer* buffer, QVL_Packet* packet, QVL_Conn*
 int QVL_Comm_Api::HandlePacket(QVL_Packet* packet, QVL_Conn* conn)
 {
     if (packet->HasCommands()) {
-        QVL_Comm_Errorf(9, "Packet Has %d commands from Player %x, State=%d\n", packet->HasCommands(),
-                        conn->m_PlayerId, conn->m_State);
+        QVL_Comm_Errorf(9, "Packet Has %d commands from Player %x, State=%d\n", packet->HasCommands(), conn->m_PlayerId,
+                        conn->m_State);
         for (QVL_Cmd* cmd = packet->m_pFirstCmd; cmd;) {
             QVL_Cmd* next = cmd->m_pNext;
             HandleCommand(packet, cmd, conn);
@@ -387,8 +388,8 @@ int QVL_Comm_Api::HandleNegot(QVL_Packet* packet, QVL_Negot* /*negot*/, QVL_Conn
             m_UpstreamId = packet->m_FromId;
     } else if (packet->GetNegotHello(&conn->m_HelloValue)) {
     } else if (packet->GetNegotNack()) {
-        QVL_Comm_Errorf(0, "*** Got a Nack - Resending past packets to %s, slot %d.\n", nameOrEmpty(conn->m_pPlayerName),
-                        conn->m_SlotIndex);
+        QVL_Comm_Errorf(0, "*** Got a Nack - Resending past packets to %s, slot %d.\n",
+                        nameOrEmpty(conn->m_pPlayerName), conn->m_SlotIndex);
         conn->DrainOutputQueue(0.25f);
         if (conn->m_pAckFirst) {
             // The unacknowledged buffers go again with their own numbers, in front of what waits; the first

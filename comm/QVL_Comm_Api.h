@@ -48,7 +48,8 @@ constexpr uint32_t QVL_ServerIdBit = 0x80000000u;
 // Size of the device identification field that logins carry.
 constexpr int QVL_DeviceIdFieldSize = 272;
 
-class QVL_Comm_Api {
+class QVL_Comm_Api
+{
 public:
     QVL_Comm_Api();
     // Says goodbye on every working slot and releases everything.
@@ -100,8 +101,7 @@ public:
     virtual int HandleAutoBoot(QVL_Conn* conn, const char* reason, int code);
 
     // File-transfer requests and their generic handling (bodies live with the file transfer).
-    _Transfer_File* StartSendingFile(uint32_t peer, uint32_t tag, char* name, char* text1, char* text2,
-                                     QVL_Conn* conn);
+    _Transfer_File* StartSendingFile(uint32_t peer, uint32_t tag, char* name, char* text1, char* text2, QVL_Conn* conn);
     int Snd_AskToSendFileTo(uint32_t tag, uint32_t to, const char* name, char* description, int64_t size,
                             uint32_t value);
     _Transfer_File* RequestFile(uint32_t from, const char* name, char* localName, uint32_t tag, char* text,
@@ -193,7 +193,7 @@ protected:
     char* m_pNick = nullptr;
     uint8_t m_HaveUpstream = 0;
     uint32_t m_UpstreamId = QVL_DefaultUpstreamId;
-    char* m_pPassword = nullptr;  // kept for relogins; never written to a diagnostic line
+    char* m_pPassword = nullptr; // kept for relogins; never written to a diagnostic line
     char* m_pUpstreamAddress = nullptr;
     uint16_t m_UpstreamPort = 0;
     char m_DeviceId[QVL_DeviceIdFieldSize] = {};

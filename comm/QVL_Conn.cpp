@@ -7,8 +7,8 @@
 #include "QVL_Cmd.h"
 #include "QVL_CommClock.h"
 #include "QVL_CommDiag.h"
-#include "QVL_CommandIds.h"
 #include "QVL_Comm_Api.h"
+#include "QVL_CommandIds.h"
 #include "QVL_Packet.h"
 #include "QVL_Pools.h"
 #include "SocketApi.h"
@@ -21,7 +21,8 @@
 QVL_BufferPool* QVL_Conn::m_pBufferPool = nullptr;
 QVL_PacketPool* QVL_Conn::m_pPacketPool = nullptr;
 
-namespace {
+namespace
+{
 const char* nameOrEmpty(const char* s)
 {
     return s ? s : "";
@@ -90,7 +91,7 @@ void listClear(uint32_t*& list, int32_t& count)
     list = nullptr;
     count = 0;
 }
-}  // namespace
+} // namespace
 
 QVL_Conn::QVL_Conn()
 {

@@ -84,9 +84,9 @@ constexpr uint8_t QVL_ConnFlagRecvFailed = 0x40; // the whole byte after a recei
 
 // Peer values that only travel with the slot: a login grant fills some, a reconnection carries them over.
 struct QVL_PlayerValues {
-    uint16_t level2 = 0;   // icon number of the login grant
-    uint16_t level3 = 0;   // maximum number of friends
-    uint16_t value16 = 0;  // 65532 after a login grant
+    uint16_t level2 = 0;  // icon number of the login grant
+    uint16_t level3 = 0;  // maximum number of friends
+    uint16_t value16 = 0; // 65532 after a login grant
     uint16_t spare16 = 0;
     uint32_t value32[2] = {0, 0};
     uint64_t value64 = 0;
@@ -95,7 +95,8 @@ struct QVL_PlayerValues {
 // Size of the text block a slot only clears and carries over.
 constexpr int QVL_ConnTextSize = 272;
 
-class QVL_Conn {
+class QVL_Conn
+{
 public:
     QVL_Conn();
     ~QVL_Conn();
@@ -168,8 +169,8 @@ public:
     QVL_PlayerValues m_Values;
     char* m_pPlayerName = nullptr;
     uint32_t m_Options = 0;
-    uint8_t* m_pTableList = nullptr;  // 4-byte entries, first byte a table number
-    int32_t m_TableListLength = 0;     // bytes
+    uint8_t* m_pTableList = nullptr; // 4-byte entries, first byte a table number
+    int32_t m_TableListLength = 0;   // bytes
     uint32_t* m_pFriends = nullptr;
     int32_t m_NumFriends = 0;
     uint32_t* m_pBlocked = nullptr;

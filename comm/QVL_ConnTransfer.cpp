@@ -16,7 +16,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 const char* nameOrEmpty(const char* s)
 {
     return s ? s : "";
@@ -38,7 +39,7 @@ void pauseMs(unsigned long ms)
 {
     QThread::msleep(ms);
 }
-}  // namespace
+} // namespace
 
 int QVL_Conn::SendPacketHere(QVL_Packet* p)
 {
@@ -142,8 +143,7 @@ int QVL_Conn::DoSendBuffer()
         if (n < 0) {
             if (m_pSocket->error() == QVL_SocketWouldBlock) {
                 // Qt buffers every write of an open socket, so this is not expected; the rest waits in the queue.
-                QVL_Comm_Errorf(9, "DoSendBuffer: would block sending to slot %d, id 0x%x\n", m_SlotIndex,
-                                m_PlayerId);
+                QVL_Comm_Errorf(9, "DoSendBuffer: would block sending to slot %d, id 0x%x\n", m_SlotIndex, m_PlayerId);
                 AddToPendBuf(copy);
                 return 0;
             }
@@ -159,8 +159,7 @@ int QVL_Conn::DoSendBuffer()
                         m_State);
         if (copy->m_SendPos < length)
             QVL_Comm_Errorf(9, "DoSendBuffer: Caution: Sent %d of %d bytes to %d 0x%x. Remaining %d, pos %d\n", n,
-                            int(length), m_PlayerId, m_PlayerId, int(length - copy->m_SendPos),
-                            int(copy->m_SendPos));
+                            int(length), m_PlayerId, m_PlayerId, int(length - copy->m_SendPos), int(copy->m_SendPos));
     }
     PostSendBuffer(copy);
     if (QVL_Comm_Debug >= 9)
@@ -507,8 +506,8 @@ int QVL_Conn::ReceiveBuffer(int64_t now)
         return 0;
     }
     const int length = int(b->m_UsedLength);
-    QVL_Comm_Errorf(9, "Got a %d byte packet on slot %d from id 0x%x - %s, State=%d\n", length, m_SlotIndex,
-                    m_PlayerId, nameOrEmpty(m_pPlayerName), m_State);
+    QVL_Comm_Errorf(9, "Got a %d byte packet on slot %d from id 0x%x - %s, State=%d\n", length, m_SlotIndex, m_PlayerId,
+                    nameOrEmpty(m_pPlayerName), m_State);
     if (fpQVL_PacketLogfile) {
         std::fprintf(fpQVL_PacketLogfile, "Got Full Packet of %d bytes on slot %d from id 0x%x - %s, key %x\n", length,
                      m_SlotIndex, m_PlayerId, nameOrEmpty(m_pPlayerName), m_Key);

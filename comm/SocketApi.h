@@ -16,7 +16,8 @@ constexpr int QVL_RecvPeek = 2;
 // Largest piece handed to the socket per write.
 constexpr int QVL_SendPieceSize = 16384;
 
-class SocketApi {
+class SocketApi
+{
 public:
     static int Init_QVL_Comm();
     // Closes (does not destroy) the socket; the caller forgets it. 0 in every case.

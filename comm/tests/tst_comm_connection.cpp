@@ -13,7 +13,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 constexpr uint32_t kClientId = 0x1234;
 
 // A client connected to a scripted peer. Members go in reverse order, so the client says goodbye while the
@@ -33,7 +34,7 @@ struct Rig {
     bool connect()
     {
         return loop.until([this] { return slot()->m_State == CS_CONNECTED && peer.linkCount() > 0; }) &&
-               loop.until([this] { return dataPackets(0).size() >= 2; });  // the opening and the client's ACK
+               loop.until([this] { return dataPackets(0).size() >= 2; }); // the opening and the client's ACK
     }
     // Three messages from the client, all received by the peer.
     bool sendThree()
@@ -92,9 +93,10 @@ struct Rig {
         return false;
     }
 };
-}  // namespace
+} // namespace
 
-class TestCommConnection : public QObject {
+class TestCommConnection : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -141,7 +143,7 @@ private slots:
     void openingTravelsPlainAfterAnEarlierKey()
     {
         Rig r;
-        r.slot()->m_Key = 0xDEADBEEF;  // left by an earlier connection
+        r.slot()->m_Key = 0xDEADBEEF; // left by an earlier connection
         QVERIFY(r.loop.until([&] { return r.peer.linkCount() > 0 && !r.peer.link(0).received.isEmpty(); }));
         const QVL_PeerPacket opening = r.peer.link(0).received.first();
         QCOMPARE(opening.key, 0u);
@@ -176,7 +178,7 @@ private slots:
 
         // Every data packet of the connection: numbered 1, 2, 3, ..., each naming the CRC of the one before.
         const QList<QVL_PeerPacket> data = r.dataPackets(0);
-        QCOMPARE(data.size(), 5);  // the opening, the client's GENERAL_ACK, three messages
+        QCOMPARE(data.size(), 5); // the opening, the client's GENERAL_ACK, three messages
         for (int i = 0; i < data.size(); ++i) {
             QCOMPARE(int(data[i].number), i + 1);
             QCOMPARE(data[i].lastCrc, i ? data[i - 1].crc : uint16_t(0));
@@ -197,7 +199,7 @@ private slots:
         const QVL_PeerPacket ack = r.peer.link(0).received.last();
         QCOMPARE(int(ack.number), 6);
         QCOMPARE(ack.sigAck, c->m_ExpectedSig);
-        QCOMPARE(c->GetAckQueueSize(), 0u);  // the peer's packet acknowledged everything
+        QCOMPARE(c->GetAckQueueSize(), 0u); // the peer's packet acknowledged everything
 
         r.client.sendCommandToUpstream(CM_ROOM_MESSAGE, "four");
         QVERIFY(r.loop.until([&] { return r.peer.countCommand(CM_ROOM_MESSAGE) == 4; }));
@@ -228,7 +230,7 @@ private slots:
             QCOMPARE(all[received + i].number, first[1 + i].number);
             QCOMPARE(all[received + i].crc, first[1 + i].crc);
         }
-        QCOMPARE(all[received].lastCrc, first[0].crc);  // names the last packet the peer acknowledged
+        QCOMPARE(all[received].lastCrc, first[0].crc); // names the last packet the peer acknowledged
         QCOMPARE(int(c->m_NextPacketNum), 6);
 
         r.client.sendCommandToUpstream(CM_ROOM_MESSAGE, "four");
@@ -242,9 +244,9 @@ private slots:
     {
         Rig r;
         QVERIFY(r.connect());
-        r.peer.sendNack(0);  // acknowledges everything, so nothing is left to resend
+        r.peer.sendNack(0); // acknowledges everything, so nothing is left to resend
         QVERIFY(r.loop.until([&] { return r.negotOnly(0, 0x10) == 1; }));
-        QCOMPARE(r.peer.countCommand(CM_GENERAL_ACK), 1);  // no resend of the client's GENERAL_ACK
+        QCOMPARE(r.peer.countCommand(CM_GENERAL_ACK), 1); // no resend of the client's GENERAL_ACK
     }
 
     void failureEpisodes()
@@ -261,7 +263,7 @@ private slots:
             const int expected = episode < 6 ? episode : 5;
             QVERIFY(r.loop.until([&] { return r.negotOnly(0, 0x20) == expected; }));
             r.loop.steps(5);
-            QCOMPARE(r.negotOnly(0, 0x20), expected);  // one NACK per episode
+            QCOMPARE(r.negotOnly(0, 0x20), expected); // one NACK per episode
             QCOMPARE(r.client.bootReasons.size(), episode < 6 ? 0 : 1);
             // The peer's ACK-only answer ends the episode; no data got through, so the count goes on.
             r.peer.sendAck(0);
@@ -279,7 +281,7 @@ private slots:
         Rig r;
         r.peer.heartbeat = 2;
         QVERIFY(r.connect());
-        r.peer.autoHandshake = false;  // the peer stays silent from now on
+        r.peer.autoHandshake = false; // the peer stays silent from now on
         QVector<int64_t> heartbeatAt;
         const int64_t t0 = r.clock.now();
         r.peer.onPacket = [&](int link, const QVL_PeerPacket& p) {
@@ -298,8 +300,8 @@ private slots:
         }
         QCOMPARE(heartbeatAt, (QVector<int64_t>{2, 4, 6}));
         QCOMPARE(lostAt, int64_t(8));
-        QCOMPARE(givenUpAt, int64_t(18));  // five periods after the loss
-        QVERIFY(r.newOpeningAfter(0));   // a reconnection was attempted
+        QCOMPARE(givenUpAt, int64_t(18)); // five periods after the loss
+        QVERIFY(r.newOpeningAfter(0));    // a reconnection was attempted
         QCOMPARE(r.client.lostCalls.first(), qMakePair(1, 12));
         QCOMPARE(r.client.lostCalls.size(), 9);
     }
@@ -370,9 +372,8 @@ private slots:
         a.ConnectUpstream(QVL_DefaultUpstreamId, "127.0.0.1", peerA.port());
         b.ConnectUpstream(QVL_DefaultUpstreamId, "127.0.0.1", peerB.port());
         QVL_LoopRig loop({&a, &b}, {&peerA, &peerB});
-        QVERIFY(loop.until([&] {
-            return a.GetConn(0)->m_State == CS_CONNECTED && b.GetConn(0)->m_State == CS_CONNECTED;
-        }));
+        QVERIFY(
+            loop.until([&] { return a.GetConn(0)->m_State == CS_CONNECTED && b.GetConn(0)->m_State == CS_CONNECTED; }));
         const int secondsA = a.secondTasks, secondsB = b.secondTasks;
         for (int s = 0; s < 4; ++s) {
             clock.advance(1);
@@ -399,7 +400,7 @@ private slots:
         };
         QVERIFY(r.connect());
         QVERIFY(r.loop.until([&] { return r.peer.countCommand(CM_LOGIN) == 1; }));
-        r.client.setPermissions(0x1);  // as a granted login leaves it
+        r.client.setPermissions(0x1); // as a granted login leaves it
         r.slot(0)->m_State = CS_ONLINE;
         r.client.sendCommandToUpstream(CM_ROOM_MESSAGE, "before");
         QVERIFY(r.loop.until([&] { return r.stringCount("before") == 1; }));

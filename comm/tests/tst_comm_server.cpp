@@ -22,7 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 constexpr uint32_t kClientId = 0x1234;
 
 QVL_TestScenario scenario(const char* json)
@@ -112,9 +113,10 @@ int count(const QVector<uint16_t>& ids, uint16_t id)
 {
     return int(std::count(ids.begin(), ids.end(), id));
 }
-}  // namespace
+} // namespace
 
-class TestCommServer : public QObject {
+class TestCommServer : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -154,12 +156,12 @@ private slots:
         QCOMPARE(r.client.commandStrings.last(), (QStringList{"server", "pong"}));
 
         // Numbering on both sides, chains that held, and acknowledgements that freed the queues.
-        QCOMPARE(int(c->m_NextPacketNum), 5);  // opening, GENERAL_ACK, two messages
-        QCOMPARE(int(s->m_NextPacketNum), 4);  // reply, two answers
+        QCOMPARE(int(c->m_NextPacketNum), 5); // opening, GENERAL_ACK, two messages
+        QCOMPARE(int(s->m_NextPacketNum), 4); // reply, two answers
         QCOMPARE(c->m_NackEpisodes, 0u);
         QCOMPARE(s->m_NackEpisodes, 0u);
         QCOMPARE(c->GetAckQueueSize(), 0u);
-        QCOMPARE(s->GetAckQueueSize(), 1u);  // its last answer awaits the client's next packet
+        QCOMPARE(s->GetAckQueueSize(), 1u); // its last answer awaits the client's next packet
         QCOMPARE(c->m_LastAckedSig, s->m_ExpectedSig);
     }
 
@@ -219,8 +221,8 @@ private slots:
         r.raw.link(r.l).version = uint8_t(version);
         r.send(to, from, alive ? CM_I_AM_ALIVE : CM_GENERAL_ACK, hello);
         QTcpSocket* socket = r.server.Slot(0)->m_pSocket;
-        QVERIFY(r.loop.until(
-            [&] { return socket->bytesAvailable() == 0 && r.raw.link(r.l).socket->bytesToWrite() == 0; }));
+        QVERIFY(
+            r.loop.until([&] { return socket->bytesAvailable() == 0 && r.raw.link(r.l).socket->bytesToWrite() == 0; }));
         r.loop.steps(5);
         for (int s = 1; s <= 15; ++s) {
             r.clock.advance(1);
@@ -376,7 +378,7 @@ private slots:
         QVERIFY(r.client.conn(0)->m_Retired);
         r.seconds(4);
         QCOMPARE(s->m_State, int32_t(CS_DISCONNECTING));
-        r.seconds(1);  // half of the period of 11
+        r.seconds(1); // half of the period of 11
         QCOMPARE(s->m_State, int32_t(CS_FREE));
     }
 
@@ -391,9 +393,8 @@ private slots:
         QVERIFY(r.loop.until([&] { return r.client.permissions() == 3; }));
         QCOMPARE(r.client.GetMyId(), 4242u);
         r.client.sendLongToUpstream(CM_ENTER_ROOM, r.client.GetMyId());
-        QVERIFY(r.loop.until([&] {
-            return r.client.conn(0)->m_State == CS_ONLINE && r.server.Slot(0)->m_State == CS_ONLINE;
-        }));
+        QVERIFY(r.loop.until(
+            [&] { return r.client.conn(0)->m_State == CS_ONLINE && r.server.Slot(0)->m_State == CS_ONLINE; }));
 
         QStringList sent;
         for (int k = 1; k <= 10; ++k) {
@@ -421,10 +422,10 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::newRow("not json") << QByteArray("{");
         QTest::newRow("unknown trigger") << QByteArray(R"({"rules": [{"on": "CM_NOTHING"}]})");
-        QTest::newRow("wrong argument count")
-            << QByteArray(R"({"rules": [{"on": "CM_LOGIN", "send": [{"cmd": "CM_ROOM_ENTRY_GRANTED", "args": [1]}]}]})");
-        QTest::newRow("text for a number")
-            << QByteArray(R"({"rules": [{"on": "CM_LOGIN", "send": [{"cmd": "CM_ROOM_ENTRY_GRANTED", "args": ["x", 1]}]}]})");
+        QTest::newRow("wrong argument count") << QByteArray(
+            R"({"rules": [{"on": "CM_LOGIN", "send": [{"cmd": "CM_ROOM_ENTRY_GRANTED", "args": [1]}]}]})");
+        QTest::newRow("text for a number") << QByteArray(
+            R"({"rules": [{"on": "CM_LOGIN", "send": [{"cmd": "CM_ROOM_ENTRY_GRANTED", "args": ["x", 1]}]}]})");
         QTest::newRow("unknown fault") << QByteArray(R"({"rules": [{"on": "CM_LOGIN", "fault": {"kind": "melt"}}]})");
     }
 
@@ -443,9 +444,9 @@ private slots:
         QVERIFY(dir.isValid());
         const QString logPath = dir.filePath("server.log");
         QProcess proc;
-        proc.start(QStringLiteral(QVL_TEST_SERVER_EXE),
-                   {"--port", "0", "--scenario", QStringLiteral(QVL_COMM_SCENARIOS "/basic_lobby.json"), "--log",
-                    logPath});
+        proc.start(
+            QStringLiteral(QVL_TEST_SERVER_EXE),
+            {"--port", "0", "--scenario", QStringLiteral(QVL_COMM_SCENARIOS "/basic_lobby.json"), "--log", logPath});
         QVERIFY(proc.waitForStarted(5000));
         QVERIFY(proc.waitForReadyRead(5000));
         const QByteArray line = proc.readLine().trimmed();

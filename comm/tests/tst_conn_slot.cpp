@@ -13,7 +13,8 @@
 #include <cstdlib>
 #include <ctime>
 
-namespace {
+namespace
+{
 // A version-8 buffer from the pool whose signature is (crc << 16) | number.
 QVL_Buffer* signedBuffer(uint16_t crc, uint16_t number)
 {
@@ -24,9 +25,10 @@ QVL_Buffer* signedBuffer(uint16_t crc, uint16_t number)
     b->SetBufPacNum(number);
     return b;
 }
-}  // namespace
+} // namespace
 
-class TestConnSlot : public QObject {
+class TestConnSlot : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -129,7 +131,7 @@ private slots:
         QCOMPARE(down->CloseConnection(false), 0);
         QCOMPARE(down->m_State, 0x4B);
         QCOMPARE(comm.GetLostConnections(), 1);
-        QCOMPARE(down->CloseConnection(false), 0);  // already lost: nothing
+        QCOMPARE(down->CloseConnection(false), 0); // already lost: nothing
         QCOMPARE(comm.GetLostConnections(), 1);
 
         up->m_State = CS_ONLINE;
@@ -158,13 +160,13 @@ private slots:
         QVL_Conn* c = comm.conn(0);
         for (uint16_t n = 1; n <= 5; ++n)
             c->AddBufferToAckQueue(signedBuffer(uint16_t(0x100 + n), n));
-        c->AddBufferToAckQueue(signedBuffer(0x105, 5));  // same signature as the last: not queued
+        c->AddBufferToAckQueue(signedBuffer(0x105, 5)); // same signature as the last: not queued
         QCOMPARE(c->GetAckQueueSize(), 5u);
         const uint32_t third = (0x103u << 16) | 3u;
         c->HandlePacketsAcked(third);
         QCOMPARE(c->GetAckQueueSize(), 2u);
         QCOMPARE(c->m_LastAckedSig, third);
-        c->HandlePacketsAcked((0x777u << 16) | 9u);  // not in the queue: reported, nothing changes
+        c->HandlePacketsAcked((0x777u << 16) | 9u); // not in the queue: reported, nothing changes
         QCOMPARE(c->GetAckQueueSize(), 2u);
         c->HandlePacketsAcked((0x105u << 16) | 5u);
         QCOMPARE(c->GetAckQueueSize(), 0u);
@@ -179,7 +181,7 @@ private slots:
         QVL_Conn* c = comm.conn(0);
         QVL_Packet p;
         p.NewCommand()->SetSimpleCommand(CM_ROOM_MESSAGE);
-        QCOMPARE(c->SavePacket(&p), -1);  // a free slot keeps nothing
+        QCOMPARE(c->SavePacket(&p), -1); // a free slot keeps nothing
         c->m_State = CS_LOST_UPSTREAM;
         QCOMPARE(c->SavePacket(&p), 1);
         QCOMPARE(c->SavePacket(&p), 0);
@@ -212,7 +214,7 @@ private slots:
 
     void onceAnHourAndADay()
     {
-        QVL_FakeClock clock(1704113998);  // 2024-01-01 12:59:58 UTC
+        QVL_FakeClock clock(1704113998); // 2024-01-01 12:59:58 UTC
         QVL_TestComm a, b;
         a.Initialize(0x1001, 2);
         b.Initialize(0x1002, 2);
@@ -224,15 +226,15 @@ private slots:
         a.Poll();
         b.Poll();
         QCOMPARE(a.secondTasks, 2);
-        QCOMPARE(b.secondTasks, 2);  // each object runs its own second
+        QCOMPARE(b.secondTasks, 2); // each object runs its own second
         QCOMPARE(a.hourTasks, hoursA);
-        clock.advance(1);  // 13:00:00
+        clock.advance(1); // 13:00:00
         a.Poll();
         QCOMPARE(a.hourTasks, hoursA + 1);
         QCOMPARE(a.dayTasks, daysA);
-        clock.advance(39599);  // 23:59:59
+        clock.advance(39599); // 23:59:59
         a.Poll();
-        clock.advance(1);  // 00:00:00 the next day
+        clock.advance(1); // 00:00:00 the next day
         a.Poll();
         QCOMPARE(a.hourTasks, hoursA + 2);
         QCOMPARE(a.dayTasks, daysA + 1);
@@ -269,10 +271,10 @@ private slots:
         b->m_State = CS_CONNECTED;
         QCOMPARE(comm.FindUpstreamConn(0), b);
         c->m_State = CS_LOST_UPSTREAM;
-        QCOMPARE(comm.FindUpstreamConn(0), c);  // a lost slot comes before a connected one
+        QCOMPARE(comm.FindUpstreamConn(0), c); // a lost slot comes before a connected one
         QCOMPARE(comm.IsReconnect(b), c);
         QCOMPARE(comm.IsReconnect(c), nullptr);
-        QCOMPARE(comm.FindConn(0x90000042), b);  // never a lost slot
+        QCOMPARE(comm.FindConn(0x90000042), b); // never a lost slot
         // In-use slots whose socket is gone are closed.
         QCOMPARE(comm.CloseErrorSockets(nullptr), 3);
     }

@@ -8,9 +8,11 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 // Records the size of every write the socket is handed.
-class CountingSocket : public QTcpSocket {
+class CountingSocket : public QTcpSocket
+{
 public:
     QVector<qint64> writes;
 
@@ -46,9 +48,10 @@ struct Pair {
             QVERIFY(receiver->waitForReadyRead(3000));
     }
 };
-}  // namespace
+} // namespace
 
-class TestSocketApi : public QObject {
+class TestSocketApi : public QObject
+{
     Q_OBJECT
 
 private slots:

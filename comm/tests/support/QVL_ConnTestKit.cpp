@@ -7,8 +7,8 @@
 #include "QVL_ScriptedPeer.h"
 
 #include <QElapsedTimer>
-#include <QTcpSocket>
 #include <QEventLoop>
+#include <QTcpSocket>
 #include <QTimer>
 
 QVL_FakeClock::QVL_FakeClock(int64_t seconds) : m_Seconds(seconds)

@@ -17,7 +17,8 @@ class QVL_ScriptedPeer;
 
 // Installs a fake machine clock for its lifetime and clears the comm clock's offsets. Starts half a second
 // into a second, so that any number of polls share one comm second until the test moves time on.
-class QVL_FakeClock {
+class QVL_FakeClock
+{
 public:
     explicit QVL_FakeClock(int64_t seconds = 1704110400);
     ~QVL_FakeClock();
@@ -32,7 +33,8 @@ private:
 };
 
 // A comm object with the abstract hooks filled in and the other hooks recorded.
-class QVL_TestComm : public QVL_Comm_Api {
+class QVL_TestComm : public QVL_Comm_Api
+{
 public:
     int Do_DeleteFileFrom(uint32_t, uint32_t, const char*) override { return 0; }
     char* HandleGetFileDescription(uint32_t, const char*) override { return nullptr; }
@@ -50,13 +52,16 @@ public:
     int HandleEverySecondTasks() override;
     int HandleEveryHourTasks() override { return ++hourTasks, 0; }
     int HandleEveryDayTasks() override { return ++dayTasks, 0; }
-    int HandleConnectionClosed(QVL_Conn* conn) override { return ++closedHooks, QVL_Comm_Api::HandleConnectionClosed(conn); }
+    int HandleConnectionClosed(QVL_Conn* conn) override
+    {
+        return ++closedHooks, QVL_Comm_Api::HandleConnectionClosed(conn);
+    }
 
     // Log in (first login or relogin with the lost slot's last signature) on every new upstream connection;
     // a granted login and a room entry take effect as the client role makes them.
     bool loginOnConnect = false;
     QStringList bootReasons;
-    QList<QPair<int, int>> lostCalls;  // (elapsed, limit)
+    QList<QPair<int, int>> lostCalls; // (elapsed, limit)
     int newUpstreams = 0;
     int newDownstreams = 0;
     int secondTasks = 0;
@@ -76,7 +81,8 @@ public:
 };
 
 // Polls comm objects and services peers in steps; each step waits a millisecond in a nested event loop.
-class QVL_LoopRig {
+class QVL_LoopRig
+{
 public:
     QVL_LoopRig(std::initializer_list<QVL_Comm_Api*> comms, std::initializer_list<QVL_ScriptedPeer*> peers);
     void step();

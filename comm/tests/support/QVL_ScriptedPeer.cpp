@@ -193,7 +193,7 @@ QByteArray QVL_ScriptedPeer::send(int i, QVL_Packet* p, QVL_PeerFault fault, boo
     if (fault == QVL_PeerFault::BadMagic)
         out->m_pData[0] ^= 0x7F;
     if (fault == QVL_PeerFault::BadDigest)
-        out->m_pData[l.version >= 7 ? 18 : 13] ^= 0x01;  // the low byte of the from id
+        out->m_pData[l.version >= 7 ? 18 : 13] ^= 0x01; // the low byte of the from id
     QByteArray bytes(out->m_pData, int(out->m_UsedLength));
     m_Pool.free_buffer(out);
     p->Reset();

@@ -36,13 +36,13 @@ struct QVL_PeerPacket {
     uint32_t sigAck = 0;
     uint32_t key = 0;
     uint32_t signature = 0;
-    int negotOnly = 0;             // flags of the single record of a negotiation-only packet
-    bool chainGood = true;         // the peer's own chain check
-    QVector<uint16_t> commands;    // command ids in order
-    QVector<uint8_t> negots;       // record flags in order
-    uint32_t hello = 0;            // of the first hello record
-    uint32_t replyKey = 0;         // of the first reply record
-    QList<QStringList> strings;    // per command, its string items
+    int negotOnly = 0;              // flags of the single record of a negotiation-only packet
+    bool chainGood = true;          // the peer's own chain check
+    QVector<uint16_t> commands;     // command ids in order
+    QVector<uint8_t> negots;        // record flags in order
+    uint32_t hello = 0;             // of the first hello record
+    uint32_t replyKey = 0;          // of the first reply record
+    QList<QStringList> strings;     // per command, its string items
     QList<QVector<uint32_t>> longs; // per command, its long items
 
     bool has(uint16_t id) const { return commands.contains(id); }
@@ -58,18 +58,19 @@ enum class QVL_PeerFault {
     BadDigest,   // a header byte under the digest changed after protection
 };
 
-class QVL_ScriptedPeer {
+class QVL_ScriptedPeer
+{
 public:
     // One accepted connection and the peer's state on it.
     struct Link {
         QTcpSocket* socket = nullptr;
         QByteArray inbox;
         QList<QVL_PeerPacket> received;
-        uint32_t key = 0;          // scramble key of the peer's sends once the handshake gave one
-        uint8_t version = 8;       // version of the peer's sends
+        uint32_t key = 0;    // scramble key of the peer's sends once the handshake gave one
+        uint8_t version = 8; // version of the peer's sends
         uint16_t nextNumber = 1;
         uint16_t lastCrc = 0;
-        uint32_t expectedSig = 0;  // signature of the last data packet received
+        uint32_t expectedSig = 0; // signature of the last data packet received
         bool handshaken = false;
         bool closed = false;
     };

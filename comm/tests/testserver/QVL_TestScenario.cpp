@@ -10,7 +10,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 bool fail(QString* error, const QString& text)
 {
     if (error)
@@ -75,7 +76,7 @@ bool expand(const QString& signature, QStringList* letters)
 }
 
 struct Sections {
-    std::vector<QByteArray> buffers;  // strings with their NUL, raw runs as they are
+    std::vector<QByteArray> buffers; // strings with their NUL, raw runs as they are
     QVector<uint32_t> longs;
     QVector<uint16_t> shorts;
     QVector<uint64_t> long64s;
@@ -146,8 +147,7 @@ bool buildRoomInfo(uint16_t id, const QJsonArray& a, const QVL_ScenarioContext& 
     const QByteArray s1 = toText(a[0], c), s2 = toText(a[1], c), s3 = toText(a[2], c);
     return cmd->SetCommand_3SAS2AL5W(id, s1.constData(), s2.constData(), s3.constData(), uint16_t(names.size()),
                                      namePtrs.data(), uint16_t(values[0].size()), values[0].constData(),
-                                     uint16_t(values[1].size()), values[1].constData(), w[0], w[1], w[2], w[3],
-                                     w[4]);
+                                     uint16_t(values[1].size()), values[1].constData(), w[0], w[1], w[2], w[3], w[4]);
 }
 
 // A user record: nick, the tables record as hex, three longs, four words (the raw run is item 0).
@@ -170,10 +170,10 @@ bool buildUserRecord(uint16_t id, const QJsonArray& a, const QVL_ScenarioContext
     }
     const QByteArray nick = toText(a[0], c);
     const QByteArray record = QByteArray::fromHex(a[1].toString().toLatin1());
-    return cmd->SetCommand_BS3L4W(id, nick.constData(), record.constData(), uint32_t(record.size()), l[0], l[1],
-                                  l[2], w[0], w[1], w[2], w[3]);
+    return cmd->SetCommand_BS3L4W(id, nick.constData(), record.constData(), uint32_t(record.size()), l[0], l[1], l[2],
+                                  w[0], w[1], w[2], w[3]);
 }
-}  // namespace
+} // namespace
 
 uint16_t QVL_CommandIdByName(const QString& name)
 {
@@ -211,7 +211,8 @@ bool QVL_BuildScenarioCommand(const QVL_ScenarioCommand& spec, const QVL_Scenari
     }
     QStringList letters;
     if (!expand(signature, &letters) || signature.contains(QLatin1Char('A')) || signature == QLatin1String("RFP"))
-        return fail(error, spec.name + QLatin1String(": signature ") + signature + QLatin1String(" needs \"sections\""));
+        return fail(error,
+                    spec.name + QLatin1String(": signature ") + signature + QLatin1String(" needs \"sections\""));
     if (letters.size() != spec.args.size())
         return fail(error, QStringLiteral("%1: signature %2 takes %3 arguments, got %4")
                                .arg(spec.name, signature)

@@ -35,20 +35,20 @@ struct QVL_ScenarioCommand {
     uint16_t id = 0;
     QString name;
     QJsonArray args;
-    QJsonValue sections;  // undefined unless the command gives its sections
+    QJsonValue sections; // undefined unless the command gives its sections
 };
 
 struct QVL_ScenarioFault {
-    QString kind;  // empty: none
+    QString kind; // empty: none
     QString title;
     QString text;
 };
 
 struct QVL_ScenarioRule {
     uint16_t on = 0;
-    int count = 0;  // 0: every occurrence
+    int count = 0; // 0: every occurrence
     QList<QVL_ScenarioCommand> send;
-    QString echo;   // "", "sender" or "room"
+    QString echo; // "", "sender" or "room"
     QVL_ScenarioFault fault;
     int seen = 0;
 };

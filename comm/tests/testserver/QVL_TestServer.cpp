@@ -12,7 +12,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-namespace {
+namespace
+{
 // Commands whose second text is a password: it never reaches the log.
 bool carriesPassword(uint16_t id)
 {
@@ -31,7 +32,7 @@ QString hexId(uint32_t id)
 {
     return QStringLiteral("0x%1").arg(id, 0, 16);
 }
-}  // namespace
+} // namespace
 
 QVL_TestServer::QVL_TestServer(const QVL_TestScenario& scenario) : m_Scenario(scenario) {}
 
@@ -263,7 +264,7 @@ int QVL_TestServer::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* co
     if (id == CM_RELOGIN && GrantReconnect(packet, cmd, conn))
         return 0;
     if (conn->m_Retired)
-        return 0;  // silent: it neither answers nor passes anything on
+        return 0; // silent: it neither answers nor passes anything on
     for (QVL_ScenarioRule& rule : m_Scenario.rules) {
         if (rule.on != id)
             continue;

@@ -14,7 +14,8 @@
 
 #include <functional>
 
-class QVL_TestServer : public QVL_Comm_Api {
+class QVL_TestServer : public QVL_Comm_Api
+{
 public:
     // Slots of the server: enough for two clients and a reconnection.
     static constexpr int kSlots = 3;
