@@ -2,6 +2,7 @@
 // broken packets, and the four counting pools.
 #include "QVL_Buffer.h"
 #include "QVL_Cmd.h"
+#include "QVL_CommDiag.h"
 #include "QVL_Negot.h"
 #include "QVL_Packet.h"
 #include "QVL_Pools.h"
@@ -638,6 +639,82 @@ private slots:
                 newMaximum, shutdown);
             break;
         }
+    }
+
+    // At debug level 5 each pool traces every object it hands out and takes back, with address and count.
+    void poolTraceLines_data()
+    {
+        QTest::addColumn<int>("pool");
+        QTest::addColumn<QByteArray>("allocate");
+        QTest::addColumn<QByteArray>("release");
+        QTest::newRow("buffers") << 0 << QByteArray(" Allocate Buffer           (0x%lx)  Count: %d \n")
+                                 << QByteArray("        Free buffer        (0x%lx) Count: %d \n");
+        QTest::newRow("commands") << 1 << QByteArray(" Allocate Command          (0x%lx)  Count: %d \n")
+                                  << QByteArray("        Free_command        (0x%lx) Count: %d \n");
+        QTest::newRow("negots") << 2 << QByteArray(" Allocate Negot            (0x%lx)  Count: %d \n")
+                                << QByteArray("        Free_negot        (0x%lx) Count: %d \n");
+        QTest::newRow("packets") << 3 << QByteArray(" Allocate Packet           (0x%lx)  Count: %d \n")
+                                 << QByteArray("        Free_Packet         (0x%lx) Count: %d \n");
+    }
+    void poolTraceLines()
+    {
+        QFETCH(int, pool);
+        QFETCH(QByteArray, allocate);
+        QFETCH(QByteArray, release);
+        const auto line = [](const QByteArray& format, const void* object, int count) {
+            char text[128];
+            std::snprintf(text, sizeof text, format.constData(),
+                          static_cast<unsigned long>(reinterpret_cast<uintptr_t>(object)), count);
+            return QByteArray(text);
+        };
+        QVL_BufferPool buffers(10, 10);
+        QVL_PacketPool packets(10, 10);
+        QVL_CmdPool commands(10, 10);
+        QVL_NegotPool negots(10, 10);
+        const int8_t level = QVL_Comm_Debug;
+        QVL_Comm_Debug = 5;
+        QByteArray said;
+        QByteArray expected;
+        {
+            QVL_StderrCapture capture;
+            switch (pool) {
+            case 0: {
+                QVL_Buffer* a = buffers.new_buffer(1);
+                QVL_Buffer* b = buffers.new_buffer(1);
+                expected = line(allocate, a, 1) + line(allocate, b, 2) + line(release, a, 1) + line(release, b, 0);
+                a->m_pNext = b; // the chain goes with it
+                buffers.free_buffer(a);
+                break;
+            }
+            case 1: {
+                QVL_Cmd* a = commands.new_command();
+                QVL_Cmd* b = commands.new_command();
+                expected = line(allocate, a, 1) + line(allocate, b, 2) + line(release, a, 1) + line(release, b, 0);
+                commands.free_command(a);
+                commands.free_command(b);
+                break;
+            }
+            case 2: {
+                QVL_Negot* a = negots.new_negot();
+                QVL_Negot* b = negots.new_negot();
+                expected = line(allocate, a, 1) + line(allocate, b, 2) + line(release, a, 1) + line(release, b, 0);
+                negots.free_negot(a);
+                negots.free_negot(b);
+                break;
+            }
+            default: {
+                QVL_Packet* a = packets.new_packet();
+                QVL_Packet* b = packets.new_packet();
+                expected = line(allocate, a, 1) + line(allocate, b, 2) + line(release, a, 1) + line(release, b, 0);
+                a->m_pNext = b;
+                packets.free_packet(a);
+                break;
+            }
+            }
+            said = capture.take();
+        }
+        QVL_Comm_Debug = level;
+        QCOMPARE(said, expected);
     }
 
     void releasingAChain()

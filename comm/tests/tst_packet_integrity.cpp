@@ -1,6 +1,8 @@
 // Body CRC, header digest and body scrambling, checked against outside references and byte-exact fixtures.
 #include "QVL_Buffer.h"
 #include "QVL_Cmd.h"
+#include "QVL_CommDiag.h"
+#include "QVL_Negot.h"
 #include "QVL_Packet.h"
 #include "QVL_Pools.h"
 #include "QVL_WireSettings.h"
@@ -437,6 +439,60 @@ private slots:
         QVL_StderrCapture capture;
         QCOMPARE(b->Decrypt(9), 0);
         QCOMPARE(capture.take(), QByteArray()); // level 4 stays quiet at debug level 0
+        m_packets->free_packet(p);
+        m_pool->free_buffer(b);
+    }
+
+    // With the debug level raised to 4, a scrambled negotiation-only packet names each flag of its record
+    // before it is unscrambled; other packets say nothing.
+    void negotiationFlagLines_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<bool>("scrambled");
+        QTest::addColumn<bool>("withCommand");
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("hello") << 0x01 << true << false << QByteArray("Got a Hello.");
+        QTest::newRow("reply") << 0x02 << true << false << QByteArray("Got Hello Reply.\n");
+        QTest::newRow("ack") << 0x10 << true << false << QByteArray("Got an Ack.\n");
+        QTest::newRow("nack") << 0x20 << true << false << QByteArray("Got a NACK !!!\n");
+        QTest::newRow("every flag, in order")
+            << 0x33 << true << false << QByteArray("Got a Hello.Got Hello Reply.\nGot an Ack.\nGot a NACK !!!\n");
+        QTest::newRow("flags 0") << 0x00 << true << false << QByteArray();
+        QTest::newRow("plain") << 0x10 << false << false << QByteArray();
+        QTest::newRow("with a command") << 0x10 << true << true << QByteArray();
+    }
+    void negotiationFlagLines()
+    {
+        QFETCH(int, flags);
+        QFETCH(bool, scrambled);
+        QFETCH(bool, withCommand);
+        QFETCH(QByteArray, said);
+        QVL_Packet* p = m_packets->new_packet();
+        QVL_Negot* n = p->NewNegot();
+        n->m_Flags = uint8_t(flags);
+        n->m_HelloValue = 1;
+        n->m_ReplyValue = 2;
+        n->m_ReplyKey = 3;
+        if (withCommand)
+            p->NewCommand()->SetSimpleCommand(1);
+        if (scrambled)
+            p->m_Bitmask |= QVL_SECTION_SCRAMBLED;
+        p->m_Key = 9;
+        QVL_Buffer* b = nullptr;
+        QVERIFY(p->PackItUp(&b, m_pool) > 0);
+        b->Encrypt(9);
+        const int8_t level = QVL_Comm_Debug;
+        QVL_Comm_Debug = 4;
+        int result;
+        QByteArray lines;
+        {
+            QVL_StderrCapture capture;
+            result = b->Decrypt(9);
+            lines = capture.take();
+        }
+        QVL_Comm_Debug = level;
+        QCOMPARE(result, 0);
+        QCOMPARE(lines, said);
         m_packets->free_packet(p);
         m_pool->free_buffer(b);
     }

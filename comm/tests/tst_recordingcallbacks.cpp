@@ -6,7 +6,36 @@
 
 #include <QtTest>
 
+#include <cstddef>
 #include <cstring>
+#include <initializer_list>
+
+namespace
+{
+// Virtual slot of a member function under the Itanium C++ ABI (GCC and Clang on x86): the pointer holds
+// 1 + the slot's byte offset in the vtable.
+template <class C, class F> std::ptrdiff_t slotOf(F C::*member)
+{
+    struct {
+        std::ptrdiff_t ptr;
+        std::ptrdiff_t adj;
+    } rep;
+    static_assert(sizeof member == sizeof rep, "Itanium member function pointer");
+    std::memcpy(&rep, &member, sizeof rep);
+    return (rep.ptr - 1) / std::ptrdiff_t(sizeof(void*));
+}
+
+// The slots must run 0, 1, 2, ... from first.
+bool inOrder(std::initializer_list<std::ptrdiff_t> order, std::ptrdiff_t first)
+{
+    std::ptrdiff_t expected = first;
+    for (std::ptrdiff_t s : order) {
+        if (s != expected++)
+            return false;
+    }
+    return true;
+}
+} // namespace
 
 class TestRecordingCallbacks : public QObject
 {
@@ -14,6 +43,7 @@ class TestRecordingCallbacks : public QObject
 private slots:
     void logsThroughTheInterfaces();
     void answers();
+    void slotOrder();
 };
 
 void TestRecordingCallbacks::logsThroughTheInterfaces()
@@ -79,6 +109,101 @@ void TestRecordingCallbacks::answers()
     friends.nicks.insert(5, "eve");
     QCOMPARE(friends.Get_PlayerNickFromId(5), "eve");
     QCOMPARE(friends.Get_PlayerNickFromId(6), nullptr);
+}
+
+void TestRecordingCallbacks::slotOrder()
+{
+#if !(defined(__x86_64__) || defined(__i386__)) || !(defined(__GNUC__) || defined(__clang__))
+    QSKIP("slot numbers are read the Itanium x86 way");
+#endif
+    using C = QVL_ClientCallback;
+    QVERIFY(inOrder({slotOf(&C::InitializeLobby),
+                     slotOf(&C::ReInitializeLobby),
+                     slotOf(&C::ShowConnectingDialog),
+                     slotOf(&C::RemoveConnectingDialog),
+                     slotOf(&C::CheckFileChecksum),
+                     slotOf(&C::Set_WindowText),
+                     slotOf(&C::UserEnter),
+                     slotOf(&C::Rcv_SetChatOptions),
+                     slotOf(&C::Rcv_FriendStatus),
+                     slotOf(&C::Rcv_FriendResetServer),
+                     slotOf(&C::Rcv_SystemOptions),
+                     slotOf(&C::Rcv_NewBlockingMessage),
+                     slotOf(&C::Rcv_UserReconnected),
+                     slotOf(&C::Rcv_SetPlayerLevel),
+                     slotOf(&C::OnFileXferComplete),
+                     slotOf(&C::VerifyTransferFileDlg),
+                     slotOf(&C::Msg_ShowMessageBox),
+                     slotOf(&C::Msg_ReInitialize),
+                     slotOf(&C::Msg_Disconnect),
+                     slotOf(&C::Msg_NormalCloseWindow),
+                     slotOf(&C::Msg_ForceCloseWindow),
+                     slotOf(&C::Msg_StartLobby),
+                     slotOf(&C::Msg_LobbyInitialized),
+                     slotOf(&C::Msg_ShowFlagMessageBox),
+                     slotOf(&C::Msg_ShowWhiteMessageBox),
+                     slotOf(&C::Msg_FileTransferError),
+                     slotOf(&C::Msg_FileTransferComplete)},
+                    0));
+
+    using L = QVL_LobbyCallback;
+    QVERIFY(inOrder({slotOf(&L::UserExit),
+                     slotOf(&L::NewMenuItem),
+                     slotOf(&L::NewMenu2Item),
+                     slotOf(&L::Rcv_AddNewChat),
+                     slotOf(&L::Rcv_SetPlayerRating),
+                     slotOf(&L::Rcv_SetPlayerRanking),
+                     slotOf(&L::Rcv_SitAtTable),
+                     slotOf(&L::Rcv_ThumbsUpAtTable),
+                     slotOf(&L::Rcv_StartGameAtTable),
+                     slotOf(&L::Rcv_UnsitAtTable),
+                     slotOf(&L::Rcv_GameMsg),
+                     slotOf(&L::Rcv_OptionsChanged),
+                     slotOf(&L::Rcv_PlayerTableBoot),
+                     slotOf(&L::Rcv_RestoreMatch),
+                     slotOf(&L::Rcv_MatchQuery),
+                     slotOf(&L::Rcv_Add_New_Table_Chat),
+                     slotOf(&L::Rcv_Add_New_Table_Sound),
+                     slotOf(&L::Rcv_MoveTreeNode),
+                     slotOf(&L::Rcv_FriendAdd),
+                     slotOf(&L::Rcv_FriendRemove),
+                     slotOf(&L::Rcv_FriendBlock),
+                     slotOf(&L::Rcv_FriendUnBlock),
+                     slotOf(&L::Rcv_FriendIgnoreOrUnignore),
+                     slotOf(&L::Rcv_SetLobbyType),
+                     slotOf(&L::Rcv_ReportScore),
+                     slotOf(&L::Rcv_SetChair),
+                     slotOf(&L::Rcv_ChatLen),
+                     slotOf(&L::EverySecondTimerTick),
+                     slotOf(&L::Rcv_PlayerMovedAtTable),
+                     slotOf(&L::Rcv_HereAreRandomNumbers),
+                     slotOf(&L::Rcv_OnDatabaseCalled),
+                     slotOf(&L::IsMyModeratedChatAllowed),
+                     slotOf(&L::CheckForTableTimeouts),
+                     slotOf(&L::CanIMoveModeratedNode),
+                     slotOf(&L::Rcv_TableGag),
+                     slotOf(&L::Msg_RequestFileTransfer),
+                     slotOf(&L::Rcv_SendFileToOthers),
+                     slotOf(&L::Rcv_GetDirectory),
+                     slotOf(&L::Rcv_SendFileTo),
+                     slotOf(&L::Rcv_DeleteFileFrom),
+                     slotOf(&L::OnSetFileTransferPath),
+                     slotOf(&L::OnGetDescription),
+                     slotOf(&L::OnGetLocalFilename),
+                     slotOf(&L::OnGetDirectory),
+                     slotOf(&L::OnFileTransferComplete),
+                     slotOf(&L::OnFreeMemory)},
+                    27));
+
+    using F = QVL_FriendsCallback;
+    QVERIFY(inOrder({slotOf(&F::Get_PlayerNickFromId), slotOf(&F::Rcv_Chat2Convo), slotOf(&F::Rcv_FriendGrantTalk2),
+                     slotOf(&F::Rcv_FriendAdd), slotOf(&F::Rcv_FriendRemove), slotOf(&F::Rcv_FriendBlock),
+                     slotOf(&F::Rcv_FriendUnBlock), slotOf(&F::Rcv_FriendIgnore), slotOf(&F::Rcv_FriendUnIgnore),
+                     slotOf(&F::Rcv_Add2Convo), slotOf(&F::Rcv_Friend_Chat), slotOf(&F::Rcv_LeaveChat),
+                     slotOf(&F::Rcv_FriendGrantBroadcast), slotOf(&F::Rcv_UserInfoForAdd),
+                     slotOf(&F::Rcv_DeleteAllFriends), slotOf(&F::Rcv_DeleteAllBlocked),
+                     slotOf(&F::Rcv_DeleteAllIgnored), slotOf(&F::Rcv_ChatLen), slotOf(&F::EverySecondTimerTick)},
+                    27));
 }
 
 QTEST_APPLESS_MAIN(TestRecordingCallbacks)
