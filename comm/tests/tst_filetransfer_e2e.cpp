@@ -1,5 +1,5 @@
-// File transfer end to end on 127.0.0.1: the lobby protocol role as the client and a server comm object of
-// the same library as its peer, each with its own temporary folders. Both are polled from the test's loop.
+// File transfer end to end on 127.0.0.1: the lobby protocol role as the client and the loopback test server
+// (in-process), each with its own temporary folders. Both are polled from the test's loop.
 
 #include "FileTransfer.h"
 #include "QVL_Cmd.h"
@@ -8,7 +8,9 @@
 #include "QVL_Conn.h"
 #include "QVL_LobbyComm.h"
 #include "QVL_Packet.h"
+#include "QVL_FileTransferTestKit.h"
 #include "QVL_RecordingCallbacks.h"
+#include "QVL_TestServer.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -16,11 +18,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QtTest>
 
 #include <cstdlib>
@@ -30,9 +32,8 @@
 
 namespace {
 
-constexpr uint32_t kServerId = 0x80000001u;
+constexpr uint32_t kServerId = 0x90000001u;
 constexpr uint32_t kClientId = 0x00001234u;
-const char* kPython = "/usr/bin/python3";
 
 void NoSleep(int) {}
 
@@ -74,39 +75,49 @@ struct PieceLog {
     }
 };
 
-class ServerComm : public QVL_Comm_Api
+// The test server, serving files from one folder and saving received ones in another.
+class FileServer : public QVL_TestServer
 {
 public:
+    using QVL_TestServer::QVL_TestServer;
     QByteArray sendDir;
     QByteArray recvDir;
-    QList<Seen> seen;
     PieceLog pieces;
 
     QVL_Packet* OutPacket() const { return m_pOutPacket; }
-
-    int Do_DeleteFileFrom(uint32_t, uint32_t, const char*) override { return XFER_RESPONSE_NO_DIRECTORY; }
-    char* HandleGetFileDescription(uint32_t, const char*) override { return nullptr; }
-    void HandleFreeMemory(uint32_t, char* memory) override { free(memory); }
-    const char* HandleGetLocalFilename(uint32_t, const char*, const char*, int64_t, uint32_t) override
+    int Received(const char* name) const { return Commands(QLatin1String(name)).size(); }
+    // The commands the server logged, in the form the client side records.
+    QList<Seen> seen() const
     {
-        return nullptr;
+        QList<Seen> out;
+        for (const QJsonObject& e : log) {
+            if (e.value("event").toString() != QLatin1String("command"))
+                continue;
+            Seen s;
+            s.id = uint16_t(e.value("id").toString().mid(2).toUInt(nullptr, 16));
+            s.from = uint32_t(e.value("from").toDouble());
+            for (const QJsonValue& v : e.value("strings").toArray())
+                s.strings << (v.isNull() ? QByteArray() : v.toString().toLatin1());
+            for (const QJsonValue& v : e.value("longs").toArray())
+                s.longs << uint32_t(v.toDouble());
+            out << s;
+        }
+        return out;
     }
     const char* HandleSetFilePath(bool sending, uint32_t) override
     {
         return sending ? sendDir.constData() : recvDir.constData();
     }
-    int HandleCommand(QVL_Packet* p, QVL_Cmd* c, QVL_Conn* conn) override
-    {
-        if (c)
-            seen << Record(p, c);
-        return QVL_Comm_Api::HandleCommand(p, c, conn);
-    }
     int HandleFileTransferPiece(_Transfer_File* t) override
     {
         pieces.add(t);
-        return QVL_Comm_Api::HandleFileTransferPiece(t);
+        return QVL_TestServer::HandleFileTransferPiece(t);
     }
 };
+
+// Grants the login with the client's own id, so that ids stay as the handshake gave them.
+const char* kScenario = R"({ "rules": [ { "on": "CM_LOGIN", "send": [
+    { "cmd": "CM_GRANT_LOGIN", "args": ["$nick", "", "Files", "$from", 0, 3, 10, 2, 50] } ] } ] })";
 
 // The lobby role; the only change is a folder to send from, which this client's roles never give.
 class ClientComm : public QVL_LobbyComm
@@ -136,70 +147,9 @@ public:
     }
 };
 
-QByteArray RandomBytes(int n, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    QByteArray b(n, 0);
-    for (int i = 0; i < n; ++i)
-        b[i] = char(gen.bounded(256));
-    return b;
-}
-
-// Compresses to roughly a quarter.
-QByteArray QuarterBytes(int n, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    QByteArray b(n, 0);
-    for (int i = 0; i < n; ++i)
-        b[i] = "ACGT"[gen.bounded(4)];
-    return b;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void WriteWithTime(const QString& path, const QByteArray& data, qint64 mtime)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(data), qint64(data.size()));
-    f.flush();
-    QVERIFY(f.setFileTime(QDateTime::fromSecsSinceEpoch(mtime), QFileDevice::FileModificationTime));
-}
-
 QStringList Files(const QString& dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
-
-// Each received piece inflates with Python's zlib, and together they give the original.
-void CheckWithPython(const QList<QByteArray>& pieces, const QByteArray& original)
-{
-    if (!QFile::exists(kPython))
-        return;
-    QTemporaryDir dir;
-    for (int i = 0; i < pieces.size(); ++i) {
-        QFile f(dir.filePath(QStringLiteral("piece%1").arg(i)));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(pieces[i]);
-    }
-    QFile f(dir.filePath("original"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(original);
-    f.close();
-    QProcess py;
-    py.start(kPython, {"-c",
-                       "import sys, zlib\n"
-                       "d = sys.argv[1]\n"
-                       "out = b''.join(zlib.decompress(open('%s/piece%d' % (d, i), 'rb').read())\n"
-                       "              for i in range(int(sys.argv[2])))\n"
-                       "sys.exit(0 if out == open(d + '/original', 'rb').read() else 3)\n",
-                       dir.path(), QString::number(pieces.size())});
-    QVERIFY(py.waitForFinished(30000));
-    QCOMPARE(py.exitCode(), 0);
 }
 
 } // namespace
@@ -212,7 +162,7 @@ class TestFileTransferE2E : public QObject
     QTemporaryDir m_ClientSend;
     QTemporaryDir m_ServerSend;
     QTemporaryDir m_ServerRecv;
-    ServerComm* m_Server = nullptr;
+    FileServer* m_Server = nullptr;
     std::optional<QVL_RecordingLobbyCallback> m_Callback;
     ClientComm* m_Client = nullptr;
 
@@ -280,22 +230,21 @@ private slots:
         }
         QDir(ClientRecv()).removeRecursively();
 
-        m_Server = new ServerComm;
+        QVL_TestScenario scenario;
+        QString error;
+        QVERIFY2(QVL_TestScenario::Parse(kScenario, &scenario, &error), qPrintable(error));
+        m_Server = new FileServer(scenario);
         m_Server->sendDir = QFile::encodeName(m_ServerSend.path());
         m_Server->recvDir = QFile::encodeName(m_ServerRecv.path());
-        QCOMPARE(m_Server->Initialize(kServerId, 3), 0);
-        m_Server->SetListenAddress(QHostAddress::LocalHost);
-        QTcpServer* listen = m_Server->ListenDownstream(0);
-        QVERIFY(listen && listen->isListening());
-        QCOMPARE(listen->serverAddress(), QHostAddress(QHostAddress::LocalHost));
-        m_Server->SetListen(true);
+        QVERIFY(m_Server->Start(0));
+        QCOMPARE(m_Server->GetListenServer()->serverAddress(), QHostAddress(QHostAddress::LocalHost));
 
         m_Callback.emplace();
         m_Client = new ClientComm(&*m_Callback);
         m_Client->sendDir = QFile::encodeName(m_ClientSend.path());
-        QCOMPARE(m_Client->InitComm("tester", "not-a-secret", kClientId, "127.0.0.1", listen->serverPort(), "id", 1),
-                 0);
-        QVERIFY(Pump([&] { return ServerSlot() && ClientSlot() && m_Client->GetUpstreamId() == kServerId; }));
+        QCOMPARE(m_Client->InitComm("tester", "not-a-secret", kClientId, "127.0.0.1", m_Server->Port(), "id", 1), 0);
+        QVERIFY(Pump([&] { return ServerSlot() && ClientSlot() && m_Client->Get_LobbyName(); }));
+        QCOMPARE(m_Client->GetMyId(), kClientId);
     }
 
     void cleanup()
@@ -311,11 +260,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<bool>("upload");
-        QTest::newRow("compressible down") << QuarterBytes(100000, 1) << false;
-        QTest::newRow("random down") << RandomBytes(100000, 2) << false;
-        QTest::newRow("compressible up") << QuarterBytes(100000, 3) << true;
-        QTest::newRow("random up") << RandomBytes(100000, 4) << true;
-        QTest::newRow("large compressible down") << QuarterBytes(700000, 5) << false;
+        QTest::newRow("compressible down") << QVL_QuarterBytes(100000, 1) << false;
+        QTest::newRow("random down") << QVL_RandomBytes(100000, 2) << false;
+        QTest::newRow("compressible up") << QVL_QuarterBytes(100000, 3) << true;
+        QTest::newRow("random up") << QVL_RandomBytes(100000, 4) << true;
+        QTest::newRow("large compressible down") << QVL_QuarterBytes(700000, 5) << false;
     }
     void bothDirections()
     {
@@ -324,14 +273,14 @@ private slots:
         const qint64 mtime = 1000000000; // 2001-09-09
         QString from = upload ? m_ClientSend.filePath("f.bin") : m_ServerSend.filePath("f.bin");
         QString to = upload ? m_ServerRecv.filePath("f.bin") : ClientRecv() + "f.bin";
-        WriteWithTime(from, data, mtime);
+        QVL_WriteFile(from, data, mtime);
         if (upload)
             QVERIFY(m_Server->RequestFile(kClientId, "f.bin", nullptr, 0, nullptr, 0, ServerSlot()));
         else
             QVERIFY(m_Client->RequestFile(m_Client->GetUpstreamId(), "f.bin", nullptr, 0, nullptr, 0, ClientSlot()));
         QVERIFY(Pump([&] { return BothIdle() && QFile::exists(to); }));
 
-        QCOMPARE(ReadAll(to), data);
+        QCOMPARE(QVL_ReadFile(to), data);
         QCOMPARE(QFileInfo(to).lastModified().toSecsSinceEpoch(), mtime);
         QCOMPARE(Files(QFileInfo(to).path()), QStringList{"f.bin"}); // no temporary file left
 
@@ -346,25 +295,27 @@ private slots:
             QCOMPARE(uint64_t(receiver.received[i].size()), sender.sentSizes[i]);
         }
         // Each piece was acknowledged.
-        const QList<Seen>& senderSeen = upload ? m_Client->seen : m_Server->seen;
-        QVERIFY(Pump([&] { return CountSeen(senderSeen, CM_GENERAL_ACK) >= sender.sentSizes.size(); }));
-        CheckWithPython(receiver.received, data);
+        const QList<Seen> senderSeen = upload ? m_Client->seen : m_Server->seen();
+        QVERIFY(Pump([&] {
+            return CountSeen(upload ? m_Client->seen : m_Server->seen(), CM_GENERAL_ACK) >= sender.sentSizes.size();
+        }));
+        QVL_CheckPiecesWithPython(receiver.received, data);
 
         if (!upload) {
             // An untagged download tells the window and the server.
             QVERIFY(m_Callback->log.count("Msg_FileTransferComplete") == 1);
-            QVERIFY(Pump([&] { return CountSeen(m_Server->seen, CM_FILE_TRANSFER_DONE) == 1; }));
+            QVERIFY(Pump([&] { return m_Server->Received("CM_FILE_TRANSFER_DONE") == 1; }));
         }
     }
 
     void receivedFileReplacesTheOldCopy()
     {
         QDir().mkpath(ClientRecv());
-        WriteWithTime(ClientRecv() + "f.bin", "old copy", 1200000000);
-        WriteWithTime(m_ServerSend.filePath("f.bin"), "new copy", 1300000000);
+        QVL_WriteFile(ClientRecv() + "f.bin", "old copy", 1200000000);
+        QVL_WriteFile(m_ServerSend.filePath("f.bin"), "new copy", 1300000000);
         QVERIFY(m_Client->RequestFile(kServerId, "f.bin", nullptr, 0, nullptr, 0, ClientSlot()));
         QVERIFY(Pump([&] { return BothIdle(); }));
-        QCOMPARE(ReadAll(ClientRecv() + "f.bin"), QByteArray("new copy"));
+        QCOMPARE(QVL_ReadFile(ClientRecv() + "f.bin"), QByteArray("new copy"));
         QCOMPARE(Files(ClientRecv()), QStringList{"f.bin"});
     }
 
@@ -386,8 +337,8 @@ private slots:
     void denialEndsTheOtherSide()
     {
         QFETCH(bool, receiverGivesUp);
-        const QByteArray data = RandomBytes(3000000, 6);
-        WriteWithTime(m_ServerSend.filePath("big.bin"), data, 1000000000);
+        const QByteArray data = QVL_RandomBytes(3000000, 6);
+        QVL_WriteFile(m_ServerSend.filePath("big.bin"), data, 1000000000);
         QVERIFY(m_Client->RequestFile(kServerId, "big.bin", nullptr, 0, nullptr, 0, ClientSlot()));
         QVERIFY(Pump([&] { return m_Client->pieces.received.size() >= 2; }));
         QCOMPARE(Files(ClientRecv()).size(), 1); // the temporary file
@@ -404,7 +355,7 @@ private slots:
         QCOMPARE(m_Server->pieces.sentSizes.size() <= pieces + 2, true);
         QCOMPARE(Files(ClientRecv()), QStringList());
         // Whoever gave up was told by the other side: a denial arrived for "big.bin".
-        const QList<Seen>& told = receiverGivesUp ? m_Server->seen : m_Client->seen;
+        const QList<Seen> told = receiverGivesUp ? m_Server->seen() : m_Client->seen;
         bool denied = false;
         for (const Seen& s : told)
             denied |= s.id == CM_GENERAL_NACK && !s.strings.isEmpty() && s.strings[0] == "big.bin";
@@ -413,8 +364,8 @@ private slots:
 
     void disconnectMidTransferRemovesIt()
     {
-        const QByteArray data = RandomBytes(3000000, 7);
-        WriteWithTime(m_ClientSend.filePath("up.bin"), data, 1000000000);
+        const QByteArray data = QVL_RandomBytes(3000000, 7);
+        QVL_WriteFile(m_ClientSend.filePath("up.bin"), data, 1000000000);
         QVERIFY(m_Server->RequestFile(kClientId, "up.bin", nullptr, 0, nullptr, 0, ServerSlot()));
         QVERIFY(Pump([&] { return m_Server->pieces.received.size() >= 2; }));
         QCOMPARE(ServerEngine()->GetNumTransfers(), uint16_t(1));
@@ -438,21 +389,21 @@ private slots:
     {
         QFETCH(QByteArray, name);
         // A file beside the client's send folder, and one in a subfolder of it.
-        WriteWithTime(QFileInfo(m_ClientSend.path()).dir().filePath("secret.txt"), "secret", 1000000000);
+        QVL_WriteFile(QFileInfo(m_ClientSend.path()).dir().filePath("secret.txt"), "secret", 1000000000);
         QDir(m_ClientSend.path()).mkpath("a");
-        WriteWithTime(m_ClientSend.filePath("a/b"), "inner", 1000000000);
+        QVL_WriteFile(m_ClientSend.filePath("a/b"), "inner", 1000000000);
         // The server asks the client for it directly (0x1A): the client sends nothing but a denial.
         QVL_Packet* p = m_Server->OutPacket();
         m_Server->InitPacketTo(p, kClientId, BT_DIRECT, nullptr, 0);
         p->NewCommand()->SetCommand_SX(CM_SEND_FILE, name.constData(), 0);
         QVERIFY(m_Server->SendPacket(p) > 0);
-        QVERIFY(Pump([&] { return CountSeen(m_Server->seen, CM_GENERAL_NACK) == 1; }));
+        QVERIFY(Pump([&] { return m_Server->Received("CM_GENERAL_NACK") == 1; }));
         PumpFor(200);
-        const Seen& denial = m_Server->seen.last();
+        const Seen denial = m_Server->seen().last();
         QCOMPARE(denial.id, CM_GENERAL_NACK);
         QCOMPARE(denial.strings.value(0), name);
         QCOMPARE(denial.longs.value(0), uint32_t(27)); // the client's sending half refused
-        QCOMPARE(CountSeen(m_Server->seen, CM_RECEIVE_FILE_PIECE), 0);
+        QCOMPARE(m_Server->Received("CM_RECEIVE_FILE_PIECE"), 0);
         QCOMPARE(ClientEngine()->GetNumTransfers(), uint16_t(0));
     }
 
@@ -473,9 +424,9 @@ private slots:
 
     void listingIsOnePacket()
     {
-        WriteWithTime(m_ServerSend.filePath("one"), "1", 1100000000);
+        QVL_WriteFile(m_ServerSend.filePath("one"), "1", 1100000000);
         QDir(m_ServerSend.path()).mkpath("sub");
-        WriteWithTime(m_ServerSend.filePath("sub/two"), "22", 1100000001);
+        QVL_WriteFile(m_ServerSend.filePath("sub/two"), "22", 1100000001);
         m_Server->Do_GetDirectory(5, kClientId, "");
         QVERIFY(Pump([&] { return CountSeen(m_Client->seen, CM_DIRECTORY_ENTRY) == 3; }));
         QStringList names;
@@ -506,13 +457,13 @@ private slots:
         QFETCH(QByteArray, name);
         QFETCH(uint32_t, code);
         QDir().mkpath(ClientRecv());
-        WriteWithTime(ClientRecv() + "gone.txt", "x", 1000000000);
+        QVL_WriteFile(ClientRecv() + "gone.txt", "x", 1000000000);
         QVL_Packet* p = m_Server->OutPacket();
         m_Server->InitPacketTo(p, kClientId, BT_DIRECT, nullptr, from);
         p->NewCommand()->SetCommand_S2L(CM_DELETE_FILE_FROM, name.constData(), 0, kServerId);
         QVERIFY(m_Server->SendPacket(p) > 0);
-        QVERIFY(Pump([&] { return CountSeen(m_Server->seen, CM_TRANSFER_RESPONSE) == 1; }));
-        const Seen& r = m_Server->seen.last();
+        QVERIFY(Pump([&] { return m_Server->Received("CM_TRANSFER_RESPONSE") == 1; }));
+        const Seen r = m_Server->seen().last();
         QCOMPARE(r.strings.value(0), name);
         QCOMPARE(r.longs, (QList<uint32_t>{0u, code, 2u})); // tag 0: the receive folder
         QCOMPARE(QFile::exists(ClientRecv() + "gone.txt"), code != 0);
