@@ -56,15 +56,8 @@ QImage getStatusImage(ConnectionStates status)
     return loadPlayerPicture(QStringLiteral(":/Ico__Overlay_%1.png").arg(QLatin1String(name)), false);
 }
 
-QIcon getTreeIcon(ConnectionStates status, int icon)
+QImage composeTreeImage(const QImage& badge, const QImage& picture)
 {
-    const QImage badge = getStatusImage(status);
-    QImage picture = getIconImage(icon, false);
-    if (picture.isNull()) {
-        // No picture for this number: keep its place, see-through, so every row lines up.
-        picture = QImage(kPlayerPictureSize, kPlayerPictureSize, QImage::Format_ARGB32);
-        picture.fill(0);
-    }
     QImage combined(badge.width() + picture.width(), badge.height(), QImage::Format_ARGB32);
     combined.fill(0);
     {
@@ -72,5 +65,16 @@ QIcon getTreeIcon(ConnectionStates status, int icon)
         painter.drawImage(0, 0, badge);
         painter.drawImage(badge.width(), 0, picture);
     }
-    return QIcon(QPixmap::fromImage(applyColourKey(combined)));
+    return applyColourKey(combined);
+}
+
+QIcon getTreeIcon(ConnectionStates status, int icon)
+{
+    QImage picture = getIconImage(icon, false);
+    if (picture.isNull()) {
+        // No picture for this number: keep its place, see-through, so every row lines up.
+        picture = QImage(kPlayerPictureSize, kPlayerPictureSize, QImage::Format_ARGB32);
+        picture.fill(0);
+    }
+    return QIcon(QPixmap::fromImage(composeTreeImage(getStatusImage(status), picture)));
 }

@@ -25,3 +25,6 @@ QIcon getTreeIcon(ConnectionStates status, int icon);
 QImage loadPlayerPicture(const QString& source, bool applyKey);
 // A 32-bit ARGB copy of `image` with every key-coloured pixel made transparent.
 QImage applyColourKey(const QImage& image);
+// The tree icon's image: `badge` at the left, `picture` beside it, as high as the badge, with the
+// colour key applied over both.
+QImage composeTreeImage(const QImage& badge, const QImage& picture);

@@ -32,6 +32,7 @@ private slots:
     void badgeChoice();
     void treeIcon();
     void treeIconWithoutPicture();
+    void treeIconKeysBothHalves();
 };
 
 void TestPlayerIcons::fontSizes_data()
@@ -177,6 +178,28 @@ void TestPlayerIcons::treeIconWithoutPicture()
     for (int y = 0; y < 19; ++y)
         for (int x = 10; x < 29; ++x)
             QCOMPARE(qAlpha(image.pixel(x, y)), 0);
+}
+
+void TestPlayerIcons::treeIconKeysBothHalves()
+{
+    // The key is applied over the whole icon, after the unkeyed picture is placed beside the badge.
+    QImage badge(10, 19, QImage::Format_ARGB32);
+    badge.fill(0xFF808080);
+    badge.setPixel(0, 0, kPictureColourKey);
+    badge.setPixel(1, 0, 0xFEFF10FF);
+    QImage picture(19, 21, QImage::Format_ARGB32); // taller than the badge: cut at its height
+    picture.fill(0xFF204060);
+    picture.setPixel(5, 5, kPictureColourKey);
+    picture.setPixel(0, 20, kPictureColourKey);
+
+    const QImage image = composeTreeImage(badge, picture);
+    QCOMPARE(image.format(), QImage::Format_ARGB32);
+    QCOMPARE(image.size(), QSize(29, 19));
+    QCOMPARE(image.pixel(0, 0), kPictureKeyedPixel);
+    QCOMPARE(image.pixel(1, 0), QRgb(0xFEFF10FF));
+    QCOMPARE(image.pixel(15, 5), kPictureKeyedPixel);
+    QCOMPARE(image.pixel(9, 18), QRgb(0xFF808080));
+    QCOMPARE(image.pixel(10, 18), QRgb(0xFF204060));
 }
 
 QTEST_MAIN(TestPlayerIcons)
