@@ -1,0 +1,89 @@
+#include "QVL_RoleRig.h"
+
+#include "QVL_ClientComm.h"
+#include "QVL_Packet.h"
+
+#include <QJsonArray>
+#include <QStringList>
+
+#include <algorithm>
+
+QVL_TestScenario QVL_RoleRig::Scenario(const QByteArray& json)
+{
+    QVL_TestScenario scenario;
+    QString error;
+    if (!QVL_TestScenario::Parse(json, &scenario, &error))
+        qWarning("scenario: %s", qPrintable(error));
+    return scenario;
+}
+
+QVL_RoleRig::QVL_RoleRig(const QByteArray& scenarioJson) : server(Scenario(scenarioJson)), m_Loop({&server}, {})
+{
+    m_Ok = server.Start(0);
+}
+
+int QVL_RoleRig::start(QVL_ClientComm& role, const char* nick, const char* password, const char* machineId,
+                       unsigned int deviceValue)
+{
+    m_Loop.comms.push_back(&role);
+    return role.InitComm(nick, password, 1, "127.0.0.1", server.Port(), machineId, deviceValue);
+}
+
+bool QVL_RoleRig::until(const std::function<bool()>& pred, int timeoutMs)
+{
+    return m_Loop.until(pred, timeoutMs);
+}
+
+void QVL_RoleRig::forget(QVL_Comm_Api* role)
+{
+    auto& comms = m_Loop.comms;
+    comms.erase(std::remove(comms.begin(), comms.end(), role), comms.end());
+}
+
+QList<QJsonObject> QVL_RoleRig::commandsSince(int index) const
+{
+    QList<QJsonObject> out;
+    for (int i = index; i < server.log.size(); ++i)
+        if (server.log[i].value(QLatin1String("event")) == QLatin1String("command"))
+            out << server.log[i];
+    return out;
+}
+
+QVL_Conn* QVL_RoleRig::clientSlot() const
+{
+    for (int i = 0; i < server.GetNumConnections(); ++i) {
+        QVL_Conn* c = server.GetConn(i);
+        if (!c->m_Upstream && QVL_IsWorkingState(c->m_State))
+            return c;
+    }
+    return nullptr;
+}
+
+bool QVL_RoleRig::push(const std::function<void(QVL_Packet&)>& fill, uint8_t broadcast, uint32_t from)
+{
+    QVL_Conn* slot = clientSlot();
+    if (!slot)
+        return false;
+    QVL_Packet packet;
+    server.InitPacketTo(&packet, slot->m_PlayerId, broadcast, nullptr, from);
+    fill(packet);
+    return slot->SendPacketHere(&packet) >= 0;
+}
+
+QString QVL_LoggedCommand(const QJsonObject& e)
+{
+    QStringList parts{e.value(QLatin1String("name")).toString()};
+    const char* sections[] = {"strings", "longs", "shorts", "long64s"};
+    for (const char* s : sections) {
+        QStringList items;
+        for (const QJsonValue& v : e.value(QLatin1String(s)).toArray())
+            items << (v.isString() ? QLatin1Char('"') + v.toString() + QLatin1Char('"')
+                      : v.isNull() ? QStringLiteral("null")
+                                   : QString::number(qint64(v.toDouble())));
+        if (!items.isEmpty())
+            parts << QLatin1String(s) + QLatin1Char('=') + items.join(QLatin1Char(','));
+    }
+    parts << QStringLiteral("to=%1").arg(qint64(e.value(QLatin1String("to")).toDouble()));
+    parts << QStringLiteral("kind=0x%1").arg(e.value(QLatin1String("broadcast")).toInt(), 0, 16);
+    return parts.join(QLatin1Char(' '));
+}
