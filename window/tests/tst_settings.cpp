@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace
@@ -90,6 +92,7 @@ private slots:
     void storeAndKeyFilesArePrivate();
     void withoutAnyProtectedFormThePasswordLastsOneRun();
     void tamperedCiphertextGivesNoPassword();
+    void nickTraces();
 };
 
 void TestSettings::init()
@@ -318,6 +321,33 @@ void TestSettings::tamperedCiphertextGivesNoPassword()
     QFile::remove(PasswordVault::keyFilePath());
     QCOMPARE(settings.password(), QString(""));
     QVERIFY(!QFile::exists(PasswordVault::keyFilePath()));
+}
+
+void TestSettings::nickTraces()
+{
+    const QString path = QVLSettings::storePath();
+    auto traced = [](const std::function<void()>& operation) {
+        g_messages.clear();
+        g_previousHandler = qInstallMessageHandler(captureMessages);
+        operation();
+        qInstallMessageHandler(g_previousHandler);
+        return g_messages;
+    };
+    QStringList lines = traced([] { settings.username(); });
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.at(0).startsWith("Debug return username filename") && lines.at(0).contains(path));
+    QCOMPARE(lines.at(1), QString("Debug return empty username"));
+
+    lines = traced([] { settings.setUsername("Tarquel"); });
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.at(0).startsWith("Debug setusername values") && lines.at(0).contains("LoginNick") &&
+            lines.at(0).contains("Tarquel"));
+    QVERIFY(lines.at(1).startsWith("Debug setusername save values") && lines.at(1).contains("Tarquel"));
+    QVERIFY(lines.at(2).startsWith("Debug setusername filename") && lines.at(2).contains(path));
+
+    lines = traced([] { settings.username(); });
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.at(1).startsWith("Debug return username "));
 }
 
 int main(int argc, char** argv)
