@@ -202,11 +202,17 @@ void tst_networkConnect::loginErrorStillSendsFollowUp()
     site->setReply(listingPath, FakeSiteReply::text("second reply"));
 
     networkConnect client(nullptr);
+    const int tracedBefore = traces->lines().size();
     client.loginConnection(site->baseUrl() + "xx2008xx/mlisting.php", "nick", "Secr3tOne");
     passwordsUsed << "Secr3tOne";
     QString text;
     QCOMPARE(client.waitForReply(5000, &text), networkConnect::WaitResult::Replied);
     QCOMPARE(text, QString("second reply"));
+    // The request, the error of the first reply, then the follow-up's reply and its text.
+    QStringList traced;
+    for (const QString& line : traces->lines().mid(tracedBefore))
+        traced << line.section(' ', 0, 1);
+    QCOMPARE(traced, (QStringList{"Post request", "Reply error", "Return onLogin", "downloadedData \"second"}));
     QCOMPARE(site->requests().size(), 2);
     QCOMPARE(site->requests()[1].path, listingPath);
     QCOMPARE(site->requests()[1].body, QByteArray());
