@@ -18,7 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 bool IsOpen(int fd)
 {
@@ -102,8 +103,8 @@ void FileTransfer::Complete(_Transfer_File* t)
 }
 
 _Transfer_File* FileTransfer::InitializeNewFileTransfer(uint32_t peer, const char* name, bool sending,
-                                                         uint64_t fileTime, uint32_t tag, char* text1, char* text2,
-                                                         QVL_Conn* conn)
+                                                        uint64_t fileTime, uint32_t tag, char* text1, char* text2,
+                                                        QVL_Conn* conn)
 {
     if (m_NumTransfers == 0xFFFE) {
         QVL_Comm_Error("*****ERROR!!! InitializeNewFileTransfer: malloc failure. not sending\n", 0);
@@ -143,8 +144,7 @@ _Transfer_File* FileTransfer::InitializeNewFileTransfer(uint32_t peer, const cha
 
     const char* dir = m_pOwner ? m_pOwner->HandleSetFilePath(sending, tag) : nullptr;
     if (!dir) {
-        QVL_Comm_Error(
-            "*****ERROR!!! InitializeNewFileTransfer: can't request a file - no file path specified\n", 0);
+        QVL_Comm_Error("*****ERROR!!! InitializeNewFileTransfer: can't request a file - no file path specified\n", 0);
         Fail(index);
         return nullptr;
     }
@@ -167,15 +167,15 @@ _Transfer_File* FileTransfer::InitializeNewFileTransfer(uint32_t peer, const cha
         if (sending)
             QVL_Comm_Errorf(0, "***ERROR!!! Can not find connect to %d, Can not send file %s\n", int(peer), name);
         else
-            QVL_Comm_Errorf(0, "***ERROR!!! Can not find connect connection for %d who just sent us a file. "
-                               "Not saving\n",
+            QVL_Comm_Errorf(0,
+                            "***ERROR!!! Can not find connect connection for %d who just sent us a file. "
+                            "Not saving\n",
                             int(peer));
         Fail(index);
         return nullptr;
     }
     if (!dirFits || XFer_OpenFile(index) < 0) {
-        QVL_Comm_Errorf(0, "*****ERROR!!! InitializeNewFileTransfer: Unable to Open File. not sending file %s\n",
-                        name);
+        QVL_Comm_Errorf(0, "*****ERROR!!! InitializeNewFileTransfer: Unable to Open File. not sending file %s\n", name);
         Fail(index);
         return nullptr;
     }
@@ -309,8 +309,8 @@ void FileTransfer::XFer_SendFiles()
             fprintf(fpQVL_PacketLogfile, "sent - \n --- File Data Sent -- \n ");
         if (t->rawBytesDone >= t->fileSize || (t->flags & XFER_FLAG_UP_TO_DATE)) {
             if (t->flags & XFER_FLAG_UP_TO_DATE)
-                QVL_Comm_Errorf(0, "Did not send file %s to player %d because theirs is up to date.\n",
-                                t->localName, int(t->peerId));
+                QVL_Comm_Errorf(0, "Did not send file %s to player %d because theirs is up to date.\n", t->localName,
+                                int(t->peerId));
             else
                 QVL_Comm_Errorf(0, "Sent file %s to player (0x%x)\n", t->localName, t->peerId);
             Complete(t);
@@ -361,8 +361,7 @@ int FileTransfer::XFer_ReceiveFile(QVL_Packet* packet, QVL_Cmd* cmd)
                         t->rawLength <= uint64_t(t->fileSize - doneBefore) && t->rawLength <= XFER_MAX_RAW_PIECE &&
                         uint64_t(t->readPosition) == uint64_t(doneBefore) + t->rawLength;
         if (!ok) {
-            QVL_Comm_Errorf(0, "***ERROR!!! Bad file piece for %s from %d(%x)\n", t->remoteName, int(sender),
-                            sender);
+            QVL_Comm_Errorf(0, "***ERROR!!! Bad file piece for %s from %d(%x)\n", t->remoteName, int(sender), sender);
             Fail(IndexOf(t));
             return -1;
         }
@@ -382,8 +381,7 @@ int FileTransfer::XFer_SaveFile(uint16_t index)
         return -1;
     if (!IsOpen(t->file)) {
         QVL_Comm_Errorf(0, "file open: %s\n", strerror(errno));
-        QVL_Comm_Errorf(0,
-                        "***ERROR!!!  Can not open file %s. Does the file exist? Do you have permissions??\n",
+        QVL_Comm_Errorf(0, "***ERROR!!!  Can not open file %s. Does the file exist? Do you have permissions??\n",
                         t->remoteName);
         return Fail(index);
     }
@@ -392,8 +390,7 @@ int FileTransfer::XFer_SaveFile(uint16_t index)
         return 1;
     }
     if (InflatePiece(t) != 0) {
-        QVL_Comm_Errorf(0, "***ERROR!!! Bad file piece for %s from %d(%x)\n", t->remoteName, int(t->peerId),
-                        t->peerId);
+        QVL_Comm_Errorf(0, "***ERROR!!! Bad file piece for %s from %d(%x)\n", t->remoteName, int(t->peerId), t->peerId);
         return Fail(index);
     }
     if (m_pOwner)

@@ -58,8 +58,8 @@ struct _Transfer_File {
     char tempName[XFER_NAME_SIZE];
     char* text1; // owned copies (malloc), or null
     char* text2;
-    char* compressed; // the current compressed piece
-    char* raw;        // the current raw piece
+    char* compressed;       // the current compressed piece
+    char* raw;              // the current raw piece
     uint8_t ownsCompressed; // 1 on the sending side; 0 when it points into a received command
     uint32_t readPosition;  // file offset after the latest piece
     uint32_t fileSize;
@@ -83,8 +83,8 @@ struct _Transfer_File {
 // A peer's offer to send a file, handed to the lobby window, which owns it (and its strings) from then on:
 // deleting it releases the strings.
 struct RequestFileTransferStruct {
-    RequestFileTransferStruct(const char* name, uint32_t sender, uint32_t tag, const char* description,
-                              QVL_Conn* conn, int64_t size, uint32_t value);
+    RequestFileTransferStruct(const char* name, uint32_t sender, uint32_t tag, const char* description, QVL_Conn* conn,
+                              int64_t size, uint32_t value);
     ~RequestFileTransferStruct();
     RequestFileTransferStruct(const RequestFileTransferStruct&) = delete;
     RequestFileTransferStruct& operator=(const RequestFileTransferStruct&) = delete;
@@ -122,10 +122,7 @@ public:
     int SwapFilenames(char* first, char* second);
 
     uint16_t GetNumTransfers() const { return m_NumTransfers; }
-    _Transfer_File* GetTransfer(uint16_t index) const
-    {
-        return index < m_NumTransfers ? m_pTransfers[index] : nullptr;
-    }
+    _Transfer_File* GetTransfer(uint16_t index) const { return index < m_NumTransfers ? m_pTransfers[index] : nullptr; }
 
     // A name that a peer supplies is used as one file-name component only: no '/' or '\\', not "." or
     // "..", not empty.

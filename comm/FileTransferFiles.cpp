@@ -25,7 +25,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
-namespace {
+namespace
+{
 
 char* CopyText(const char* text)
 {
@@ -89,16 +90,14 @@ bool WriteAll(int fd, const char* src, uint64_t n)
     return true;
 }
 
-const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 } // namespace
 
 void (*FileTransfer::m_pSleepMs)(int ms) = SleepMs;
 
-RequestFileTransferStruct::RequestFileTransferStruct(const char* name, uint32_t sender, uint32_t tag_,
-                                                     const char* desc, QVL_Conn* connection, int64_t size,
-                                                     uint32_t value_)
+RequestFileTransferStruct::RequestFileTransferStruct(const char* name, uint32_t sender, uint32_t tag_, const char* desc,
+                                                     QVL_Conn* connection, int64_t size, uint32_t value_)
     : fileName(CopyText(name)), senderId(sender), tag(tag_), description(CopyText(desc)), conn(connection),
       fileSize(size), value(value_)
 {
@@ -161,8 +160,8 @@ uint32_t FileTransfer::FileChecksum(const char* path, uint32_t* size)
         if (n < 0)
             break;
         for (uint32_t i = 0; i < block; i += 4)
-            sum ^= uint32_t(buf[i]) | uint32_t(buf[i + 1]) << 8 | uint32_t(buf[i + 2]) << 16 |
-                   uint32_t(buf[i + 3]) << 24;
+            sum ^=
+                uint32_t(buf[i]) | uint32_t(buf[i + 1]) << 8 | uint32_t(buf[i + 2]) << 16 | uint32_t(buf[i + 3]) << 24;
         total += static_cast<uint32_t>(n);
         if (static_cast<uint32_t>(n) < block)
             break;
@@ -388,8 +387,7 @@ int FileTransfer::InflatePiece(_Transfer_File* t)
     if (t->rawLength > XFER_MAX_RAW_PIECE)
         return -1;
     if (!Grow(&t->raw, &t->rawCapacity, t->rawLength + 1)) {
-        QVL_Comm_Errorf(0, "***ERROR!!!  Can not malloc/realloc for file data. cant send the file %s\n",
-                        t->localName);
+        QVL_Comm_Errorf(0, "***ERROR!!!  Can not malloc/realloc for file data. cant send the file %s\n", t->localName);
         return -1;
     }
     if (t->compressedLength == 0 || !t->compressed)

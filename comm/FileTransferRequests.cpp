@@ -20,7 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kToUpstream = 0xFFFFFFFFu;
 constexpr uint32_t kToTable = 0xFFFFFFFEu;
@@ -105,8 +106,8 @@ void QVL_Comm_Api::Initialize_GetDirectory(uint32_t, uint32_t to, const char*)
         InitPacketTo(m_pInternalPacket, to, BT_DIRECT, nullptr, 0);
 }
 
-void QVL_Comm_Api::Process_GetDirectoryEntry(uint32_t tag, uint32_t to, int number, const char* path,
-                                             const char* name, int64_t fileTime)
+void QVL_Comm_Api::Process_GetDirectoryEntry(uint32_t tag, uint32_t to, int number, const char* path, const char* name,
+                                             int64_t fileTime)
 {
     QVL_Packet* p = m_pInternalPacket;
     if (!p)
@@ -121,8 +122,7 @@ void QVL_Comm_Api::Process_GetDirectoryEntry(uint32_t tag, uint32_t to, int numb
             QByteArray full = QByteArray(base) + "/" + name;
             description = HandleGetFileDescription(tag, full.constData());
         }
-        cmd->SetCommand_3S2LX(CM_DIRECTORY_ENTRY, path, name, description, tag, uint32_t(number),
-                              uint64_t(fileTime));
+        cmd->SetCommand_3S2LX(CM_DIRECTORY_ENTRY, path, name, description, tag, uint32_t(number), uint64_t(fileTime));
         if (description)
             HandleFreeMemory(tag, description);
         return;
@@ -171,7 +171,8 @@ uint32_t QVL_Comm_Api::GetFileChecksum(const char* path, uint32_t* size)
 
 // ---- request senders ----
 
-namespace {
+namespace
+{
 
 // Destination rule of the request senders: 0xFFFFFFFF the upstream server, 0xFFFFFFFE the table named
 // by the tag, anything else a player or server id.

@@ -6,9 +6,9 @@
 #include "QVL_Comm_Api.h"
 #include "QVL_CommandIds.h"
 #include "QVL_Conn.h"
+#include "QVL_FileTransferTestKit.h"
 #include "QVL_LobbyComm.h"
 #include "QVL_Packet.h"
-#include "QVL_FileTransferTestKit.h"
 #include "QVL_RecordingCallbacks.h"
 #include "QVL_TestServer.h"
 
@@ -18,11 +18,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QtTest>
 
 #include <cstdlib>
@@ -30,7 +30,8 @@
 #include <functional>
 #include <optional>
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kServerId = 0x90000001u;
 constexpr uint32_t kClientId = 0x00001234u;
@@ -370,7 +371,7 @@ private slots:
         QVERIFY(Pump([&] { return m_Server->pieces.received.size() >= 2; }));
         QCOMPARE(ServerEngine()->GetNumTransfers(), uint16_t(1));
         QCOMPARE(Files(m_ServerRecv.path()).size(), 2); // the empty final file and the temporary file
-        delete m_Client; // says goodbye
+        delete m_Client;                                // says goodbye
         m_Client = nullptr;
         QVERIFY(Pump([&] { return ServerEngine()->GetNumTransfers() == 0; }));
         QCOMPARE(Files(m_ServerRecv.path()), QStringList{"up.bin"});

@@ -20,7 +20,8 @@
 #include <cstring>
 #include <zlib.h>
 
-namespace {
+namespace
+{
 
 void NoSleep(int) {}
 

@@ -19,7 +19,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
-namespace {
+namespace
+{
 
 int g_Sleeps = 0;
 void CountSleep(int ms)
@@ -97,8 +98,8 @@ private slots:
                                 << QByteArray("report-Dec-15-26--00-09-3B.txt");
         QTest::newRow("Z carries") << QByteArray("report-Dec-15-26--00-09-3Z.txt")
                                    << QByteArray("report-Dec-15-26--00-09-40.txt");
-        QTest::newRow("Z carries into 9") << QByteArray("r-Dec-15-26--00-09-9Z.txt")
-                                          << QByteArray("r-Dec-15-26--00-09-A0.txt");
+        QTest::newRow("Z carries into 9")
+            << QByteArray("r-Dec-15-26--00-09-9Z.txt") << QByteArray("r-Dec-15-26--00-09-A0.txt");
         QTest::newRow("no extension") << QByteArray("report-Dec-15-26--00-09-39")
                                       << QByteArray("report-Dec-15-26--00-09-3A");
     }
@@ -241,9 +242,9 @@ private slots:
         // The temporary name is taken by a directory, so renaming the old file onto it fails every time.
         QVERIFY(QDir(dir.path()).mkpath("Temp-Dec-15-26--00-09-33.tmp/inner"));
         g_Sleeps = 0;
-        QCOMPARE(FileTransfer::SwapFiles(QFile::encodeName(first).constData(), QFile::encodeName(second).constData(),
-                                         true),
-                 -1);
+        QCOMPARE(
+            FileTransfer::SwapFiles(QFile::encodeName(first).constData(), QFile::encodeName(second).constData(), true),
+            -1);
         QCOMPARE(g_Sleeps, 5);
         QCOMPARE(QVL_ReadFile(first), QByteArray("old"));
         QCOMPARE(QVL_ReadFile(second), QByteArray("new"));
@@ -288,8 +289,7 @@ private slots:
             QCOMPARE(uint64_t(got), out.rawLength);
             QVERIFY(out.compressedLength <= XFER_PIECE_MAX);
             if (out.rawBytesDone < out.fileSize)
-                QVERIFY2(out.compressedLength >= XFER_PIECE_MIN,
-                         qPrintable(QString::number(out.compressedLength)));
+                QVERIFY2(out.compressedLength >= XFER_PIECE_MIN, qPrintable(QString::number(out.compressedLength)));
             QCOMPARE(out.readPosition, out.rawBytesDone);
             sent.append(QByteArray(out.compressed, int(out.compressedLength)));
             in.compressed = out.compressed;
