@@ -78,25 +78,21 @@ int64_t FileTransfer::OwnId() const
 // object, so the record is found again by address before it goes.
 int FileTransfer::Fail(uint16_t index)
 {
-    _Transfer_File* t = GetTransfer(index);
-    if (!t || t->ending)
-        return -1;
-    t->ending = 1;
-    if (m_pOwner)
-        m_pOwner->HandleFileTransferError(t);
-    uint16_t at = IndexOf(t);
-    if (at != 0xFFFF)
-        XFer_DeleteFileTransferObject(at);
+    End(GetTransfer(index), true);
     return -1;
 }
 
-void FileTransfer::Complete(_Transfer_File* t)
+void FileTransfer::End(_Transfer_File* t, bool failed)
 {
-    if (t->ending)
+    if (!t || t->ending)
         return;
     t->ending = 1;
-    if (m_pOwner)
-        m_pOwner->HandleFileTransferComplete(t);
+    if (m_pOwner) {
+        if (failed)
+            m_pOwner->HandleFileTransferError(t);
+        else
+            m_pOwner->HandleFileTransferComplete(t);
+    }
     uint16_t at = IndexOf(t);
     if (at != 0xFFFF)
         XFer_DeleteFileTransferObject(at);
@@ -313,7 +309,7 @@ void FileTransfer::XFer_SendFiles()
                                 int(t->peerId));
             else
                 QVL_Comm_Errorf(0, "Sent file %s to player (0x%x)\n", t->localName, t->peerId);
-            Complete(t);
+            End(t, false);
             continue;
         }
         t->rawLength = std::min<uint64_t>(t->fileSize - t->rawBytesDone, XFER_PIECE_MAX);
@@ -386,7 +382,7 @@ int FileTransfer::XFer_SaveFile(uint16_t index)
         return Fail(index);
     }
     if (t->flags & XFER_FLAG_UP_TO_DATE) {
-        Complete(t);
+        End(t, false);
         return 1;
     }
     if (InflatePiece(t) != 0) {
@@ -414,7 +410,7 @@ int FileTransfer::XFer_SaveFile(uint16_t index)
         times[1] = times[0];
         utimensat(AT_FDCWD, first, times, 0);
         QVL_Comm_Errorf(0, "Received file %s and saved it\n", t->remoteName);
-        Complete(t);
+        End(t, false);
     }
     return 1;
 }

@@ -152,7 +152,8 @@ public:
 
 private:
     int Fail(uint16_t index);
-    void Complete(_Transfer_File* t);
+    // The ending of a record: the error or complete hook, then its removal.
+    void End(_Transfer_File* t, bool failed);
     uint16_t IndexOf(const _Transfer_File* t) const;
     int64_t OwnId() const;
 

@@ -90,6 +90,16 @@ bool WriteAll(int fd, const char* src, uint64_t n)
     return true;
 }
 
+// rename(from, to); on failure the system's error text, then line (which names from and to).
+bool RenameOrReport(const char* from, const char* to, const char* line)
+{
+    if (rename(from, to) == 0)
+        return true;
+    QVL_Comm_Errorf(0, "rename: %s\n", strerror(errno));
+    QVL_Comm_Errorf(0, line, from, to);
+    return false;
+}
+
 const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 } // namespace
@@ -283,25 +293,18 @@ int FileTransfer::SwapFiles(const char* first, const char* second, bool client)
         if (moved && client)
             m_pSleepMs(500);
     }
-    if (Exists(second) && rename(second, first) != 0) {
-        QVL_Comm_Errorf(0, "rename: %s\n", strerror(errno));
-        QVL_Comm_Errorf(0,
+    if (Exists(second) &&
+        !RenameOrReport(second, first,
                         "***ERROR!!!  SwapFilenames: Can not rename the second file %s to firstfile %s. Losing the "
-                        "current file\n",
-                        second, first);
+                        "current file\n"))
         return -1;
-    }
     if (Exists(temp)) {
         if (client)
             m_pSleepMs(500);
-        if (rename(temp, second) != 0) {
-            QVL_Comm_Errorf(0, "rename: %s\n", strerror(errno));
-            QVL_Comm_Errorf(0,
+        if (!RenameOrReport(temp, second,
                             "***ERROR!!!  SwapFilenames: Can not rename the temp file %s to second %s. Losing the "
-                            "current file\n",
-                            temp, second);
+                            "current file\n"))
             return -1;
-        }
     }
     return 1;
 }
