@@ -114,13 +114,21 @@ QVL_Buffer* QVL_BufferPool::copy_buffer(const QVL_Buffer* src)
 
 void QVL_BufferPool::free_buffer(QVL_Buffer* b)
 {
-    // Iterative, so that a long queue cannot exhaust the stack; a buffer chained to itself ends the chain.
+    // The buffers behind b go first, the last of the chain first of all. Iterative (the chain is turned
+    // around in place), so that a long queue cannot exhaust the stack; a buffer chained to itself ends it.
+    QVL_Buffer* reversed = nullptr;
     while (b) {
         QVL_Buffer* next = b->m_pNext == b ? nullptr : b->m_pNext;
-        b->m_pNext = nullptr;
-        CountIn(b);
-        delete b;
+        b->m_pNext = reversed;
+        reversed = b;
         b = next;
+    }
+    while (reversed) {
+        QVL_Buffer* next = reversed->m_pNext;
+        reversed->m_pNext = nullptr;
+        CountIn(reversed);
+        delete reversed;
+        reversed = next;
     }
 }
 

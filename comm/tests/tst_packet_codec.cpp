@@ -681,8 +681,9 @@ private slots:
             case 0: {
                 QVL_Buffer* a = buffers.new_buffer(1);
                 QVL_Buffer* b = buffers.new_buffer(1);
-                expected = line(allocate, a, 1) + line(allocate, b, 2) + line(release, a, 1) + line(release, b, 0);
-                a->m_pNext = b; // the chain goes with it
+                // The buffer chained behind goes first.
+                expected = line(allocate, a, 1) + line(allocate, b, 2) + line(release, b, 1) + line(release, a, 0);
+                a->m_pNext = b;
                 buffers.free_buffer(a);
                 break;
             }
