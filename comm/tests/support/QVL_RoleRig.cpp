@@ -49,6 +49,22 @@ QList<QJsonObject> QVL_RoleRig::commandsSince(int index) const
     return out;
 }
 
+QList<QStringList> QVL_RoleRig::packetsSince(int index, const QStringList& skip) const
+{
+    QList<QStringList> packets;
+    int current = -1;
+    for (const QJsonObject& e : commandsSince(index)) {
+        if (skip.contains(e.value(QLatin1String("name")).toString()))
+            continue;
+        const int packet = e.value(QLatin1String("packet")).toInt();
+        if (packets.isEmpty() || packet != current)
+            packets.append(QStringList());
+        current = packet;
+        packets.last() << QVL_LoggedCommand(e);
+    }
+    return packets;
+}
+
 QVL_Conn* QVL_RoleRig::clientSlot() const
 {
     for (int i = 0; i < server.GetNumConnections(); ++i) {

@@ -35,6 +35,9 @@ public:
     // The commands logged from index on (events other than commands left out).
     QList<QJsonObject> commandsSince(int index) const;
     int logSize() const { return server.log.size(); }
+    // The same grouped by the packet that carried them, as QVL_LoggedCommand lines; commands named in skip
+    // are left out (a packet of nothing else disappears).
+    QList<QStringList> packetsSince(int index, const QStringList& skip = {}) const;
 
     // The server's working slot of the first client; null while there is none.
     QVL_Conn* clientSlot() const;

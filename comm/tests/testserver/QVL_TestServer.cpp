@@ -77,6 +77,7 @@ void QVL_TestServer::LogCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn
     e.insert("from", double(packet->m_FromId));
     e.insert("to", double(packet->m_ToId));
     e.insert("broadcast", packet->m_Broadcast);
+    e.insert("packet", m_PacketCount);
     e.insert("id", hexId(cmd->m_CmdId));
     e.insert("name", QString::fromLatin1(QVL_CommandCatalogue::name(cmd->m_CmdId)));
     QJsonArray strings, longs, shorts, long64s;
@@ -248,6 +249,12 @@ bool QVL_TestServer::GrantReconnect(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* 
                     {"state", conn->m_State},
                     {"signature", hexId(received)}});
     return true;
+}
+
+int QVL_TestServer::HandlePacket(QVL_Packet* packet, QVL_Conn* conn)
+{
+    ++m_PacketCount;
+    return QVL_Comm_Api::HandlePacket(packet, conn);
 }
 
 int QVL_TestServer::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn)

@@ -39,6 +39,8 @@ public:
     QVL_Conn* Slot(int i) { return GetConn(i); }
 
     int HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn) override;
+    // Counts received packets: each command's log line carries the number of its packet ("packet").
+    int HandlePacket(QVL_Packet* packet, QVL_Conn* conn) override;
     int HandleNewDownstream(QVL_Conn* conn) override;
     int HandleConnectionClosed(QVL_Conn* conn) override;
 
@@ -62,4 +64,5 @@ private:
 
     QVL_TestScenario m_Scenario;
     QString m_Nicks[kSlots];
+    int m_PacketCount = 0;
 };
