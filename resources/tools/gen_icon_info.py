@@ -238,7 +238,7 @@ def main(argv):
         return 2
     table = build()
     check(table)
-    with open(argv[1], "w", encoding="ascii", newline="\n") as f:
+    with open(argv[1], "w", encoding="ascii", newline="\r\n") as f:
         for n in range(FIRST, LAST + 1):
             f.write("%d,%s\n" % (n, table[n]))
     if len(argv) >= 4 and argv[2] == "--tabs":

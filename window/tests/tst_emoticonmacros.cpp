@@ -87,8 +87,11 @@ void TestEmoticonMacros::shippedTableHoldsEveryIcon()
     for (const auto& pair : fixed)
         QCOMPARE(table.value(pair.second, -1), pair.first);
 
-    // The file itself: numbers in order, one line each.
-    const QList<QByteArray> lines = shippedText().split('\n');
+    // The file itself: numbers in order, one line each, every line ended by CR LF.
+    const QByteArray text = shippedText();
+    QCOMPARE(text.count("\r\n"), 1969);
+    QCOMPARE(text.count('\n'), 1969);
+    const QList<QByteArray> lines = text.split('\n');
     QCOMPARE(lines.size(), 1970); // the last line end leaves one empty part
     QVERIFY(lines.last().isEmpty());
     for (int i = 0; i < 1969; ++i)
@@ -98,9 +101,10 @@ void TestEmoticonMacros::shippedTableHoldsEveryIcon()
 void TestEmoticonMacros::loadsCrLfAndLfAlike()
 {
     QTemporaryDir dir;
-    QByteArray crlf = shippedText();
-    crlf.replace("\n", "\r\n");
-    for (const QByteArray& content : {shippedText(), crlf}) {
+    const QByteArray crlf = shippedText();
+    QByteArray lf = crlf;
+    lf.replace("\r\n", "\n");
+    for (const QByteArray& content : {lf, crlf}) {
         IconMacroTable table;
         QVERIFY(table.load(writeTemp(dir, "table.txt", content)));
         QCOMPARE(table.size(), 1969);
