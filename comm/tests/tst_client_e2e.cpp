@@ -328,6 +328,20 @@ void TestClientE2E::genericCommands()
     QVERIFY(rig.until([&] { return client.window.log.count("UserExit") == 1; }));
     QVERIFY(client.window.log.last("UserExit")->toString().startsWith(QStringLiteral("UserExit(1002, \"amy\", ")));
     QVERIFY(QVL_IsWorkingState(client.comm.GetConn(0)->m_State));
+
+    // During a burst a connection quiet for a heartbeat period gets an acknowledgement at once.
+    QVL_Conn* slot = client.comm.GetConn(0);
+    const int acks = rig.count("CM_GENERAL_ACK");
+    slot->m_ActivityTime = GetQVL_CommDate() - slot->m_HeartbeatPeriod;
+    slot->m_MissedHeartbeats = 2;
+    client.comm.PreventTimeouts();
+    QCOMPARE(slot->m_ActivityTime, GetQVL_CommDate());
+    QCOMPARE(slot->m_MissedHeartbeats, uint8_t(0));
+    QVERIFY(rig.until([&] { return rig.count("CM_GENERAL_ACK") == acks + 1; }));
+    // One heard from within the period gets nothing.
+    slot->m_ActivityTime = GetQVL_CommDate() - slot->m_HeartbeatPeriod + 1;
+    client.comm.PreventTimeouts();
+    QCOMPARE(slot->m_ActivityTime, GetQVL_CommDate() - slot->m_HeartbeatPeriod + 1);
     rig.forget(&client.comm);
 }
 

@@ -41,6 +41,8 @@ private slots:
     void onlineStatus();
     void maxFriendsAndFriendsCount();
     void pollSkipsFirstCallOfEachSecond();
+    void lostUpstream();
+    void autoBoot();
 };
 
 void TestClientRole::loginGrant_data()
@@ -212,6 +214,41 @@ void TestClientRole::pollSkipsFirstCallOfEachSecond()
         clock.advance(1);
         QCOMPARE(client.PollComm(), 0);
     }
+}
+
+void TestClientRole::lostUpstream()
+{
+    QVL_RecordingClientCallback cb;
+    QVL_ClientComm client(&cb);
+    client.Initialize(5, 2);
+    QVL_Conn* lost = client.GetConn(0);
+    QVL_Conn* other = client.GetConn(1);
+    lost->m_Upstream = 1;
+    lost->m_State = CS_LOST_UPSTREAM;
+    other->m_Upstream = 1;
+    other->m_State = CS_CONNECTED;
+    // No other upstream connection is logged in: the window shows it is connecting.
+    client.HandleConnectionLost(lost, 1, 50);
+    QCOMPARE(cb.log.lines(), QStringList{"ShowConnectingDialog()"});
+    QCOMPARE(lost->m_State, int32_t(CS_LOST_UPSTREAM));
+
+    // Another one is: the lost connection is retired and freed, not reconnected.
+    cb.log.clear();
+    other->m_State = CS_ONLINE;
+    client.HandleConnectionLost(lost, 2, 50);
+    QCOMPARE(cb.log.count(), 0);
+    QCOMPARE(lost->m_State, int32_t(CS_FREE));
+}
+
+void TestClientRole::autoBoot()
+{
+    QVL_RecordingClientCallback cb;
+    QVL_ClientComm client(&cb);
+    client.Initialize(5, 2);
+    client.HandleAutoBoot(client.GetConn(0), "Tarquel to Belmosk: Bad Packet Data - Booting", 0);
+    QCOMPARE(
+        cb.log.lines(),
+        QStringList{"Msg_Disconnect(\"Tarquel to Belmosk: Bad Packet Data - Booting\", \"Message From: Tarquel\")"});
 }
 
 QTEST_GUILESS_MAIN(TestClientRole)
