@@ -1,0 +1,366 @@
+// The window base against the loopback test server on 127.0.0.1: it connects and is polled every
+// 200 ms; the comm's reports reach it as posted events handled after the poll, in order; the
+// re-initialise message is handled inside the call; every lobby-initialised event sends one
+// am-now-in-lobby command; and a stop that arrives inside a modal box opened by a callback leaves
+// the comm object alive until the outer poll has returned, with no poll nested inside another.
+#include "QVL_ClientComm.h"
+#include "QVL_TestServer.h"
+#include "support/TestClientWindow.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+
+namespace
+{
+
+const char* const kPassword = "pw-marker-7Qx";
+
+QVL_TestScenario loadScenario(const char* name)
+{
+    QVL_TestScenario scenario;
+    QString error;
+    const QString path = QStringLiteral(QVL_WINDOW_SCENARIOS "/%1").arg(QLatin1String(name));
+    if (!QVL_TestScenario::Load(path, &scenario, &error))
+        qFatal("scenario %s: %s", name, qPrintable(error));
+    return scenario;
+}
+
+// A client role that reports its own destruction.
+class ObservedComm : public QVL_ClientComm
+{
+public:
+    ObservedComm(QVL_ClientCallback* callback, std::function<void()> onDelete)
+        : QVL_ClientComm(callback), onDelete(std::move(onDelete))
+    {
+    }
+    ~ObservedComm() override
+    {
+        if (onDelete)
+            onDelete();
+    }
+
+private:
+    std::function<void()> onDelete;
+};
+
+// What the window saw of one comm report.
+struct Report {
+    QString text;
+    int poll;     // serial number of the poll it arrived in
+    bool polling; // whether a poll was on the stack
+};
+
+// The window as the lobby builds it: it enters the room when the room information is in and, in
+// modal mode, shows messages at once in a modal box, inside the poll.
+class LoopbackWindow : public TestClientWindow
+{
+public:
+    bool modalMessages = false;
+    int polls = 0;
+    int ticksInsidePoll = 0;
+    QList<qint64> pollTimes;
+    QElapsedTimer clock;
+    QList<Report> messages;
+    QList<Report> disconnects;
+    QList<bool> reInitializedInside; // per Msg_ReInitialize: ReInitializeLobby ran before it returned
+    QList<int> eventsInsidePoll;
+    int boxDepth = 0;
+    int deepestBox = 0;
+    std::function<void(const QString&)> onModalBox; // runs as the box opens
+
+    LoopbackWindow() { clock.start(); }
+
+    void InitializeLobby() override
+    {
+        TestClientWindow::InitializeLobby();
+        if (comm)
+            comm->Snd_Ask2EnterRoom(0);
+    }
+    void Msg_ReInitialize() override
+    {
+        const int before = reinitializations;
+        TestClientWindow::Msg_ReInitialize();
+        reInitializedInside << (reinitializations == before + 1 && isPolling());
+    }
+    void Msg_Disconnect(const char* text, const char* caption) override
+    {
+        disconnects << Report{qvlEventText(text), polls, isPolling()};
+        TestClientWindow::Msg_Disconnect(text, caption);
+    }
+    void Msg_ShowMessageBox(const char* text, const char* caption) override
+    {
+        const QString message = qvlEventText(text);
+        messages << Report{message, polls, isPolling()};
+        if (!modalMessages) {
+            TestClientWindow::Msg_ShowMessageBox(text, caption);
+            return;
+        }
+        ++boxDepth;
+        deepestBox = std::max(deepestBox, boxDepth);
+        if (onModalBox)
+            onModalBox(message);
+        showMessageToUser(ModalMessage, qvlEventText(caption), message);
+        --boxDepth;
+    }
+
+protected:
+    void timerEvent(QTimerEvent* e) override
+    {
+        if (e->timerId() == commTimerId && comm) {
+            if (isPolling()) {
+                ++ticksInsidePoll;
+            } else {
+                ++polls;
+                pollTimes << clock.elapsed();
+            }
+        }
+        TestClientWindow::timerEvent(e);
+    }
+    bool event(QEvent* e) override
+    {
+        const int type = int(e->type());
+        if (type >= 1500 && type <= 1507 && isPolling())
+            eventsInsidePoll << type;
+        return TestClientWindow::event(e);
+    }
+};
+
+int countHandled(const TestClientWindow& w, int type)
+{
+    return int(std::count_if(w.handled.begin(), w.handled.end(),
+                             [type](const TestClientWindow::HandledEvent& e) { return e.type == type; }));
+}
+
+int indexHandled(const TestClientWindow& w, int type)
+{
+    for (int i = 0; i < w.handled.size(); ++i)
+        if (w.handled.at(i).type == type)
+            return i;
+    return -1;
+}
+
+// Closes the modal box in front after `ms`; used from inside the box's own event loop.
+void dismissModalBoxAfter(int ms, std::function<void()> before = {})
+{
+    QTimer::singleShot(ms, [before] {
+        if (before)
+            before();
+        if (QWidget* box = QApplication::activeModalWidget())
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+}
+
+} // namespace
+
+class TestWindowLoopback : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void sessionEventsAndPolling();
+    void stopInsideAModalBoxWaitsForTheOuterPoll();
+
+private:
+    void startServer(const char* scenario);
+
+    QVL_TestServer* server = nullptr;
+    QTimer* serverPoll = nullptr;
+    QTimer* guard = nullptr;
+};
+
+void TestWindowLoopback::init()
+{
+    // Never hang: a modal box still open after 30 s is rejected.
+    guard = new QTimer;
+    connect(guard, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    guard->start(30000);
+}
+
+void TestWindowLoopback::cleanup()
+{
+    delete serverPoll;
+    serverPoll = nullptr;
+    delete server;
+    server = nullptr;
+    delete guard;
+    guard = nullptr;
+}
+
+void TestWindowLoopback::startServer(const char* scenario)
+{
+    server = new QVL_TestServer(loadScenario(scenario));
+    QVERIFY(server->Start(0));
+    QVERIFY(server->Port() != 0);
+    serverPoll = new QTimer;
+    connect(serverPoll, &QTimer::timeout, [this] { server->Poll(); });
+    serverPoll->start(20);
+}
+
+void TestWindowLoopback::sessionEventsAndPolling()
+{
+    startServer("window_session.json");
+    LoopbackWindow window;
+    window.show();
+    bool deleted = false;
+    bool deletedInsidePoll = true;
+    window.comm = new ObservedComm(&window, [&] {
+        deleted = true;
+        deletedInsidePoll = window.isPolling();
+    });
+    QVERIFY(window.InitializeQVLCommunications("tester", kPassword, 1, "127.0.0.1", server->Port(), nullptr,
+                                               "SERIAL-0042"));
+    QVERIFY(window.commTimerId != 0);
+    QCOMPARE(window.commInitResult, 0);
+
+    // Login refused with "log in anew" (4), granted on the second login, room entered, lobby initialised.
+    QTRY_COMPARE_WITH_TIMEOUT(countHandled(window, 1505), 1, 20000);
+    QCOMPARE(server->Commands("CM_LOGIN").size(), 2);
+    QCOMPARE(window.reInitializedInside, QList<bool>{true});
+    QCOMPARE(window.windowTitle(), QString("Quorvel Games - Window Lobby"));
+    QVERIFY(!window.connectingDialog);
+    QTRY_COMPARE_WITH_TIMEOUT(server->Commands("CM_AM_NOW_IN_LOBBY").size(), 1, 5000);
+
+    // A second lobby-initialised notice: a second command, and only one.
+    QVERIFY(window.comm->Snd_TimeStamp() > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(countHandled(window, 1505), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(server->Commands("CM_AM_NOW_IN_LOBBY").size(), 2, 5000);
+    QTest::qWait(600);
+    QCOMPARE(server->Commands("CM_AM_NOW_IN_LOBBY").size(), 2);
+
+    // The poll runs every 200 ms.
+    QVERIFY(window.pollTimes.size() >= 4);
+    QList<qint64> gaps;
+    for (int i = 1; i < window.pollTimes.size(); ++i)
+        gaps << window.pollTimes.at(i) - window.pollTimes.at(i - 1);
+    std::sort(gaps.begin(), gaps.end());
+    QVERIFY2(gaps.first() >= 150, qPrintable(QString("shortest gap %1 ms").arg(gaps.first())));
+    const qint64 median = gaps.at(gaps.size() / 2);
+    QVERIFY2(median >= 180 && median <= 320, qPrintable(QString("median gap %1 ms").arg(median)));
+
+    // A message and a disconnect in one packet: both reported in one poll, handled after it, in order.
+    QVERIFY(window.comm->Snd_GetPing(4242) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(deleted, 5000);
+    QCOMPARE(window.messages.size(), 1);
+    QCOMPARE(window.messages.first().text, QString("Read this first"));
+    QVERIFY(!window.disconnects.isEmpty());
+    QCOMPARE(window.disconnects.first().text, QString("You were logged out"));
+    QCOMPARE(window.messages.first().poll, window.disconnects.first().poll);
+    QVERIFY(window.messages.first().polling && window.disconnects.first().polling);
+    const int message = indexHandled(window, 1502);
+    const int disconnect = indexHandled(window, 1503);
+    QVERIFY(message >= 0 && disconnect > message);
+    QCOMPARE(window.handled.at(message).text, QString("Read this first"));
+    QCOMPARE(window.handled.at(disconnect).caption, QString("Logging Out"));
+    QVERIFY(window.handled.at(message).hadComm);
+    QVERIFY(window.handled.at(disconnect).hadComm);
+    QVERIFY(window.eventsInsidePoll.isEmpty());
+    QVERIFY(!deletedInsidePoll);
+    QVERIFY(!window.comm);
+    QCOMPARE(window.commTimerId, 0);
+    QVERIFY(!window.isVisible()); // the disconnect closed the window
+
+    // The server's log never shows the password.
+    for (const QJsonObject& entry : server->log)
+        QVERIFY(!QJsonDocument(entry).toJson().contains(kPassword));
+}
+
+void TestWindowLoopback::stopInsideAModalBoxWaitsForTheOuterPoll()
+{
+    startServer("window_modal.json");
+    LoopbackWindow window;
+    window.modalMessages = true;
+    window.show();
+    bool deleted = false;
+    bool deletedInsidePoll = true;
+    window.comm = new ObservedComm(&window, [&] {
+        deleted = true;
+        deletedInsidePoll = window.isPolling();
+    });
+
+    bool firstBoxClosed = false;
+    bool replyBeforeFirstBoxClosed = false;
+    int ticksWhileFirstBoxOpen = 0;
+    struct {
+        bool seen = false;
+        bool commGone = false;
+        bool timerGone = false;
+        bool polling = false;
+        bool commAlive = false;
+        bool windowClosed = false;
+    } inside;
+    window.onModalBox = [&](const QString& text) {
+        if (text == "First modal box") {
+            // While the box is open the server answers a request. Qt does not fire the poll timer again
+            // while its own event runs, so ticks are delivered by hand: none of them may poll.
+            QTimer::singleShot(100, [&] { window.comm->Snd_TimeStamp(); });
+            const int ticksBefore = window.ticksInsidePoll;
+            QTimer::singleShot(500, [&window] {
+                for (int i = 0; i < 3; ++i) {
+                    QTimerEvent tick(window.commTimerId);
+                    QCoreApplication::sendEvent(&window, &tick);
+                }
+            });
+            dismissModalBoxAfter(900, [&, ticksBefore] {
+                ticksWhileFirstBoxOpen = window.ticksInsidePoll - ticksBefore;
+                firstBoxClosed = true;
+            });
+        } else if (text == "Sent while the box was open") {
+            replyBeforeFirstBoxClosed = !firstBoxClosed;
+            dismissModalBoxAfter(50);
+        } else if (text == "Modal box over a disconnect") {
+            // The disconnect posted just before this box is handled in the box's own event loop.
+            dismissModalBoxAfter(500, [&] {
+                inside.seen = true;
+                inside.commGone = window.comm == nullptr;
+                inside.timerGone = window.commTimerId == 0;
+                inside.polling = window.isPolling();
+                inside.commAlive = !deleted;
+                inside.windowClosed = !window.isVisible();
+            });
+        } else {
+            dismissModalBoxAfter(50);
+        }
+    };
+
+    QVERIFY(window.InitializeQVLCommunications("tester", kPassword, 1, "127.0.0.1", server->Port(), "0A1B2C3D4E5F",
+                                               "SERIAL-7"));
+    QTRY_VERIFY_WITH_TIMEOUT(countHandled(window, 1504) == 1, 20000); // in the room
+
+    QVERIFY(window.comm->Snd_GetPing(4343) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(window.messages.size(), 2, 10000);
+    QVERIFY(firstBoxClosed);
+    QVERIFY(!replyBeforeFirstBoxClosed);
+    QCOMPARE(ticksWhileFirstBoxOpen, 3);
+    QCOMPARE(window.deepestBox, 1);
+    QVERIFY(window.comm);
+
+    QVERIFY(window.comm->Snd_GetPing(4343) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(deleted, 10000);
+    QVERIFY(inside.seen);
+    QVERIFY(inside.commGone);
+    QVERIFY(inside.timerGone);
+    QVERIFY(inside.polling);
+    QVERIFY(inside.commAlive); // stopped, but not deleted under the running poll
+    QVERIFY(inside.windowClosed);
+    QVERIFY(!deletedInsidePoll);
+    QCOMPARE(window.deepestBox, 1);
+    QVERIFY(indexHandled(window, 1503) >= 0);
+    QVERIFY(window.handled.at(indexHandled(window, 1503)).hadComm);
+    QVERIFY(!window.comm);
+    QCOMPARE(window.commTimerId, 0);
+    QTest::qWait(300); // nothing more polls the stopped window
+    QCOMPARE(window.deepestBox, 1);
+}
+
+QTEST_MAIN(TestWindowLoopback)
+#include "tst_window_loopback.moc"
