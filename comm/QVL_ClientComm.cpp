@@ -237,12 +237,23 @@ int QVL_ClientComm::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* co
     case CM_ROOM_INFO:
         HandleRoomInfo(cmd);
         break;
-    case CM_MESSAGE: {
+    case CM_MESSAGE:
+    case CM_IP_ADDRESS_INFO:
+    case CM_FLAG_MESSAGE: {
+        // nick, text (the address for 0x107), and a flag (the sender id for 0x10A) that asks for the prefix.
         char* nick = nullptr;
         char* text = nullptr;
         uint32_t flag = 0;
-        if (cmd->GetCommand_2SL(id, &nick, &text, &flag))
+        if (!cmd->GetCommand_2SL(id, &nick, &text, &flag))
+            break;
+        if (id == CM_MESSAGE) {
             cb->Msg_ShowMessageBox(text, Caption("Message From: ", flag != 0, nick).constData());
+        } else if (id == CM_FLAG_MESSAGE) {
+            cb->Msg_ShowFlagMessageBox(text, Caption("Warning Flag from: ", flag != 0, nick).constData());
+        } else {
+            const QByteArray line = QByteArray(nick ? nick : "") + " : " + QByteArray(text ? text : "");
+            cb->Msg_ShowWhiteMessageBox(line.constData(), Caption("IP Address for: ", flag != 0, nick).constData());
+        }
         break;
     }
     case CM_CHAT_OPTIONS: {
@@ -250,16 +261,6 @@ int QVL_ClientComm::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* co
         uint16_t options = 0;
         if (cmd->GetCommand_2LW(id, nullptr, &fontKey, &options))
             cb->Rcv_SetChatOptions(fontKey, options);
-        break;
-    }
-    case CM_IP_ADDRESS_INFO: {
-        char* nick = nullptr;
-        char* address = nullptr;
-        uint32_t flag = 0;
-        if (!cmd->GetCommand_2SL(id, &nick, &address, &flag))
-            break;
-        const QByteArray text = QByteArray(nick ? nick : "") + " : " + QByteArray(address ? address : "");
-        cb->Msg_ShowWhiteMessageBox(text.constData(), Caption("IP Address for: ", flag != 0, nick).constData());
         break;
     }
     case CM_SYSTEM_OPTIONS: {
@@ -276,14 +277,6 @@ int QVL_ClientComm::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* co
     case CM_LOBBY_INITIALIZED:
         cb->Msg_LobbyInitialized();
         break;
-    case CM_FLAG_MESSAGE: {
-        char* nick = nullptr;
-        char* text = nullptr;
-        uint32_t sender = 0;
-        if (cmd->GetCommand_2SL(id, &nick, &text, &sender))
-            cb->Msg_ShowFlagMessageBox(text, Caption("Warning Flag from: ", sender != 0, nick).constData());
-        break;
-    }
     case CM_MAX_FRIENDS: {
         uint32_t player = 0;
         uint32_t most = 0;
@@ -375,14 +368,7 @@ void QVL_ClientComm::HandleLoginGrant(QVL_Packet*, QVL_Cmd* cmd, QVL_Conn* conn,
         cb->ReInitializeLobby();
         m_Permissions = result;
         m_GrantedPermissions = result;
-        m_MyId = myId;
-        std::copy(levels, levels + 3, m_Levels);
-        std::memset(m_GrantText, 0, sizeof m_GrantText);
-        // The first 16 characters, unterminated when they fill the field.
-        if (text)
-            std::memcpy(m_GrantText, text, strnlen(text, sizeof m_GrantText));
-        m_LobbyType = lobbyType;
-        Set_LobbyName(lobbyName);
+        StoreGrant(myId, levels, text, lobbyType, lobbyName);
         const QByteArray title = QByteArray("Quorvel Games - ") + QByteArray(lobbyName ? lobbyName : "");
         cb->Set_WindowText(title.constData());
         cb->RemoveConnectingDialog();
@@ -391,20 +377,39 @@ void QVL_ClientComm::HandleLoginGrant(QVL_Packet*, QVL_Cmd* cmd, QVL_Conn* conn,
         m_Permissions = 0;
         cb->RemoveConnectingDialog();
     } else if (result == 4) {
-        cb->Msg_ReInitialize();
-        m_Permissions = 0;
-        if (conn && conn->m_Upstream) {
-            if (QVL_Conn* old = IsReconnect(conn)) {
-                old->CloseConnection(true);
-                old->Reset();
-            }
-            HandleNewUpstream(conn);
-        }
+        LogInAnew(conn);
         *passOn = false;
     } else {
         cb->Msg_Disconnect("We could not log you into this lobby at this time.", "Logging Out");
         m_Permissions = 0;
         cb->RemoveConnectingDialog();
+    }
+}
+
+void QVL_ClientComm::StoreGrant(uint32_t myId, const uint16_t levels[3], const char* text, uint32_t lobbyType,
+                                const char* lobbyName)
+{
+    m_MyId = myId;
+    std::copy(levels, levels + 3, m_Levels);
+    std::memset(m_GrantText, 0, sizeof m_GrantText);
+    // The first 16 characters, unterminated when they fill the field.
+    if (text)
+        std::memcpy(m_GrantText, text, strnlen(text, sizeof m_GrantText));
+    m_LobbyType = lobbyType;
+    Set_LobbyName(lobbyName);
+}
+
+void QVL_ClientComm::LogInAnew(QVL_Conn* conn)
+{
+    if (m_pClientCallback)
+        m_pClientCallback->Msg_ReInitialize();
+    m_Permissions = 0;
+    if (conn && conn->m_Upstream) {
+        if (QVL_Conn* old = IsReconnect(conn)) {
+            old->CloseConnection(true);
+            old->Reset();
+        }
+        HandleNewUpstream(conn);
     }
 }
 
@@ -680,18 +685,23 @@ ConnectionStates QVL_ClientComm::Set_MyOnlineStatus(ConnectionStates status)
     return m_MyOnlineStatus = status;
 }
 
+void QVL_ClientComm::CopyIdList(unsigned int*& list, int32_t& count, const unsigned int* ids, int n)
+{
+    std::free(list);
+    list = nullptr;
+    count = 0;
+    if (n < 1 || !ids)
+        return;
+    list = static_cast<unsigned int*>(std::malloc(sizeof(unsigned int) * size_t(n)));
+    if (!list)
+        return;
+    std::memcpy(list, ids, sizeof(unsigned int) * size_t(n));
+    count = n;
+}
+
 void QVL_ClientComm::Set_Blockers(int count, const unsigned int* ids)
 {
-    std::free(m_pBlockers);
-    m_pBlockers = nullptr;
-    m_NumBlockers = 0;
-    if (count < 1 || !ids)
-        return;
-    m_pBlockers = static_cast<unsigned int*>(std::malloc(sizeof(unsigned int) * size_t(count)));
-    if (!m_pBlockers)
-        return;
-    std::memcpy(m_pBlockers, ids, sizeof(unsigned int) * size_t(count));
-    m_NumBlockers = count;
+    CopyIdList(m_pBlockers, m_NumBlockers, ids, count);
 }
 
 void QVL_ClientComm::ReleaseGameFiles()

@@ -131,6 +131,13 @@ protected:
     // The chat checks shared by the roles; each refuses with its text and answers false.
     bool CheckChatPermission(uint32_t bits);
     bool CheckNotGagged();
+    // What a granted login stores besides the permission words.
+    void StoreGrant(uint32_t myId, const uint16_t levels[3], const char* text, uint32_t lobbyType,
+                    const char* lobbyName);
+    // A login grant with result 4: the window re-initialises and a first login goes out again.
+    void LogInAnew(QVL_Conn* conn);
+    // Replaces an owned id list by a copy of n ids (none for n below 1, no ids or a failed copy).
+    static void CopyIdList(unsigned int*& list, int32_t& count, const unsigned int* ids, int n);
     // CM_GAG_NOTICE: the gag ends `seconds` from now. False for an unreadable command; text may be null.
     bool ReadGagNotice(QVL_Cmd* cmd, char** text, uint32_t* seconds);
     // CM_SET_PLAYER_LEVEL: for my id the words are stored, and a word without keepBit closes the window;

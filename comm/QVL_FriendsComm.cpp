@@ -25,6 +25,23 @@ constexpr uint32_t kWhereIs = 0x80;
 // Ids of a batched deletion per packet.
 constexpr int kDeletesPerPacket = 25;
 
+// The import file's requests that carry a nick alone.
+uint16_t NickRequestId(FriendsImportRequest::Kind kind)
+{
+    switch (kind) {
+    case FriendsImportRequest::RemoveFriend:
+        return CM_ASK_REMOVE_FRIEND;
+    case FriendsImportRequest::Block:
+        return CM_ASK_BLOCK;
+    case FriendsImportRequest::UnBlock:
+        return CM_ASK_UNBLOCK;
+    case FriendsImportRequest::Ignore:
+        return CM_ASK_IGNORE;
+    default:
+        return CM_ASK_UNIGNORE;
+    }
+}
+
 } // namespace
 
 QVL_FriendsComm::QVL_FriendsComm(QVL_FriendsCallback* callback) : QVL_ClientComm(callback), m_pFriendsCallback(callback)
@@ -146,15 +163,8 @@ void QVL_FriendsComm::HandleFriendsLoginGrant(QVL_Packet* packet, QVL_Cmd* cmd, 
 
     if (result & kFriendsLogin) {
         SetOwnedText(m_pNick, nick);
-        m_MyId = myId;
         m_Permissions = result;
-        for (int i = 0; i < 3; ++i)
-            m_Levels[i] = levels[i];
-        std::memset(m_GrantText, 0, sizeof m_GrantText);
-        if (text)
-            std::memcpy(m_GrantText, text, strnlen(text, sizeof m_GrantText));
-        m_LobbyType = lobbyType;
-        Set_LobbyName(lobbyName);
+        StoreGrant(myId, levels, text, lobbyType, lobbyName);
         if (conn) {
             conn->m_Permissions = result;
             conn->m_Level = levels[0];
@@ -164,15 +174,7 @@ void QVL_FriendsComm::HandleFriendsLoginGrant(QVL_Packet* packet, QVL_Cmd* cmd, 
         }
         m_pFriendsCallback->Set_WindowText("Quorvel Friends");
     } else if (result == 4) {
-        m_pFriendsCallback->Msg_ReInitialize();
-        m_Permissions = 0;
-        if (conn && conn->m_Upstream) {
-            if (QVL_Conn* old = IsReconnect(conn)) {
-                old->CloseConnection(true);
-                old->Reset();
-            }
-            HandleNewUpstream(conn);
-        }
+        LogInAnew(conn);
     } else if (result == 2) {
         m_pFriendsCallback->Msg_Disconnect(text, "Logging Out");
         m_Permissions = 0;
@@ -414,30 +416,12 @@ int QVL_FriendsComm::ImportFriendsListFile(const char* path)
             m_pOutPacket->NewCommand()->SetSimpleCommand(CM_DELETE_LIST_BEGIN);
         for (const FriendsImportRequest& r : plan.packets[p]) {
             QVL_Cmd* c = m_pOutPacket->NewCommand();
-            const char* nick = r.nick.constData();
-            switch (r.kind) {
-            case FriendsImportRequest::DeleteAll:
+            if (r.kind == FriendsImportRequest::DeleteAll)
                 c->SetCommand_2L(CM_ASK_DELETE_ALL, m_MyId, r.list);
-                break;
-            case FriendsImportRequest::AddFriend:
-                c->SetCommand_2S(CM_ASK_ADD_FRIEND, nick, r.group.constData());
-                break;
-            case FriendsImportRequest::RemoveFriend:
-                c->SetCommand_S(CM_ASK_REMOVE_FRIEND, nick);
-                break;
-            case FriendsImportRequest::Block:
-                c->SetCommand_S(CM_ASK_BLOCK, nick);
-                break;
-            case FriendsImportRequest::UnBlock:
-                c->SetCommand_S(CM_ASK_UNBLOCK, nick);
-                break;
-            case FriendsImportRequest::Ignore:
-                c->SetCommand_S(CM_ASK_IGNORE, nick);
-                break;
-            case FriendsImportRequest::UnIgnore:
-                c->SetCommand_S(CM_ASK_UNIGNORE, nick);
-                break;
-            }
+            else if (r.kind == FriendsImportRequest::AddFriend)
+                c->SetCommand_2S(CM_ASK_ADD_FRIEND, r.nick.constData(), r.group.constData());
+            else
+                c->SetCommand_S(NickRequestId(r.kind), r.nick.constData());
         }
         if (p == plan.packets.size() - 1)
             m_pOutPacket->NewCommand()->SetSimpleCommand(CM_DELETE_LIST_END);

@@ -53,16 +53,7 @@ void QVL_LobbyComm::RestoreOriginalPermissions()
 
 void QVL_LobbyComm::Set_Ignorers(const unsigned int* ids, int count)
 {
-    std::free(m_pIgnorers);
-    m_pIgnorers = nullptr;
-    m_NumIgnorers = 0;
-    if (count < 1 || !ids)
-        return;
-    m_pIgnorers = static_cast<unsigned int*>(std::malloc(sizeof(unsigned int) * size_t(count)));
-    if (!m_pIgnorers)
-        return;
-    std::memcpy(m_pIgnorers, ids, sizeof(unsigned int) * size_t(count));
-    m_NumIgnorers = count;
+    CopyIdList(m_pIgnorers, m_NumIgnorers, ids, count);
 }
 
 // ---------------------------------------------------------------------------------------------------------
