@@ -347,29 +347,30 @@ int QVL_ClientComm::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* co
     return QVL_Comm_Api::HandleCommand(packet, cmd, conn);
 }
 
+bool QVL_ClientComm::LoginGrant::Read(QVL_Cmd* cmd)
+{
+    return cmd->GetCommand_3S3L3W(CM_GRANT_LOGIN, &nick, &text, &lobbyName, &myId, &lobbyType, &result, &levels[0],
+                                  &levels[1], &levels[2]);
+}
+
 void QVL_ClientComm::HandleLoginGrant(QVL_Packet*, QVL_Cmd* cmd, QVL_Conn* conn, bool* passOn)
 {
     QVL_ClientCallback* cb = m_pClientCallback;
-    char* text = nullptr;
-    char* lobbyName = nullptr;
-    uint32_t myId = 0;
-    uint32_t lobbyType = 0;
-    uint32_t result = 0;
-    uint16_t levels[3] = {0, 0, 0};
-    if (!cmd->GetCommand_3S3L3W(CM_GRANT_LOGIN, nullptr, &text, &lobbyName, &myId, &lobbyType, &result, &levels[0],
-                                &levels[1], &levels[2])) {
+    LoginGrant grant;
+    if (!grant.Read(cmd)) {
         cb->Msg_Disconnect(nullptr, nullptr);
         m_Permissions = 0;
         cb->RemoveConnectingDialog();
         return;
     }
-
+    const uint32_t result = grant.result;
+    const char* text = grant.text;
     if (result & 1) {
         cb->ReInitializeLobby();
         m_Permissions = result;
         m_GrantedPermissions = result;
-        StoreGrant(myId, levels, text, lobbyType, lobbyName);
-        const QByteArray title = QByteArray("Quorvel Games - ") + QByteArray(lobbyName ? lobbyName : "");
+        StoreGrant(grant);
+        const QByteArray title = QByteArray("Quorvel Games - ") + QByteArray(grant.lobbyName ? grant.lobbyName : "");
         cb->Set_WindowText(title.constData());
         cb->RemoveConnectingDialog();
     } else if (result == 2) {
@@ -386,17 +387,16 @@ void QVL_ClientComm::HandleLoginGrant(QVL_Packet*, QVL_Cmd* cmd, QVL_Conn* conn,
     }
 }
 
-void QVL_ClientComm::StoreGrant(uint32_t myId, const uint16_t levels[3], const char* text, uint32_t lobbyType,
-                                const char* lobbyName)
+void QVL_ClientComm::StoreGrant(const LoginGrant& grant)
 {
-    m_MyId = myId;
-    std::copy(levels, levels + 3, m_Levels);
+    m_MyId = grant.myId;
+    std::copy(grant.levels, grant.levels + 3, m_Levels);
     std::memset(m_GrantText, 0, sizeof m_GrantText);
     // The first 16 characters, unterminated when they fill the field.
-    if (text)
-        std::memcpy(m_GrantText, text, strnlen(text, sizeof m_GrantText));
-    m_LobbyType = lobbyType;
-    Set_LobbyName(lobbyName);
+    if (grant.text)
+        std::memcpy(m_GrantText, grant.text, strnlen(grant.text, sizeof m_GrantText));
+    m_LobbyType = grant.lobbyType;
+    Set_LobbyName(grant.lobbyName);
 }
 
 void QVL_ClientComm::LogInAnew(QVL_Conn* conn)

@@ -131,9 +131,19 @@ protected:
     // The chat checks shared by the roles; each refuses with its text and answers false.
     bool CheckChatPermission(uint32_t bits);
     bool CheckNotGagged();
+    // CM_GRANT_LOGIN (3S3L3W) as both roles read it.
+    struct LoginGrant {
+        char* nick = nullptr;
+        char* text = nullptr;
+        char* lobbyName = nullptr;
+        uint32_t myId = 0;
+        uint32_t lobbyType = 0;
+        uint32_t result = 0; // also the permission word of a granted login
+        uint16_t levels[3] = {0, 0, 0};
+        bool Read(QVL_Cmd* cmd);
+    };
     // What a granted login stores besides the permission words.
-    void StoreGrant(uint32_t myId, const uint16_t levels[3], const char* text, uint32_t lobbyType,
-                    const char* lobbyName);
+    void StoreGrant(const LoginGrant& grant);
     // A login grant with result 4: the window re-initialises and a first login goes out again.
     void LogInAnew(QVL_Conn* conn);
     // Replaces an owned id list by a copy of n ids (none for n below 1, no ids or a failed copy).

@@ -150,33 +150,26 @@ int QVL_FriendsComm::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* c
 
 void QVL_FriendsComm::HandleFriendsLoginGrant(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn)
 {
-    char* nick = nullptr;
-    char* text = nullptr;
-    char* lobbyName = nullptr;
-    uint32_t myId = 0;
-    uint32_t lobbyType = 0;
-    uint32_t result = 0;
-    uint16_t levels[3] = {0, 0, 0};
-    if (!cmd->GetCommand_3S3L3W(CM_GRANT_LOGIN, &nick, &text, &lobbyName, &myId, &lobbyType, &result, &levels[0],
-                                &levels[1], &levels[2]))
+    LoginGrant grant;
+    if (!grant.Read(cmd))
         return;
-
+    const uint32_t result = grant.result;
     if (result & kFriendsLogin) {
-        SetOwnedText(m_pNick, nick);
+        SetOwnedText(m_pNick, grant.nick);
         m_Permissions = result;
-        StoreGrant(myId, levels, text, lobbyType, lobbyName);
+        StoreGrant(grant);
         if (conn) {
             conn->m_Permissions = result;
-            conn->m_Level = levels[0];
-            conn->m_Values.level2 = levels[1];
-            conn->m_Values.level3 = levels[2];
+            conn->m_Level = grant.levels[0];
+            conn->m_Values.level2 = grant.levels[1];
+            conn->m_Values.level3 = grant.levels[2];
             conn->m_State = CS_LOGGED_IN;
         }
         m_pFriendsCallback->Set_WindowText("Quorvel Friends");
     } else if (result == 4) {
         LogInAnew(conn);
     } else if (result == 2) {
-        m_pFriendsCallback->Msg_Disconnect(text, "Logging Out");
+        m_pFriendsCallback->Msg_Disconnect(grant.text, "Logging Out");
         m_Permissions = 0;
     } else {
         const uint32_t to = packet ? packet->m_ToId : 0;
