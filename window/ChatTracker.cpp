@@ -490,8 +490,7 @@ void ChatTracker::writeUserMessage(ChatIndexType, QString text, QFont font, QCol
         int start = 0;
         int length = 0;
         int icon;
-        while (position < text.size() &&
-               (icon = FindNextEmot(text, position, &start, &length, baseParent)) != -1) {
+        while (position < text.size() && (icon = FindNextEmot(text, position, &start, &length, baseParent)) != -1) {
             if (start > position)
                 box.insertPlainText(text.mid(position, start - position));
             position = start + length;

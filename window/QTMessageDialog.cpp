@@ -9,8 +9,8 @@
 #include <QPlainTextEdit>
 
 QTMessageDialog::QTMessageDialog(QT_ClientWindow* owner, QString title, QString message, QTMessageType type)
-    : QDialog(nullptr, Qt::WindowFlags()), grid(new QGridLayout), textArea(new QPlainTextEdit),
-      spacerA(new QWidget), spacerB(new QWidget), spacerC(new QWidget), owner(owner), type(type)
+    : QDialog(nullptr, Qt::WindowFlags()), grid(new QGridLayout), textArea(new QPlainTextEdit), spacerA(new QWidget),
+      spacerB(new QWidget), spacerC(new QWidget), owner(owner), type(type)
 {
     Q_UNUSED(title);
     qvlInitResources();
@@ -38,8 +38,7 @@ QTMessageDialog::QTMessageDialog(QT_ClientWindow* owner, QString title, QString 
     textArea->setReadOnly(true);
 
     if (type == ErrorMessage)
-        textArea->setStyleSheet(
-            QStringLiteral("border-width:0px;background-color:rgb(255,255,255);color:#000000;"));
+        textArea->setStyleSheet(QStringLiteral("border-width:0px;background-color:rgb(255,255,255);color:#000000;"));
     else if (type == ModalMessage)
         setStyleSheet(QStringLiteral("background-color:white;color:#000000"));
     else

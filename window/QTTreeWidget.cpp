@@ -73,10 +73,10 @@ QTTreeWidget::QTTreeWidget() : QTreeWidget(nullptr)
     setContextMenuPolicy(Qt::CustomContextMenu);
     grabGesture(Qt::SwipeGesture);
     setStyleSheet(QStringLiteral("QScrollBar:vertical {background-color: #000044;}"));
-    header()->setStyleSheet(QStringLiteral(
-        "QHeaderView::section {background-color: rgb(0,36,135);color: rgb(255,255,255);text-align: left;"
-        "font-weight:bold;height:2.5em;width:100%;border-width: 0px;border-right: 1px solid black;"
-        "padding-top:0px;padding-right:0px;padding-bottom:0px;padding-left:5px;vertical-align:top;}"));
+    header()->setStyleSheet(
+        QStringLiteral("QHeaderView::section {background-color: rgb(0,36,135);color: rgb(255,255,255);text-align: left;"
+                       "font-weight:bold;height:2.5em;width:100%;border-width: 0px;border-right: 1px solid black;"
+                       "padding-top:0px;padding-right:0px;padding-bottom:0px;padding-left:5px;vertical-align:top;}"));
 }
 
 QTTreeWidget::~QTTreeWidget()
@@ -218,8 +218,7 @@ void QTTreeWidget::addIgnored(PlayerItem player)
     addListed(headIgnored, ignoredById, ignoredByName, player);
 }
 
-void QTTreeWidget::addListed(QTTreeWidgetItem* head, PlayersById& byId, PlayersByName& byName,
-                             const PlayerItem& player)
+void QTTreeWidget::addListed(QTTreeWidgetItem* head, PlayersById& byId, PlayersByName& byName, const PlayerItem& player)
 {
     if (!head)
         return;

@@ -33,9 +33,8 @@ public:
     // Leaves the comm object and the timer alone: owners stop the connection first.
     ~QT_ClientWindow() override;
 
-    virtual bool InitializeQVLCommunications(const char* nick, const char* password, uint loginType,
-                                             const char* host, ushort port, const char* macId,
-                                             const char* serialId);
+    virtual bool InitializeQVLCommunications(const char* nick, const char* password, uint loginType, const char* host,
+                                             ushort port, const char* macId, const char* serialId);
     virtual void StopQVLCommunications();
     virtual void returnToMain() {}
     virtual void Send_Convo2Chat(int, int) {}
@@ -43,11 +42,11 @@ public:
     virtual void ShowConnectingDialog();
     virtual void InitializeLobby() {}
     virtual void Set_WindowText(const char* text);
-    virtual void UserEnter(uint32_t userid, char* name, char* tableBytes, int tableBytesLength, uint32_t permits,
-                           uint16_t sortOrder, uint16_t icon, uint16_t status, short, uint32_t, int, long)
+    // userid, name, tableBytes, tableBytesLength, permits, sortOrder, icon, status, moderation place, value,
+    // short form, packet date
+    virtual void UserEnter(uint32_t, char*, char*, int, uint32_t, uint16_t, uint16_t, uint16_t, short, uint32_t, int,
+                           long)
     {
-        Q_UNUSED(userid) Q_UNUSED(name) Q_UNUSED(tableBytes) Q_UNUSED(tableBytesLength) Q_UNUSED(permits)
-        Q_UNUSED(sortOrder) Q_UNUSED(icon) Q_UNUSED(status)
     }
     virtual void Rcv_SystemOptions(uint32_t mask, uint32_t values);
     virtual void Rcv_NewBlockingMessage() {}
@@ -60,10 +59,7 @@ public:
     virtual void Rcv_SetChatOptions(uint32_t fontKey, uint16_t chatOptions);
     virtual void Rcv_FriendStatus(uint32_t, uint16_t, int) {}
     virtual void Rcv_FriendResetServer() {}
-    virtual QVL_TransferFileDlgCallback* VerifyTransferFileDlg(QVL_TransferFileDlgCallback* dialog)
-    {
-        return dialog;
-    }
+    virtual QVL_TransferFileDlgCallback* VerifyTransferFileDlg(QVL_TransferFileDlgCallback* dialog) { return dialog; }
     virtual void showMessageToUser(QTMessageType type, QString title, QString message);
     virtual void Msg_ShowMessageBox(const char* text, const char* caption);
     virtual void Msg_ReInitialize();

@@ -35,7 +35,8 @@ QVLChatBoxEdit::QVLChatBoxEdit() : QTextEdit(nullptr)
     setFocusPolicy(Qt::StrongFocus);
     setObjectName(QStringLiteral("theTextArea"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setStyleSheet(QStringLiteral("background-color:#ffffff;border: 1px solid black;vertical-align:top;margin-top:0px;"));
+    setStyleSheet(
+        QStringLiteral("background-color:#ffffff;border: 1px solid black;vertical-align:top;margin-top:0px;"));
     document()->setUndoRedoEnabled(true);
     setReadOnly(true);
     setTextInteractionFlags(textInteractionFlags() | Qt::TextSelectableByMouse);

@@ -14,7 +14,8 @@ void QVLLabel::setParent(QT_ClientWindow* owner, int pt)
     setWidgetFontFamily(this, QStringLiteral("Helvetica"));
     setWidgetPointSize(this, pt);
     setStyleSheet(
-        QStringLiteral("background-color:transparent;border: 1px solid black;font-size:%1pt;vertical-align:top;").arg(pt));
+        QStringLiteral("background-color:transparent;border: 1px solid black;font-size:%1pt;vertical-align:top;")
+            .arg(pt));
     this->owner = owner;
 }
 

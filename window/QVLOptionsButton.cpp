@@ -34,8 +34,7 @@ QVLOptionsButton::~QVLOptionsButton()
     }
 }
 
-void QVLOptionsButton::setUpButton(bool exclusive, QString text, short group, int value, QT_ClientWindow* owner,
-                                   int pt)
+void QVLOptionsButton::setUpButton(bool exclusive, QString text, short group, int value, QT_ClientWindow* owner, int pt)
 {
     setWidgetPointSize(this, pt);
     if (listed && this->group != group) {
@@ -58,7 +57,8 @@ void QVLOptionsButton::setUpButton(bool exclusive, QString text, short group, in
 
 void QVLOptionsButton::mark(bool on)
 {
-    setIcon(QIcon(on ? QStringLiteral(":/greenCheckmark-64-icon.png") : QStringLiteral(":/blankTransparent-64-icon.png")));
+    setIcon(
+        QIcon(on ? QStringLiteral(":/greenCheckmark-64-icon.png") : QStringLiteral(":/blankTransparent-64-icon.png")));
     selected = on;
 }
 

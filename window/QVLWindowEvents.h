@@ -25,8 +25,7 @@ inline QString qvlEventText(const char* text)
     return text ? QString::fromLatin1(text) : QString();
 }
 
-template <int N>
-class QVLPlainWindowEvent : public QEvent
+template <int N> class QVLPlainWindowEvent : public QEvent
 {
 public:
     static constexpr QEvent::Type kType = QEvent::Type(N);
@@ -43,8 +42,7 @@ public:
     const QString caption;
 };
 
-template <int N>
-class QVLMessageWindowEvent : public QVLMessageEvent
+template <int N> class QVLMessageWindowEvent : public QVLMessageEvent
 {
 public:
     static constexpr QEvent::Type kType = QEvent::Type(N);
@@ -88,22 +86,29 @@ class QVLShowWhiteMessageEvent : public QVLMessageWindowEvent<QVLShowWhiteMessag
     using QVLMessageWindowEvent::QVLMessageWindowEvent;
 };
 
-class QVLFileTransferErrorEvent : public QEvent
+// A file-transfer event: a number (the error code, or the peer's id) and a text.
+template <int N, typename Number> class QVLNumberTextWindowEvent : public QEvent
 {
 public:
-    static constexpr QEvent::Type kType = QEvent::Type(QVLFileTransferErrorEventType);
-    QVLFileTransferErrorEvent(int code, const char* text) : QEvent(kType), code(code), text(qvlEventText(text)) {}
+    static constexpr QEvent::Type kType = QEvent::Type(N);
+    QVLNumberTextWindowEvent(Number number, const char* text) : QEvent(kType), number(number), text(qvlEventText(text))
+    {
+    }
 
-    const int code;
+    const Number number;
     const QString text;
 };
 
-class QVLFileTransferCompleteEvent : public QEvent
+class QVLFileTransferErrorEvent : public QVLNumberTextWindowEvent<QVLFileTransferErrorEventType, int>
 {
 public:
-    static constexpr QEvent::Type kType = QEvent::Type(QVLFileTransferCompleteEventType);
-    QVLFileTransferCompleteEvent(uint id, const char* text) : QEvent(kType), id(id), text(qvlEventText(text)) {}
+    using QVLNumberTextWindowEvent::QVLNumberTextWindowEvent;
+    int code() const { return number; }
+};
 
-    const uint id;
-    const QString text;
+class QVLFileTransferCompleteEvent : public QVLNumberTextWindowEvent<QVLFileTransferCompleteEventType, uint>
+{
+public:
+    using QVLNumberTextWindowEvent::QVLNumberTextWindowEvent;
+    uint id() const { return number; }
 };

@@ -288,7 +288,7 @@ void TestChatTracker::addToConvoAnnounces()
     const ChatIndexType convo(900, 4);
     tracker->openNewChatWindow(person(42, "ann"), convo);
     tracker->addToConvo(person(43, "bob"), convo, 0);
-    tracker->addToConvo(person(43, "bob"), convo, 0); // already in: nothing
+    tracker->addToConvo(person(43, "bob"), convo, 0);              // already in: nothing
     tracker->addToConvo(person(44, "cy"), ChatIndexType(1, 4), 0); // no such chat: nothing
     QCOMPARE(tracker->getHistory(convo), QString("Tarquel>bob Entered chat\n"));
     QVERIFY(window->chatBox.toPlainText().contains("Tarquel>bob Entered chat"));
@@ -335,7 +335,7 @@ void TestChatTracker::emoticons_data()
 {
     QTest::addColumn<bool>("emoticonBit");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("pictures"); // in the message itself
+    QTest::addColumn<int>("pictures");  // in the message itself
     QTest::addColumn<QString>("plain"); // the message as plain text, pictures as U+FFFC
     const QString pic(QChar(0xFFFC));
     QTest::newRow("off") << false << "hi :)" << 0 << "hi :)";

@@ -28,15 +28,6 @@ quint32 referenceFold(const QByteArray& serial)
     return quint32(quint64(sum) & 0xFFFFFFFFu);
 }
 
-QList<QTMessageDialog*> openBoxes()
-{
-    QList<QTMessageDialog*> boxes;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QTMessageDialog*>(w); box && box->isVisible())
-            boxes.append(box);
-    return boxes;
-}
-
 QList<int> types(const TestClientWindow& w)
 {
     QList<int> list;
@@ -88,7 +79,8 @@ void TestClientWindowBase::foldSerial_data()
     QTest::newRow("0xFF first") << QByteArray("\xFF") << 0xFFFFFFFFu;
     QTest::newRow("0x80 second") << QByteArray("A\x80") << quint32(65 - 128 * 256);
     QTest::newRow("0xFF fourth") << QByteArray("\x01\x02\x03\xFF") << quint32(0x030201u - 0x1000000u);
-    QTest::newRow("long serial") << QByteArray("C02XK1ZZJGH5-serial-\xE9\xFFtail") << referenceFold("C02XK1ZZJGH5-serial-\xE9\xFFtail");
+    QTest::newRow("long serial") << QByteArray("C02XK1ZZJGH5-serial-\xE9\xFFtail")
+                                 << referenceFold("C02XK1ZZJGH5-serial-\xE9\xFFtail");
 }
 
 void TestClientWindowBase::foldSerial()
@@ -279,10 +271,11 @@ void TestClientWindowBase::payloadsAreLatin1()
     QVERIFY(box.caption.isEmpty());
     QCOMPARE(int(box.type()), 1502);
     QVLFileTransferErrorEvent error(-4, nullptr);
-    QCOMPARE(error.code, -4);
+    QCOMPARE(error.code(), -4);
     QVERIFY(error.text.isEmpty());
     QVLFileTransferCompleteEvent complete(9, "x");
-    QCOMPARE(complete.id, 9u);
+    QCOMPARE(complete.id(), 9u);
+    QCOMPARE(complete.text, QString("x"));
     QCOMPARE(int(QVLReInitializeEvent().type()), 1511);
     QCOMPARE(int(QVLCloseProgramEvent().type()), 1059);
     QCOMPARE(int(QVLForceCloseProgramEvent().type()), 1060);
@@ -340,7 +333,7 @@ void TestClientWindowBase::passedOnEventsChangeNothing()
     QVERIFY(window.isVisible());
     QCOMPARE(window.stops, 0);
     QCOMPARE(window.reinitializations, 0);
-    QVERIFY(openBoxes().isEmpty());
+    QVERIFY(openMessageBoxes().isEmpty());
 }
 
 void TestClientWindowBase::connectingBox()
@@ -348,10 +341,10 @@ void TestClientWindowBase::connectingBox()
     TestClientWindow window;
     window.ShowConnectingDialog();
     window.ShowConnectingDialog();
-    QCOMPARE(openBoxes().size(), 1);
+    QCOMPARE(openMessageBoxes().size(), 1);
     QPointer<QTMessageDialog> box = window.connectingDialog;
     QVERIFY(box);
-    QCOMPARE(openBoxes().first(), box.data());
+    QCOMPARE(openMessageBoxes().first(), box.data());
     QCOMPARE(box->messageType(), StandardMessage);
     QCOMPARE(box->findChild<QPlainTextEdit*>()->toPlainText(), QString("Connecting---"));
 
@@ -365,7 +358,7 @@ void TestClientWindowBase::connectingBox()
     window.ShowConnectingDialog(); // a new one after the old one went
     QVERIFY(window.connectingDialog);
     QVERIFY(window.connectingDialog != nullptr);
-    QCOMPARE(openBoxes().size(), 1);
+    QCOMPARE(openMessageBoxes().size(), 1);
 }
 
 void TestClientWindowBase::disconnectClosesTheConnectingBoxAtOnce()

@@ -19,16 +19,6 @@ QSize cellSize(QTMessageDialog& box, int row, int column)
     return item && item->widget() ? item->widget()->maximumSize() : QSize();
 }
 
-QList<QTMessageDialog*> openBoxes()
-{
-    QList<QTMessageDialog*> boxes;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QTMessageDialog*>(w))
-            boxes.append(box);
-    }
-    return boxes;
-}
-
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -64,8 +54,7 @@ void TestMessageDialog::looks_data()
     const QString pictured = "background-image: url(:/messageBoxBackground.png);background-repeat:no-repeat;"
                              "background-color:white;";
     const QString transparent = "border-width:0px;background-color:transparent;color:#000000;";
-    QTest::newRow("standard") << 0 << pictured << transparent << QSize(200, 120) << QSize(600, 50)
-                              << QSize(680, 50);
+    QTest::newRow("standard") << 0 << pictured << transparent << QSize(200, 120) << QSize(600, 50) << QSize(680, 50);
     QTest::newRow("error") << 1 << "background-repeat:no-repeat;background-color:red;"
                            << "border-width:0px;background-color:rgb(255,255,255);color:#000000;" << QSize(100, 120)
                            << QSize(300, 50) << QSize(340, 50);
@@ -189,7 +178,7 @@ void TestMessageDialog::modalBoxBlocksUntilDismissedAndIsFreed()
     QVERIFY(guard.isActive()); // dismissed by the Escape key, not by the guard
     flushDeletes();
     QVERIFY(seen.isNull()); // the box freed itself
-    QVERIFY(openBoxes().isEmpty());
+    QVERIFY(openMessageBoxes().isEmpty());
 }
 
 void TestMessageDialog::dismissedBoxesAreFreed_data()
@@ -205,7 +194,7 @@ void TestMessageDialog::dismissedBoxesAreFreed()
     QFETCH(int, type);
     TestClientWindow window;
     window.showMessageToUser(QTMessageType(type), "Title", "Text");
-    const QList<QTMessageDialog*> boxes = openBoxes();
+    const QList<QTMessageDialog*> boxes = openMessageBoxes();
     QCOMPARE(boxes.size(), 1);
     QPointer<QTMessageDialog> box = boxes.first();
     QVERIFY(box->isVisible());

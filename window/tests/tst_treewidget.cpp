@@ -184,7 +184,7 @@ void TestTreeWidget::movingAFriendDeletesTheEmptiedGroup()
     QCOMPARE(texts(group(tree, "New")), (QStringList{"ann", "bob"}));
     QCOMPARE(tree.getAllFriendsCount(), 2);
     QCOMPARE(tree.FindPlayerId(1)->groupName, QString("New"));
-    QVERIFY(tree.getCurrentPlayerName().isEmpty()); // a friend row went
+    QVERIFY(tree.getCurrentPlayerName().isEmpty());              // a friend row went
     QCOMPARE(tree.getGroupNames(), (QStringList{"New", "Old"})); // names only grow
 }
 
@@ -580,12 +580,11 @@ void TestTreeWidget::kineticScrolling()
     QScrollArea area;
     tree.setupKineticScrolling(&area);
     const QScrollerProperties p = QScroller::scroller(area.viewport())->scrollerProperties();
-    QCOMPARE(p.scrollMetric(QScrollerProperties::VerticalOvershootPolicy)
-                 .value<QScrollerProperties::OvershootPolicy>(),
+    QCOMPARE(p.scrollMetric(QScrollerProperties::VerticalOvershootPolicy).value<QScrollerProperties::OvershootPolicy>(),
              QScrollerProperties::OvershootAlwaysOff);
-    QCOMPARE(p.scrollMetric(QScrollerProperties::HorizontalOvershootPolicy)
-                 .value<QScrollerProperties::OvershootPolicy>(),
-             QScrollerProperties::OvershootAlwaysOff);
+    QCOMPARE(
+        p.scrollMetric(QScrollerProperties::HorizontalOvershootPolicy).value<QScrollerProperties::OvershootPolicy>(),
+        QScrollerProperties::OvershootAlwaysOff);
     QVERIFY(QScroller::hasScroller(area.viewport()));
     QCOMPARE(tree.topLevelItemCount(), 0);
 }

@@ -130,6 +130,20 @@ protected:
     }
 };
 
+// When the window's comm object went, and whether a poll was on the stack then.
+struct CommWatch {
+    bool deleted = false;
+    bool deletedInsidePoll = true;
+};
+
+void watchComm(LoopbackWindow& window, CommWatch& watch)
+{
+    window.comm = new ObservedComm(&window, [&window, &watch] {
+        watch.deleted = true;
+        watch.deletedInsidePoll = window.isPolling();
+    });
+}
+
 int countHandled(const TestClientWindow& w, int type)
 {
     return int(std::count_if(w.handled.begin(), w.handled.end(),
@@ -211,12 +225,8 @@ void TestWindowLoopback::sessionEventsAndPolling()
     startServer("window_session.json");
     LoopbackWindow window;
     window.show();
-    bool deleted = false;
-    bool deletedInsidePoll = true;
-    window.comm = new ObservedComm(&window, [&] {
-        deleted = true;
-        deletedInsidePoll = window.isPolling();
-    });
+    CommWatch watch;
+    watchComm(window, watch);
     QVERIFY(window.InitializeQVLCommunications("tester", kPassword, 1, "127.0.0.1", server->Port(), nullptr,
                                                "SERIAL-0042"));
     QVERIFY(window.commTimerId != 0);
@@ -249,7 +259,7 @@ void TestWindowLoopback::sessionEventsAndPolling()
 
     // A message and a disconnect in one packet: both reported in one poll, handled after it, in order.
     QVERIFY(window.comm->Snd_GetPing(4242) > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(deleted, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.deleted, 5000);
     QCOMPARE(window.messages.size(), 1);
     QCOMPARE(window.messages.first().text, QString("Read this first"));
     QVERIFY(!window.disconnects.isEmpty());
@@ -264,7 +274,7 @@ void TestWindowLoopback::sessionEventsAndPolling()
     QVERIFY(window.handled.at(message).hadComm);
     QVERIFY(window.handled.at(disconnect).hadComm);
     QVERIFY(window.eventsInsidePoll.isEmpty());
-    QVERIFY(!deletedInsidePoll);
+    QVERIFY(!watch.deletedInsidePoll);
     QVERIFY(!window.comm);
     QCOMPARE(window.commTimerId, 0);
     QVERIFY(!window.isVisible()); // the disconnect closed the window
@@ -280,12 +290,8 @@ void TestWindowLoopback::stopInsideAModalBoxWaitsForTheOuterPoll()
     LoopbackWindow window;
     window.modalMessages = true;
     window.show();
-    bool deleted = false;
-    bool deletedInsidePoll = true;
-    window.comm = new ObservedComm(&window, [&] {
-        deleted = true;
-        deletedInsidePoll = window.isPolling();
-    });
+    CommWatch watch;
+    watchComm(window, watch);
 
     bool firstBoxClosed = false;
     bool replyBeforeFirstBoxClosed = false;
@@ -324,7 +330,7 @@ void TestWindowLoopback::stopInsideAModalBoxWaitsForTheOuterPoll()
                 inside.commGone = window.comm == nullptr;
                 inside.timerGone = window.commTimerId == 0;
                 inside.polling = window.isPolling();
-                inside.commAlive = !deleted;
+                inside.commAlive = !watch.deleted;
                 inside.windowClosed = !window.isVisible();
             });
         } else {
@@ -345,14 +351,14 @@ void TestWindowLoopback::stopInsideAModalBoxWaitsForTheOuterPoll()
     QVERIFY(window.comm);
 
     QVERIFY(window.comm->Snd_GetPing(4343) > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(deleted, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.deleted, 10000);
     QVERIFY(inside.seen);
     QVERIFY(inside.commGone);
     QVERIFY(inside.timerGone);
     QVERIFY(inside.polling);
     QVERIFY(inside.commAlive); // stopped, but not deleted under the running poll
     QVERIFY(inside.windowClosed);
-    QVERIFY(!deletedInsidePoll);
+    QVERIFY(!watch.deletedInsidePoll);
     QCOMPARE(window.deepestBox, 1);
     QVERIFY(indexHandled(window, 1503) >= 0);
     QVERIFY(window.handled.at(indexHandled(window, 1503)).hadComm);

@@ -7,9 +7,22 @@
 #include "QVLWindowEvents.h"
 #include "QVL_Callbacks.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QList>
 #include <functional>
+
+// The message boxes on screen now.
+inline QList<QTMessageDialog*> openMessageBoxes()
+{
+    QList<QTMessageDialog*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QTMessageDialog*>(w);
+        if (box && box->isVisible())
+            boxes.append(box);
+    }
+    return boxes;
+}
 
 class TestClientWindow : public QT_ClientWindow, public QVL_ClientCallback
 {
