@@ -86,6 +86,7 @@ private slots:
     void initTestCase();
     void roadIntoTheRoom();
     void loginVersion7();
+    void masterLogin();
     void grantResults_data();
     void grantResults();
     void reconnectLosesAndDoublesNothing();
@@ -211,6 +212,42 @@ void TestClientE2E::loginVersion7()
     QCOMPARE(number, 0x1234u);
     QCOMPARE(last, 3u);
     pool.free_buffer(b);
+}
+
+void TestClientE2E::masterLogin()
+{
+    // The server-to-server login: nick and password, and the last signature once permissions are held.
+    class Master : public QVL_LobbyComm
+    {
+    public:
+        using QVL_LobbyComm::QVL_LobbyComm;
+        void grant() { m_Permissions = 1; }
+    };
+    QVL_FakeClock clock;
+    QVL_ScriptedPeer peer;
+    QVL_RecordingLobbyCallback cb;
+    Master comm(&cb);
+    QVL_LoopRig loop({&comm}, {&peer});
+    comm.InitComm("me", kPassword, 1, "127.0.0.1", peer.port(), "id", 1);
+    QVERIFY(loop.until([&] { return peer.countCommand(CM_LOGIN) == 1; }));
+    QVL_Conn* conn = comm.GetConn(0);
+    comm.MasterLogin("hub", kPassword, comm.GetUpstreamId(), conn, 0x12345);
+    QVERIFY(loop.until([&] { return peer.countCommand(CM_MASTER_LOGIN) == 1; }));
+    comm.grant();
+    comm.MasterLogin(comm.Get_MyNick(), kPassword, comm.GetUpstreamId(), conn, 0x12345);
+    QVERIFY(loop.until([&] { return peer.countCommand(CM_MASTER_RELOGIN) == 1; }));
+    QCOMPARE(QByteArray(conn->m_pPlayerName), QByteArray("Upstream"));
+    QCOMPARE(QByteArray(comm.Get_MyNick()), QByteArray("hub"));
+    QList<QStringList> strings;
+    QList<QVector<uint32_t>> longs;
+    for (const QVL_PeerPacket& p : peer.link(0).received)
+        for (int i = 0; i < p.commands.size(); ++i)
+            if (p.commands[i] == CM_MASTER_LOGIN || p.commands[i] == CM_MASTER_RELOGIN) {
+                strings << p.strings[i];
+                longs << p.longs[i];
+            }
+    QCOMPARE(strings, (QList<QStringList>{{"hub", kPassword}, {"hub", kPassword}}));
+    QCOMPARE(longs, (QList<QVector<uint32_t>>{{}, {0x12345}}));
 }
 
 void TestClientE2E::grantResults_data()
