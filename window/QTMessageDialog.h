@@ -28,6 +28,7 @@ public:
 
     // Hides the box; keepComm false stops the owner's comm connection first.
     void close(bool keepComm);
+    using QDialog::close;
 
     QTMessageType messageType() const { return type; }
 
