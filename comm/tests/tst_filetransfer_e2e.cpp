@@ -42,6 +42,7 @@ void NoSleep(int) {}
 struct Seen {
     uint16_t id = 0;
     uint32_t from = 0;
+    uint32_t to = 0;
     int commandsInPacket = 0;
     QList<QByteArray> strings; // null strings as a null QByteArray
     QList<uint32_t> longs;
@@ -97,6 +98,7 @@ public:
             Seen s;
             s.id = uint16_t(e.value("id").toString().mid(2).toUInt(nullptr, 16));
             s.from = uint32_t(e.value("from").toDouble());
+            s.to = uint32_t(e.value("to").toDouble());
             for (const QJsonValue& v : e.value("strings").toArray())
                 s.strings << (v.isNull() ? QByteArray() : v.toString().toLatin1());
             for (const QJsonValue& v : e.value("longs").toArray())
@@ -441,6 +443,37 @@ private slots:
         names.sort();
         QCOMPARE(names, (QStringList{"one", "two"}));
         QCOMPARE(m_Client->seen.last().longs.value(1), uint32_t(2));
+    }
+
+    void requestsAndOffersRoundTrip()
+    {
+        // The client asks the upstream server for a file (0x116); the server, which has it, offers it (0x117)
+        // and the lobby role hands the offer to the window.
+        QVL_WriteFile(m_ServerSend.filePath("f.bin"), QByteArray(1234, 'x'), 1000000000);
+        QVERIFY(m_Client->Snd_RequestFileFrom(0, 0xFFFFFFFFu, "f.bin", 77) >= 0);
+        QVERIFY(Pump([&] { return !m_Callback->fileRequests.empty(); }));
+        const Seen ask = m_Server->seen().last();
+        QCOMPARE(ask.id, CM_REQUEST_FILE_FROM);
+        QCOMPARE(ask.to, kServerId);
+        QCOMPARE(ask.strings, QList<QByteArray>{"f.bin"});
+        QCOMPARE(ask.longs, (QList<uint32_t>{0u, kClientId, 77u}));
+        const RequestFileTransferStruct& offer = *m_Callback->fileRequests.front();
+        QCOMPARE(QByteArray(offer.fileName), QByteArray("f.bin"));
+        QCOMPARE(offer.senderId, kServerId);
+        QCOMPARE(offer.tag, 0u);
+        QCOMPARE(offer.fileSize, int64_t(1234));
+        QCOMPARE(offer.value, 77u);
+
+        // The client offers a file (0x117); the server gives no local name and refuses with 1002, kind 1.
+        char description[] = "notes";
+        QVERIFY(m_Client->Snd_AskToSendFileTo(0, 0xFFFFFFFFu, "g.bin", description, 55, 9) >= 0);
+        QVERIFY(Pump([&] { return m_Callback->log.count("OnFileXferComplete") == 1; }));
+        const Seen offered = m_Server->seen().last();
+        QCOMPARE(offered.id, CM_ASK_TO_SEND_FILE_TO);
+        QCOMPARE(offered.strings, (QList<QByteArray>{"g.bin", "notes"}));
+        QCOMPARE(offered.longs, (QList<uint32_t>{0u, kClientId, 9u}));
+        QCOMPARE(m_Callback->log.last("OnFileXferComplete")->toString(),
+                 QStringLiteral("OnFileXferComplete(0, %1, 1002, 1, \"g.bin\", \"g.bin\", null, 0)").arg(kServerId));
     }
 
     void deleteOnlyFromUpstream_data()

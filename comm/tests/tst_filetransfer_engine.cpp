@@ -179,6 +179,27 @@ private slots:
         QCOMPARE(old.readAll(), QByteArray("new"));
     }
 
+    void failedSwapKeepsTheOldFile()
+    {
+        // The comm date fixed, so the swap's holding name is known; a folder in its place makes every rename of
+        // the old file fail. The save fails, the old file stays and the received copy goes with the record.
+        const int64_t now = QDateTime(QDate(2026, 12, 15), QTime(0, 9, 33)).toSecsSinceEpoch();
+        QVL_SetMachineClock([now] { return QVL_MachineTime{now, 0}; });
+        QVERIFY(QDir(m_Recv.path()).mkpath("Temp-Dec-15-26--00-09-33.tmp/inner"));
+        QFile old(m_Recv.filePath("f.dat"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+        old.close();
+        QVERIFY(Request(7, "f.dat"));
+        Feed(7, "f.dat", {Deflate("new"), 3, 3, 3, 0}, 1);
+        QVL_SetMachineClock({});
+        QCOMPARE(Engine()->GetNumTransfers(), uint16_t(0));
+        QCOMPARE(m_Comm->events.last(), QStringLiteral("error f.dat"));
+        QCOMPARE(Entries(m_Comm->recvDir), QStringList{"f.dat"});
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old contents"));
+    }
+
     void brokenPiecesEndTheTransfer_data()
     {
         QTest::addColumn<QByteArray>("compressed");
@@ -300,6 +321,27 @@ private slots:
                 nullptr);
         QCOMPARE(Engine()->GetNumTransfers(), uint16_t(0));
         QCOMPARE(m_Comm->events, QStringList{"error " + QString::fromLatin1(name)});
+        QCOMPARE(Entries(m_Comm->recvDir), QStringList());
+    }
+
+    void longNamesFailAsOpenFailures_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("localName");
+        const QByteArray longName(300, 'n');
+        QTest::newRow("long name") << longName << QByteArray();
+        QTest::newRow("long local name") << QByteArray("f.dat") << longName;
+    }
+    void longNamesFailAsOpenFailures()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, localName);
+        // A name over 259 characters is never cut to fit: the start fails as an open failure and makes nothing.
+        QVERIFY(!Engine()->InitializeNewFileTransfer(
+            7, name.constData(), false, 0, 0, localName.isEmpty() ? nullptr : localName.data(), nullptr, Conn(0)));
+        QCOMPARE(Engine()->GetNumTransfers(), uint16_t(0));
+        QCOMPARE(m_Comm->events.size(), 1);
+        QVERIFY(m_Comm->events.first().startsWith("error "));
         QCOMPARE(Entries(m_Comm->recvDir), QStringList());
     }
 
