@@ -9,6 +9,9 @@
 #include "QVL_Pools.h"
 #include "QVL_ScriptedPeer.h"
 
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -167,6 +170,100 @@ private slots:
             QCOMPARE(openingAt[i], t0 + i);
         // Given up: the client starts afresh on a new connection.
         QVERIFY(r.loop.until([&] { return r.newOpeningAfter(0); }));
+    }
+
+    // During the handshake an id-in-use leaves the slot waiting, retired (no further opening packet); a reply
+    // that is not GENERAL_ACK first with a reply record is a wrong packet: closed hard, then a fresh connect.
+    void handshakeWrongReply_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<bool>("reply");
+        QTest::addColumn<bool>("keepsWaiting");
+        QTest::newRow("id in use") << int(CM_ID_IN_USE) << false << true;
+        QTest::newRow("reply record behind another command") << int(CM_I_AM_ALIVE) << true << false;
+        QTest::newRow("GENERAL_ACK without a reply record") << int(CM_GENERAL_ACK) << false << false;
+    }
+
+    void handshakeWrongReply()
+    {
+        QFETCH(int, first);
+        QFETCH(bool, reply);
+        QFETCH(bool, keepsWaiting);
+        Rig r;
+        r.peer.autoHandshake = false;
+        QVERIFY(r.loop.until([&] { return r.peer.linkCount() > 0 && !r.peer.link(0).received.isEmpty(); }));
+        QCOMPARE(r.slot()->m_State, int32_t(CS_HANDSHAKE_WAIT));
+        QVL_Packet* p = r.peer.newPacket(kClientId);
+        p->NewCommand()->SetSimpleCommand(uint16_t(first));
+        if (reply)
+            p->SetNegotReply(0, 0x1111);
+        r.peer.send(0, p, QVL_PeerFault::None, true);
+        if (keepsWaiting) {
+            QVERIFY(r.loop.until([&] { return r.slot()->m_Retired != 0; }));
+            r.seconds(3);
+            QCOMPARE(r.slot()->m_State, int32_t(CS_HANDSHAKE_WAIT));
+            QCOMPARE(r.peer.countCommand(CM_I_AM_ALIVE, 0), 1);
+        } else {
+            QVERIFY(r.loop.until([&] { return r.peer.link(0).closed; }));
+            QVERIFY(r.loop.until([&] { return r.newOpeningAfter(0); }));
+        }
+        QCOMPARE(r.client.newUpstreams, 0);
+    }
+
+    // Nothing listens: the socket stays unconnected until 10 s after the connect, then the slot is closed, its
+    // socket destroyed, and the next poll connects afresh on a new socket.
+    void refusedConnectStartsAfreshOnANewSocket()
+    {
+        QVL_FakeClock clock;
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const uint16_t port = closed.serverPort();
+        closed.close();
+        QVL_TestComm client;
+        client.Initialize(kClientId, 2);
+        client.ConnectUpstream(QVL_DefaultUpstreamId, "127.0.0.1", port);
+        QVL_LoopRig loop({&client}, {});
+        QPointer<QTcpSocket> first = client.conn(0)->m_pSocket;
+        QVERIFY(first);
+        QVERIFY(loop.until([&] { return first->state() == QAbstractSocket::UnconnectedState; }));
+        clock.advance(8);
+        loop.steps(3);
+        QCOMPARE(client.conn(0)->m_State, int32_t(CS_CONNECTING));
+        QCOMPARE(client.conn(0)->m_pSocket, first.data());
+        clock.advance(1);
+        loop.steps(3);
+        QVERIFY(first.isNull());
+        QCOMPARE(client.conn(0)->m_State, int32_t(CS_CONNECTING));
+        QVERIFY(client.conn(0)->m_pSocket);
+        QCOMPARE(client.conn(1)->m_State, int32_t(CS_FREE));
+    }
+
+    // A slot's receive turn ends once 200 ms of comm time have passed; what is left waits for the next poll.
+    void receiveTurnEndsAfter200ms()
+    {
+        Rig r;
+        QVERIFY(r.connect());
+        QByteArray bytes;
+        for (int k = 0; k < 3; ++k) {
+            QVL_Packet* p = r.peer.newPacket(kClientId);
+            p->NewCommand()->SetCommand_S(CM_ROOM_MESSAGE, "burst");
+            bytes += r.peer.send(0, p, QVL_PeerFault::None, false, false);
+        }
+        r.peer.sendRaw(0, bytes);
+        QTcpSocket* s = r.slot()->m_pSocket;
+        while (s->bytesAvailable() < bytes.size())
+            QVERIFY(s->waitForReadyRead(3000));
+        bool slow = true; // the first message takes a second of comm time to handle
+        r.client.onCommand = [&](uint16_t id) {
+            if (id == CM_ROOM_MESSAGE && slow) {
+                slow = false;
+                r.clock.advance(1);
+            }
+        };
+        r.client.Poll();
+        QCOMPARE(r.client.commands.count(CM_ROOM_MESSAGE), 1);
+        r.client.Poll();
+        QCOMPARE(r.client.commands.count(CM_ROOM_MESSAGE), 3);
     }
 
     void numberingChainingAndAcks()

@@ -396,25 +396,106 @@ private slots:
         QVERIFY(r.loop.until(
             [&] { return r.client.conn(0)->m_State == CS_ONLINE && r.server.Slot(0)->m_State == CS_ONLINE; }));
 
+        // The last signature the lost connection received, as the relogin must name it.
+        uint32_t lostSignature = 0;
+        auto watch = [&] {
+            if (r.client.conn(0)->m_State == CS_LOST_UPSTREAM)
+                lostSignature = r.client.conn(0)->m_ExpectedSig;
+        };
         QStringList sent;
         for (int k = 1; k <= 10; ++k) {
             sent << QStringLiteral("msg %1").arg(k);
             r.client.sendCommandToUpstream(CM_ROOM_MESSAGE, sent.last().toLatin1().constData());
-            if (k % 2 == 0)
+            if (k % 2 == 0) {
                 r.loop.step();
+                watch();
+            }
         }
-        QVERIFY(r.loop.until([&] { return r.messages().size() >= 10; }));
+        QVERIFY(r.loop.until([&] { return watch(), r.messages().size() >= 10; }));
         r.loop.steps(20);
         QCOMPARE(r.messages(), sent);
         QCOMPARE(r.server.Commands("CM_RELOGIN").size(), 1);
         QCOMPARE(r.server.Commands("CM_RELOGIN").first().value("strings").toArray().at(1).toString(),
                  QStringLiteral("***"));
+        QVERIFY(lostSignature != 0);
+        QCOMPARE(uint32_t(r.server.Commands("CM_RELOGIN").first().value("longs").toArray().last().toDouble()),
+                 lostSignature);
         bool reconnected = false;
         for (const QJsonObject& e : r.server.log)
             reconnected |= e.value("event") == QLatin1String("reconnected");
         QVERIFY(reconnected);
         QCOMPARE(r.client.conn(1)->m_State, int32_t(CS_ONLINE));
         QCOMPARE(r.client.conn(0)->m_State, int32_t(CS_FREE));
+    }
+
+    // The faults a scenario injects, as a client comm object meets them. The first message is echoed, then
+    // the fault follows.
+    void scenarioFaults_data()
+    {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::newRow("corrupt-crc") << QByteArray(R"({"kind": "corrupt-crc"})");
+        QTest::newRow("bad-magic") << QByteArray(R"({"kind": "bad-magic"})");
+        QTest::newRow("silent") << QByteArray(R"({"kind": "silent"})");
+        QTest::newRow("disconnect") << QByteArray(R"({"kind": "disconnect", "title": "Closing", "text": "Bye"})");
+    }
+
+    void scenarioFaults()
+    {
+        QFETCH(QByteArray, fault);
+        const QByteArray json = R"({"rules": [{"on": "CM_ROOM_MESSAGE", "echo": "sender"},
+                                              {"on": "CM_ROOM_MESSAGE", "count": 1, "fault": )" +
+                                fault + "}]}";
+        ServerRig r(json.constData());
+        QVERIFY(r.connect());
+        QVL_Conn* c = r.client.conn(0);
+        r.client.sendCommandToUpstream(CM_ROOM_MESSAGE, "one");
+        QVERIFY(r.loop.until([&] { return count(r.client.commands, CM_ROOM_MESSAGE) == 1; }));
+        const QString kind = QJsonDocument::fromJson(fault).object().value("kind").toString();
+        if (kind == "corrupt-crc") {
+            // One NACK episode; the connection holds and the next echo comes through its chain.
+            QVERIFY(r.loop.until([&] { return c->m_NackEpisodes == 1; }));
+            r.client.sendCommandToUpstream(CM_ROOM_MESSAGE, "two");
+            QVERIFY(r.loop.until([&] { return count(r.client.commands, CM_ROOM_MESSAGE) == 2; }));
+            QCOMPARE(c->m_NackEpisodes, 0u);
+            QCOMPARE(r.client.commandStrings.last(), QStringList{"two"});
+        } else if (kind == "bad-magic") {
+            // The client drops the connection and connects again.
+            QVERIFY(r.loop.until([&] {
+                int connected = 0;
+                for (const QJsonObject& e : r.server.log)
+                    connected += e.value("event") == QLatin1String("connected");
+                return connected == 2;
+            }));
+            QCOMPARE(c->m_State, int32_t(CS_LOST_UPSTREAM));
+        } else if (kind == "silent") {
+            r.client.sendCommandToUpstream(CM_ROOM_MESSAGE, "two");
+            QVERIFY(r.loop.until([&] { return r.messages().size() == 2; }));
+            r.loop.steps(10);
+            QCOMPARE(count(r.client.commands, CM_ROOM_MESSAGE), 1);
+        } else {
+            QVERIFY(r.loop.until([&] { return r.client.commands.contains(CM_DISCONNECT); }));
+            QCOMPARE(r.client.commandStrings.last(), (QStringList{"Closing", "Bye"}));
+            QCOMPARE(r.server.Slot(0)->m_State, int32_t(CS_DISCONNECTING));
+        }
+    }
+
+    // The server-to-server login: 0x28 with nick and password, 0x29 with the last signature once permitted.
+    void masterLogin()
+    {
+        ServerRig r;
+        QVERIFY(r.connect());
+        QVL_Conn* c = r.client.conn(0);
+        r.client.MasterLogin("relay", "not-a-real-password", r.client.GetUpstreamId(), c, 0);
+        QCOMPARE(QByteArray(c->m_pPlayerName), QByteArray("Upstream"));
+        r.client.setPermissions(1);
+        r.client.MasterLogin("relay", "not-a-real-password", r.client.GetUpstreamId(), c, 0xABCD0007u);
+        QVERIFY(r.loop.until([&] { return r.server.Commands("CM_MASTER_RELOGIN").size() == 1; }));
+        const QJsonObject login = r.server.Commands("CM_MASTER_LOGIN").value(0);
+        QCOMPARE(login.value("strings").toArray(), (QJsonArray{"relay", "***"}));
+        QVERIFY(login.value("longs").toArray().isEmpty());
+        const QJsonObject relogin = r.server.Commands("CM_MASTER_RELOGIN").first();
+        QCOMPARE(relogin.value("strings").toArray(), (QJsonArray{"relay", "***"}));
+        QCOMPARE(relogin.value("longs").toArray(), QJsonArray{double(0xABCD0007u)});
     }
 
     void scenarioRefusals_data()

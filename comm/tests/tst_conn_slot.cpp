@@ -152,6 +152,23 @@ private slots:
         QCOMPARE(leaving->m_State, int32_t(CS_FREE));
     }
 
+    // Players of the room: downstream slots online or lost from online, apart from the fifth status.
+    void liveConnections()
+    {
+        QVL_FakeClock clock;
+        QVL_TestComm server;
+        server.Initialize(0x90000001, 3);
+        server.conn(0)->m_State = 0x50; // online, bit 0x40
+        server.conn(1)->m_State = CS_LOST_STATUS_20;
+        server.conn(2)->m_State = CS_LOST_BUSY;
+        server.conn(2)->m_Upstream = 1;
+        int other = -1;
+        QCOMPARE(server.GetNumLiveConnections(&other), 1);
+        QCOMPARE(other, 1);
+        server.conn(2)->m_Upstream = 0;
+        QCOMPARE(server.GetNumLiveConnections(nullptr), 2);
+    }
+
     void acknowledgementQueue()
     {
         QVL_FakeClock clock;
