@@ -322,6 +322,24 @@ private slots:
         QCOMPARE(Files(ClientRecv()), QStringList{"f.bin"});
     }
 
+    void localNameIsWhereTheFileGoes()
+    {
+        // With a local name the request is 0x118 and the copy is saved under that name.
+        QVL_WriteFile(m_ServerSend.filePath("f.bin"), "contents", 1300000000);
+        char local[] = "copy.bin";
+        char text[] = "why";
+        QVERIFY(m_Client->RequestFile(kServerId, "f.bin", local, 0, text, 5, ClientSlot()));
+        QVERIFY(Pump([&] { return BothIdle() && QFile::exists(ClientRecv() + "copy.bin"); }));
+        QCOMPARE(QVL_ReadFile(ClientRecv() + "copy.bin"), QByteArray("contents"));
+        QCOMPARE(Files(ClientRecv()), QStringList{"copy.bin"});
+        const QList<Seen> got = m_Server->seen();
+        bool asked = false;
+        for (const Seen& s : got)
+            asked |= s.id == CM_SEND_FILE_TO_ME && s.strings == QList<QByteArray>{"f.bin", "copy.bin", "why"} &&
+                     s.longs == QList<uint32_t>{0u, kClientId, 5u};
+        QVERIFY(asked);
+    }
+
     void missingFileIsDenied()
     {
         QVERIFY(m_Client->RequestFile(kServerId, "missing.bin", nullptr, 0, nullptr, 0, ClientSlot()));

@@ -166,26 +166,21 @@ private slots:
         QCOMPARE(m_Comm->events, (QStringList{"new f.dat", "complete f.dat"}));
     }
 
+    void replacesAnOlderFile_data()
+    {
+        QTest::addColumn<bool>("swapFails");
+        QTest::newRow("swapped") << false;
+        // A folder under the swap's holding name (the comm date is fixed) makes every rename of the old file
+        // fail: the save fails, the old file stays and the received copy goes with the record.
+        QTest::newRow("old file cannot move") << true;
+    }
     void replacesAnOlderFile()
     {
-        QFile old(m_Recv.filePath("f.dat"));
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old contents");
-        old.close();
-        QVERIFY(Request(7, "f.dat"));
-        Feed(7, "f.dat", {Deflate("new"), 3, 3, 3, 0}, 1);
-        QCOMPARE(Entries(m_Comm->recvDir), QStringList{"f.dat"}); // the old copy went with the record
-        QVERIFY(old.open(QIODevice::ReadOnly));
-        QCOMPARE(old.readAll(), QByteArray("new"));
-    }
-
-    void failedSwapKeepsTheOldFile()
-    {
-        // The comm date fixed, so the swap's holding name is known; a folder in its place makes every rename of
-        // the old file fail. The save fails, the old file stays and the received copy goes with the record.
+        QFETCH(bool, swapFails);
         const int64_t now = QDateTime(QDate(2026, 12, 15), QTime(0, 9, 33)).toSecsSinceEpoch();
         QVL_SetMachineClock([now] { return QVL_MachineTime{now, 0}; });
-        QVERIFY(QDir(m_Recv.path()).mkpath("Temp-Dec-15-26--00-09-33.tmp/inner"));
+        if (swapFails)
+            QVERIFY(QDir(m_Recv.path()).mkpath("Temp-Dec-15-26--00-09-33.tmp/inner"));
         QFile old(m_Recv.filePath("f.dat"));
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old contents");
@@ -194,10 +189,10 @@ private slots:
         Feed(7, "f.dat", {Deflate("new"), 3, 3, 3, 0}, 1);
         QVL_SetMachineClock({});
         QCOMPARE(Engine()->GetNumTransfers(), uint16_t(0));
-        QCOMPARE(m_Comm->events.last(), QStringLiteral("error f.dat"));
-        QCOMPARE(Entries(m_Comm->recvDir), QStringList{"f.dat"});
+        QCOMPARE(m_Comm->events.last(), swapFails ? QStringLiteral("error f.dat") : QStringLiteral("complete f.dat"));
+        QCOMPARE(Entries(m_Comm->recvDir), QStringList{"f.dat"}); // the other copy went with the record
         QVERIFY(old.open(QIODevice::ReadOnly));
-        QCOMPARE(old.readAll(), QByteArray("old contents"));
+        QCOMPARE(old.readAll(), swapFails ? QByteArray("old contents") : QByteArray("new"));
     }
 
     void brokenPiecesEndTheTransfer_data()
