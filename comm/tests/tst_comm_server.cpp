@@ -424,6 +424,10 @@ private slots:
         for (const QJsonObject& e : r.server.log)
             reconnected |= e.value("event") == QLatin1String("reconnected");
         QVERIFY(reconnected);
+        // Each handshake brought one reply; the reconnection on the server sent one more, plain, with the key
+        // that the connection keeps.
+        QCOMPARE(count(r.client.commands, CM_SET_HEARTBEAT), 3);
+        QCOMPARE(r.client.conn(1)->m_Key, r.server.Slot(1)->m_Key);
         QCOMPARE(r.client.conn(1)->m_State, int32_t(CS_ONLINE));
         QCOMPARE(r.client.conn(0)->m_State, int32_t(CS_FREE));
     }
