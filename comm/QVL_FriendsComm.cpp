@@ -216,7 +216,8 @@ int QVL_FriendsComm::Snd_Ask2Broadcast(unsigned short kind, const char* text)
 {
     if (!MayTalk(BroadcastPermission(kind), false))
         return 0;
-    return RequestUp(0, [&](QVL_Cmd* c) { c->SetCommand_SL(CM_ASK_BROADCAST, text, kind); });
+    // No group name travels as the empty name.
+    return RequestUp(0, [&](QVL_Cmd* c) { c->SetCommand_SL(CM_ASK_BROADCAST, text ? text : "", kind); });
 }
 
 int QVL_FriendsComm::Snd_Ask2Talk2Id(unsigned int playerId)

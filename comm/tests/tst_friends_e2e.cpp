@@ -40,6 +40,140 @@ public:
     }
 };
 
+constexpr uint32_t kAll = 0xFFFFFFFFu;
+unsigned int kGroup[] = {2, 43, 44};
+unsigned int kConference[] = {3, 42, 44, 43};
+
+// One friends sender with the permission bits it needs (any of them; 0: none) and the commands the server
+// must receive, as QVL_LoggedCommand lines: %S for the server's id, %D for the comm date.
+struct SenderRow {
+    const char* name;
+    uint32_t needAny;
+    std::function<void(QVL_FriendsComm&)> send;
+    QStringList expected;
+};
+
+QList<SenderRow> SenderRows()
+{
+    using C = QVL_FriendsComm;
+    return {
+        {"Snd_FriendsChat to a player",
+         0x20,
+         [](C& c) { c.Snd_FriendsChat(43, 0, nullptr, "hi", 9); },
+         {"CM_FRIENDS_CHAT strings=\"me\",\"hi\" longs=43,1001,9 shorts=5,6 long64s=\"%D\" to=43 kind=0x0"}},
+        {"Snd_FriendsChat to a group",
+         0x20,
+         [](C& c) { c.Snd_FriendsChat(1001, 10, kGroup, "all of you", 9); },
+         {"CM_FRIENDS_CHAT strings=\"me\",\"all of you\" longs=1001,1001,9 shorts=5,6 long64s=\"%D\" to=1001 "
+          "kind=0xa"}},
+        {"Snd_Ask2Add2Convo",
+         0x20,
+         [](C& c) { c.Snd_Ask2Add2Convo(500, 4, "bob"); },
+         {"CM_ASK_ADD_TO_CONVO strings=\"bob\" longs=500 shorts=4 to=%S kind=0x0"}},
+        {"Snd_Ask2Broadcast to everybody",
+         0x8000000,
+         [](C& c) { c.Snd_Ask2Broadcast(1, "news"); },
+         {"CM_ASK_BROADCAST strings=\"news\" longs=1 to=%S kind=0x0"}},
+        {"Snd_Ask2Broadcast to friends",
+         0x100,
+         [](C& c) { c.Snd_Ask2Broadcast(5, "Pals"); },
+         {"CM_ASK_BROADCAST strings=\"Pals\" longs=5 to=%S kind=0x0"}},
+        {"Snd_Ask2Broadcast to a group without a name",
+         0x100,
+         [](C& c) { c.Snd_Ask2Broadcast(10, nullptr); },
+         {"CM_ASK_BROADCAST strings=\"\" longs=10 to=%S kind=0x0"}},
+        {"Snd_Ask2Broadcast of another kind", 0, [](C& c) { c.Snd_Ask2Broadcast(2, "x"); }, {}},
+        {"Snd_Ask2Talk2Id", 0x20, [](C& c) { c.Snd_Ask2Talk2Id(42); }, {"CM_ASK_TALK_TO_ID longs=42 to=%S kind=0x0"}},
+        {"Snd_Ask2Talk2Nick",
+         0x20,
+         [](C& c) { c.Snd_Ask2Talk2Nick("bob"); },
+         {"CM_ASK_TALK_TO_NICK strings=\"bob\" to=%S kind=0x0"}},
+        {"Snd_StartConference",
+         0x80,
+         [](C& c) { c.Snd_StartConference(kConference); },
+         {"CM_CONFERENCE_BEGIN longs=42 to=%S kind=0x0", "CM_ASK_TALK_TO_ID longs=42 to=%S kind=0x0",
+          "CM_ASK_ADD_TO_CONVO strings=\"bob\" longs=42 shorts=0 to=%S kind=0x0", "CM_CONFERENCE_END to=%S kind=0x0"}},
+        {"Snd_Convo2Chat",
+         0x1,
+         [](C& c) { c.Snd_Convo2Chat(500, 42); },
+         {"CM_CONVO_TO_CHAT longs=500,42 to=%S kind=0x0"}},
+        {"Snd_LeaveChat",
+         0x1,
+         [](C& c) { c.Snd_LeaveChat(500, 4); },
+         {"CM_LEAVE_CHAT longs=1001,500 shorts=4 to=500 kind=0x4"}},
+        {"Snd_SetMyStatus",
+         0x1,
+         [](C& c) { c.Snd_SetMyStatus(18); },
+         {"CM_ONLINE_STATUS longs=1001 shorts=18 to=1001 kind=0x7",
+          "CM_ONLINE_STATUS longs=1001 shorts=18 to=1001 kind=0x97"}},
+        {"Snd_Ask2AddFriend",
+         0x10,
+         [](C& c) { c.Snd_Ask2AddFriend("bob", "Pals"); },
+         {"CM_ASK_ADD_FRIEND strings=\"bob\",\"Pals\" to=%S kind=0x0"}},
+        {"Snd_Ask2RemoveFriendId",
+         0x10,
+         [](C& c) { c.Snd_Ask2RemoveFriendId(42); },
+         {"CM_ASK_REMOVE_FRIEND_ID longs=42 to=%S kind=0x0"}},
+        {"Snd_Ask2Block", 0x10, [](C& c) { c.Snd_Ask2Block("bob"); }, {"CM_ASK_BLOCK strings=\"bob\" to=%S kind=0x0"}},
+        {"Snd_Ask2BlockId", 0x10, [](C& c) { c.Snd_Ask2BlockId(42); }, {"CM_ASK_BLOCK_ID longs=42 to=%S kind=0x0"}},
+        {"Snd_Ask2UnBlockId",
+         0x10,
+         [](C& c) { c.Snd_Ask2UnBlockId(42); },
+         {"CM_ASK_UNBLOCK_ID longs=42 to=%S kind=0x0"}},
+        {"Snd_Ask2Ignore",
+         0x10,
+         [](C& c) { c.Snd_Ask2Ignore("bob"); },
+         {"CM_ASK_IGNORE strings=\"bob\" to=%S kind=0x0"}},
+        {"Snd_Ask2IgnoreId", 0x10, [](C& c) { c.Snd_Ask2IgnoreId(42); }, {"CM_ASK_IGNORE_ID longs=42 to=%S kind=0x0"}},
+        {"Snd_Ask2UnIgnoreId",
+         0x10,
+         [](C& c) { c.Snd_Ask2UnIgnoreId(42); },
+         {"CM_ASK_UNIGNORE_ID longs=42 to=%S kind=0x0"}},
+        {"Snd_AskWhereIs",
+         0x80,
+         [](C& c) { c.Snd_AskWhereIs("bob"); },
+         {"CM_ASK_WHERE_IS strings=\"bob\" longs=1001 to=%S kind=0x0"}},
+        {"Snd_RequestStatus",
+         0x1,
+         [](C& c) { c.Snd_RequestStatus(42); },
+         {"CM_REQUEST_STATUS longs=42 to=%S kind=0x0"}},
+        {"Snd_RequestUserInfo",
+         0x1,
+         [](C& c) { c.Snd_RequestUserInfo(1, 2); },
+         {"CM_REQUEST_USER_INFO longs=1,2 to=%S kind=0x0"}},
+        {"Snd_ChatBufferLen to a conversation",
+         0x1,
+         [](C& c) { c.Snd_ChatBufferLen(500, 4, 33); },
+         {"CM_CHAT_LEN longs=500,1001,33 to=500 kind=0x4"}},
+        {"Snd_ChatBufferLen of another kind", 0, [](C& c) { c.Snd_ChatBufferLen(500, 1, 33); }, {}},
+        {"Snd_Ask2DeleteAllFriends",
+         0,
+         [](C& c) { c.Snd_Ask2DeleteAllFriends(); },
+         {"CM_ASK_DELETE_ALL longs=1001,1 to=%S kind=0x0"}},
+        {"Snd_Ask2DeleteAllBlocked",
+         0,
+         [](C& c) { c.Snd_Ask2DeleteAllBlocked(); },
+         {"CM_ASK_DELETE_ALL longs=1001,2 to=%S kind=0x0"}},
+        {"Snd_Ask2DeleteAllIgnored",
+         0,
+         [](C& c) { c.Snd_Ask2DeleteAllIgnored(); },
+         {"CM_ASK_DELETE_ALL longs=1001,4 to=%S kind=0x0"}},
+    };
+}
+
+// Permission words to try a sender under: all bits, all but the needed ones, and each needed bit alone.
+QList<uint32_t> WordsFor(uint32_t needAny)
+{
+    QList<uint32_t> words{kAll};
+    if (!needAny)
+        return words << 0;
+    words << ~needAny;
+    for (uint32_t bit = 1; bit; bit <<= 1)
+        if (needAny & bit)
+            words << bit;
+    return words;
+}
+
 class Session
 {
 public:
@@ -65,7 +199,18 @@ public:
     }
     QString server(const QString& line) const
     {
-        return QString(line).replace("%S", QString::number(rig.server.GetMyId()));
+        return QString(line)
+            .replace("%S", QString::number(rig.server.GetMyId()))
+            .replace("%D", QString::number(rig.clock.now()));
+    }
+    // The server sets my permission word with a level change.
+    bool setPermissions(uint32_t word)
+    {
+        const int before = window.log.count("Rcv_SetPlayerLevel");
+        rig.push(
+            [&](QVL_Packet& p) { p.NewCommand()->SetCommand_S2L3W(CM_SET_PLAYER_LEVEL, "me", 1001, word, 5, 6, 3); });
+        return rig.until([&] { return window.log.count("Rcv_SetPlayerLevel") > before; }) &&
+               comm.Get_Permissions() == word;
     }
 
     QVL_RoleRig rig;
@@ -81,6 +226,7 @@ class TestFriendsE2E : public QObject
     Q_OBJECT
 private slots:
     void login();
+    void senders();
     void loginRefused();
     void myStatus();
     void conferences();
@@ -99,6 +245,29 @@ void TestFriendsE2E::login()
     QCOMPARE(s.comm.Get_Permissions(), 177u);
     QCOMPARE(s.comm.GetMyId(), 1001u);
     QCOMPARE(QByteArray(s.comm.Get_MyNick()), QByteArray("me"));
+}
+
+void TestFriendsE2E::senders()
+{
+    Session s;
+    QVERIFY(s.ok);
+    for (const SenderRow& row : SenderRows()) {
+        for (uint32_t word : WordsFor(row.needAny)) {
+            QVERIFY(s.setPermissions(word));
+            const bool allowed = !row.needAny || (word & row.needAny);
+            QStringList got;
+            for (const QStringList& packet : s.packets([&] { row.send(s.comm); }))
+                got << packet;
+            QStringList want;
+            if (allowed)
+                for (const QString& line : row.expected)
+                    want << s.server(line);
+            QVERIFY2(got == want, qPrintable(QStringLiteral("%1 under 0x%2:\n  got  %3\n  want %4")
+                                                 .arg(row.name)
+                                                 .arg(word, 0, 16)
+                                                 .arg(got.join("; "), want.join("; "))));
+        }
+    }
 }
 
 void TestFriendsE2E::loginRefused()
