@@ -8,6 +8,7 @@
 #include "QVL_Packet.h"
 #include "QVL_RecordingCallbacks.h"
 #include "QVL_RoleRig.h"
+#include "QVL_RoleTestKit.h"
 
 #include <QtTest>
 
@@ -21,12 +22,17 @@ constexpr uint32_t kOther = 42;
 constexpr uint32_t kAll = 0xFFFFFFFFu;
 constexpr uint32_t kToServer = 0xFFFFFFFFu;
 
-const QByteArray kScenario = R"({ "rules": [
+// Logged in as `me` with permissions 1 in a room with an idle limit of 30 minutes.
+QByteArray Scenario(uint32_t me = kMe)
+{
+    return QByteArray(R"({ "rules": [
   { "on": "CM_LOGIN", "send": [
       { "cmd": "CM_GRANT_LOGIN", "args": ["$nick", "", "Backgammon 1", 1001, 528, 1, 5, 6, 7] },
       { "cmd": "CM_ROOM_INFO", "args": ["room-7", "", "", [], [], [], 300, 1, 1999, 30, 2] } ] },
   { "on": "CM_ENTER_ROOM", "send": [ { "cmd": "CM_ROOM_ENTRY_GRANTED", "args": [1001, 16] } ] },
-  { "on": "CM_CHAT", "echo": "sender" } ] })";
+  { "on": "CM_CHAT", "echo": "sender" } ] })")
+        .replace("1001", QByteArray::number(me));
+}
 
 unsigned int kIds[2] = {1001, 1002};
 unsigned short kScores[2] = {5, 3};
@@ -366,7 +372,7 @@ QList<uint32_t> WordsFor(uint32_t needAny)
 class Session
 {
 public:
-    Session() : rig(kScenario), comm(&cb)
+    explicit Session(uint32_t me = kMe) : rig(Scenario(me)), comm(&cb)
     {
         cb.mayMoveModeratedNode = false;
         // Broadcasts go out only once the connection has a room status.
@@ -430,6 +436,9 @@ private slots:
     void sitCoolDown();
     void soundCoolDown();
     void incomingPushed();
+    void incomingEveryCommand();
+    void idleLimitThroughThePoll();
+    void moveNodeAsksTheWindow();
 };
 
 void TestLobbyE2E::senders()
@@ -538,6 +547,69 @@ void TestLobbyE2E::incomingPushed()
              QStringLiteral("Rcv_AddNewChat(1002, \"amy\", \"hello\", 3, 4, 77)"));
     QCOMPARE(s.cb.log.last("Rcv_ChatLen")->toString(),
              QStringLiteral("Rcv_ChatLen(17, 2, 1002, 12, %1)").arg(s.rig.clock.now()));
+}
+
+void TestLobbyE2E::incomingEveryCommand()
+{
+    // Every row of the direct feeding test, pushed by the server instead: the same calls with the same arguments.
+    Session s(QVL_LobbyRowsMe);
+    QVERIFY(s.ok);
+    QCOMPARE(s.rig.clock.now(), QVL_LobbyRowsDate);
+    int barriers = 0;
+    for (const QVL_LobbyIncomingRow& row : QVL_LobbyIncomingRows()) {
+        if (row.retires)
+            continue;
+        s.cb.log.clear();
+        // A menu entry behind each command shows that everything before it has been handled.
+        const QByteArray barrier = "barrier " + QByteArray::number(++barriers);
+        const QString seen = QStringLiteral("NewMenuItem(\"%1\")").arg(QString::fromLatin1(barrier));
+        QVERIFY(s.rig.push([&](QVL_Packet& p) { row.build(p.NewCommand()); }, row.from.broadcast, row.from.from));
+        QVERIFY(
+            s.rig.push([&](QVL_Packet& p) { p.NewCommand()->SetCommand_S(CM_NEW_MENU_ITEM, barrier.constData()); }));
+        QVERIFY2(s.rig.until([&] { return s.cb.log.lines().contains(seen); }), row.name);
+        QStringList calls = s.cb.log.lines();
+        calls.removeAll(seen);
+        QVERIFY2(calls.join(QStringLiteral("; ")) == QLatin1String(row.expected),
+                 qPrintable(
+                     QStringLiteral("%1:\n  got  %2\n  want %3")
+                         .arg(QLatin1String(row.name), calls.join(QStringLiteral("; ")), QLatin1String(row.expected))));
+    }
+}
+
+void TestLobbyE2E::idleLimitThroughThePoll()
+{
+    // The room information's 30 minutes, counted by the poll once a second: a chat line at second 1700 takes
+    // 600 seconds off, so the window is told to close at second 2400.
+    Session s;
+    QVERIFY(s.ok);
+    QVERIFY(s.setPermissions(0xF));
+    QCOMPARE(s.comm.Get_IdleLimit(), 1800u);
+    const int start = s.comm.Get_IdleCounter();
+    for (int second = 1; second <= 1700; ++second)
+        s.tick();
+    QCOMPARE(s.comm.Get_IdleCounter(), start + 1700);
+    QCOMPARE(s.received([&] { s.comm.Snd_Chat("still here", 0); }).size(), 1);
+    QCOMPARE(s.comm.Get_IdleCounter(), start + 1100);
+    while (s.comm.Get_IdleCounter() < 1799)
+        s.tick();
+    QCOMPARE(s.cb.log.count("Msg_NormalCloseWindow"), 0);
+    s.tick();
+    QCOMPARE(s.cb.log.count("Msg_NormalCloseWindow"), 1);
+    QCOMPARE(s.rig.clock.now() - QVL_LobbyRowsDate, int64_t(2400 - start));
+}
+
+void TestLobbyE2E::moveNodeAsksTheWindow()
+{
+    // Without 0x400000 the window decides, asked with my id.
+    Session s;
+    QVERIFY(s.ok);
+    QVERIFY(s.setPermissions(0x1));
+    s.cb.mayMoveModeratedNode = true;
+    QCOMPARE(s.received([&] { s.comm.Snd_Ask2MoveNode(kOther, -4, 5); }),
+             s.expand({"CM_ASK_MOVE_NODE longs=42 shorts=65532,5 to=%S kind=0x0"}));
+    QCOMPARE(s.cb.log.last("CanIMoveModeratedNode")->toString(), QStringLiteral("CanIMoveModeratedNode(42, -4, 1001)"));
+    s.cb.mayMoveModeratedNode = false;
+    QCOMPARE(s.received([&] { s.comm.Snd_Ask2MoveNode(kOther, 2, 5); }), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestLobbyE2E)
