@@ -322,6 +322,16 @@ void TestClientE2E::reconnectLosesAndDoublesNothing()
     const QJsonArray longs = relogins[0].value("longs").toArray();
     QCOMPARE(uint32_t(longs.at(1).toDouble()), lastSignature);
     QCOMPARE(relogins[0].value("strings").toArray().at(1).toString(), QStringLiteral("***"));
+    // The server granted the reconnection: no second first login, and the new connection took the old state.
+    QCOMPARE(rig.count("CM_LOGIN"), 1);
+    int reconnected = 0;
+    for (const QJsonObject& e : rig.server.log)
+        reconnected += e.value("event").toString() == QLatin1String("reconnected");
+    QCOMPARE(reconnected, 1);
+    QStringList states;
+    for (int i = 0; i < client.comm.GetNumConnections(); ++i)
+        states << QString::number(client.comm.GetConn(i)->m_State);
+    QCOMPARE(states, (QStringList{"0", QString::number(CS_ONLINE)}));
 
     QStringList sent;
     for (const QJsonObject& chat : rig.server.Commands("CM_CHAT"))
