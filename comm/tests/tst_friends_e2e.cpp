@@ -40,7 +40,6 @@ public:
     }
 };
 
-constexpr uint32_t kAll = 0xFFFFFFFFu;
 unsigned int kGroup[] = {2, 43, 44};
 unsigned int kConference[] = {3, 42, 44, 43};
 
@@ -161,19 +160,6 @@ QList<SenderRow> SenderRows()
     };
 }
 
-// Permission words to try a sender under: all bits, all but the needed ones, and each needed bit alone.
-QList<uint32_t> WordsFor(uint32_t needAny)
-{
-    QList<uint32_t> words{kAll};
-    if (!needAny)
-        return words << 0;
-    words << ~needAny;
-    for (uint32_t bit = 1; bit; bit <<= 1)
-        if (needAny & bit)
-            words << bit;
-    return words;
-}
-
 class Session
 {
 public:
@@ -204,14 +190,7 @@ public:
             .replace("%D", QString::number(rig.clock.now()));
     }
     // The server sets my permission word with a level change.
-    bool setPermissions(uint32_t word)
-    {
-        const int before = window.log.count("Rcv_SetPlayerLevel");
-        rig.push(
-            [&](QVL_Packet& p) { p.NewCommand()->SetCommand_S2L3W(CM_SET_PLAYER_LEVEL, "me", 1001, word, 5, 6, 3); });
-        return rig.until([&] { return window.log.count("Rcv_SetPlayerLevel") > before; }) &&
-               comm.Get_Permissions() == word;
-    }
+    bool setPermissions(uint32_t word) { return rig.setPermissions(comm, window.log, word); }
 
     QVL_RoleRig rig;
     FriendsWindow window;
@@ -252,7 +231,7 @@ void TestFriendsE2E::senders()
     Session s;
     QVERIFY(s.ok);
     for (const SenderRow& row : SenderRows()) {
-        for (uint32_t word : WordsFor(row.needAny)) {
+        for (uint32_t word : QVL_RoleRig::permissionWords(row.needAny)) {
             QVERIFY(s.setPermissions(word));
             const bool allowed = !row.needAny || (word & row.needAny);
             QStringList got;

@@ -19,7 +19,6 @@ namespace
 
 constexpr uint32_t kMe = 1001;
 constexpr uint32_t kOther = 42;
-constexpr uint32_t kAll = 0xFFFFFFFFu;
 constexpr uint32_t kToServer = 0xFFFFFFFFu;
 
 // Logged in as `me` with permissions 1 in a room with an idle limit of 30 minutes.
@@ -356,19 +355,6 @@ QList<SenderRow> SenderRows()
     };
 }
 
-// Permission words to try a sender under: all bits, all but the needed ones, and each needed bit alone.
-QList<uint32_t> WordsFor(uint32_t needAny)
-{
-    QList<uint32_t> words{kAll};
-    if (!needAny)
-        return words << 0;
-    words << ~needAny;
-    for (uint32_t bit = 1; bit; bit <<= 1)
-        if (needAny & bit)
-            words << bit;
-    return words;
-}
-
 class Session
 {
 public:
@@ -383,13 +369,7 @@ public:
     ~Session() { rig.forget(&comm); }
 
     // The server sets my permission word with a level change.
-    bool setPermissions(uint32_t word)
-    {
-        const int before = cb.log.count("Rcv_SetPlayerLevel");
-        rig.push(
-            [&](QVL_Packet& p) { p.NewCommand()->SetCommand_S2L3W(CM_SET_PLAYER_LEVEL, "me", kMe, word, 5, 6, 7); });
-        return rig.until([&] { return cb.log.count("Rcv_SetPlayerLevel") > before; }) && comm.Get_Permissions() == word;
-    }
+    bool setPermissions(uint32_t word) { return rig.setPermissions(comm, cb.log, word); }
     // One second on the comm clock, seen by both sides.
     void tick()
     {
@@ -446,7 +426,7 @@ void TestLobbyE2E::senders()
     Session s;
     QVERIFY(s.ok);
     for (const SenderRow& row : SenderRows()) {
-        for (uint32_t word : WordsFor(row.needAny)) {
+        for (uint32_t word : QVL_RoleRig::permissionWords(row.needAny)) {
             QVERIFY(s.setPermissions(word));
             if (row.soundCoolDown) {
                 s.tick();

@@ -1,7 +1,10 @@
 #include "QVL_RoleRig.h"
 
 #include "QVL_ClientComm.h"
+#include "QVL_Cmd.h"
+#include "QVL_CommandIds.h"
 #include "QVL_Packet.h"
+#include "QVL_RecordingCallbacks.h"
 
 #include <QJsonArray>
 #include <QStringList>
@@ -84,6 +87,26 @@ bool QVL_RoleRig::push(const std::function<void(QVL_Packet&)>& fill, uint8_t bro
     server.InitPacketTo(&packet, slot->m_PlayerId, broadcast, nullptr, from);
     fill(packet);
     return slot->SendPacketHere(&packet) >= 0;
+}
+
+bool QVL_RoleRig::setPermissions(QVL_ClientComm& role, const QVL_CallLog& log, uint32_t word)
+{
+    const int before = log.count("Rcv_SetPlayerLevel");
+    const uint32_t id = role.GetMyId();
+    push([&](QVL_Packet& p) { p.NewCommand()->SetCommand_S2L3W(CM_SET_PLAYER_LEVEL, "me", id, word, 5, 6, 7); });
+    return until([&] { return log.count("Rcv_SetPlayerLevel") > before; }) && role.Get_Permissions() == word;
+}
+
+QList<uint32_t> QVL_RoleRig::permissionWords(uint32_t needAny)
+{
+    QList<uint32_t> words{0xFFFFFFFFu};
+    if (!needAny)
+        return words << 0;
+    words << ~needAny;
+    for (uint32_t bit = 1; bit; bit <<= 1)
+        if (needAny & bit)
+            words << bit;
+    return words;
 }
 
 QString QVL_LoggedCommand(const QJsonObject& e)

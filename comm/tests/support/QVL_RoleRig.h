@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QVL_CallLog;
 class QVL_ClientComm;
 
 class QVL_RoleRig
@@ -44,6 +45,13 @@ public:
     // Sends one packet from the server to that client: fill adds the commands; `from` stands in for another
     // player (0: the server itself).
     bool push(const std::function<void(QVL_Packet&)>& fill, uint8_t broadcast = 0, uint32_t from = 0);
+
+    // The server gives the role (logged in as "me") the permission word through a level change for its id;
+    // log is the window's call log, which sees the change arrive. True once the role holds the word.
+    bool setPermissions(QVL_ClientComm& role, const QVL_CallLog& log, uint32_t word);
+    // Permission words to try a sender under: all bits, all but the needed ones, and each needed bit alone
+    // (all bits and none for a sender that needs nothing).
+    static QList<uint32_t> permissionWords(uint32_t needAny);
 
     QVL_FakeClock clock;
     QVL_TestServer server;
