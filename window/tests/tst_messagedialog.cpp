@@ -74,6 +74,7 @@ void TestMessageDialog::looks()
 
     QTMessageDialog box(nullptr, "Title", "The message", QTMessageType(type));
     QCOMPARE(box.parentWidget(), nullptr);
+    QCOMPARE(box.size(), QSize(395, 141)); // before the layout's fixed sizes govern
     QCOMPARE(box.styleSheet(), dialogSheet);
     auto* text = box.findChild<QPlainTextEdit*>();
     QVERIFY(text);

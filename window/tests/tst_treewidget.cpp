@@ -122,6 +122,16 @@ void TestTreeWidget::startsEmpty()
     QCOMPARE(tree.contextMenuPolicy(), Qt::CustomContextMenu);
     QCOMPARE(tree.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(tree.font().family(), QString("Helvetica"));
+    QCOMPARE(tree.frameShape(), QFrame::Panel);
+    QCOMPARE(tree.frameShadow(), QFrame::Plain);
+    QCOMPARE(tree.lineWidth(), 1);
+    QCOMPARE(tree.sizePolicy(), QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding));
+    QVERIFY(tree.styleSheet().contains("QScrollBar:vertical") && tree.styleSheet().contains("#000044"));
+    const QString section = tree.header()->styleSheet();
+    for (const char* part : {"QHeaderView::section", "background-color: rgb(0,36,135)", "color: rgb(255,255,255)",
+                             "text-align: left", "font-weight:bold", "height:2.5em", "width:100%",
+                             "border-right: 1px solid black", "padding-left:5px", "vertical-align:top"})
+        QVERIFY2(section.contains(part), part);
     QCOMPARE(tree.getAllFriendsCount(), 0);
 }
 
@@ -301,8 +311,10 @@ void TestTreeWidget::headerTextWithCounts()
     tree.setTreeHeader("T", 15);
     QCOMPARE(tree.headerItem()->text(0), QString("T\n  Friends 3, \n  Block 1, Ignore 0"));
     QCOMPARE(tree.font().pointSize(), 15);
-    QVERIFY(tree.header()->styleSheet().contains("font-size:15pt;font-weight:bold;"));
-    QVERIFY(tree.header()->styleSheet().startsWith("QHeaderView::section {text-align: left;"));
+    QCOMPARE(tree.header()->styleSheet(),
+             QString("QHeaderView::section {text-align: left;background-color: rgb(0,36,135);color: rgb(255,255,255);"
+                     "font-size:15pt;font-weight:bold;width:100%;height:2.5em;padding-top:5px;padding-bottom:5px;"
+                     "border-width: 0px; border-right: 1px solid black;padding:0px;vertical-align:top;}"));
     QCOMPARE(tree.basePointSize() == 15, false); // the rows' base size is not changed
 }
 

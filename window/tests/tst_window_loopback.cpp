@@ -8,6 +8,7 @@
 #include "support/TestClientWindow.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
 #include <QtTest>
@@ -235,6 +236,11 @@ void TestWindowLoopback::sessionEventsAndPolling()
     // Login refused with "log in anew" (4), granted on the second login, room entered, lobby initialised.
     QTRY_COMPARE_WITH_TIMEOUT(countHandled(window, 1505), 1, 20000);
     QCOMPARE(server->Commands("CM_LOGIN").size(), 2);
+    // No hardware address: the login carries "000111"; the serial travels folded into a number.
+    for (const QJsonObject& login : server->Commands("CM_LOGIN")) {
+        QCOMPARE(login.value("strings").toArray().at(2).toString(), QString("000111"));
+        QCOMPARE(quint32(login.value("longs").toArray().at(0).toDouble()), QT_ClientWindow::foldSerial("SERIAL-0042"));
+    }
     QCOMPARE(window.reInitializedInside, QList<bool>{true});
     QCOMPARE(window.windowTitle(), QString("Quorvel Games - Window Lobby"));
     QVERIFY(!window.connectingDialog);
@@ -341,6 +347,7 @@ void TestWindowLoopback::stopInsideAModalBoxWaitsForTheOuterPoll()
     QVERIFY(window.InitializeQVLCommunications("tester", kPassword, 1, "127.0.0.1", server->Port(), "0A1B2C3D4E5F",
                                                "SERIAL-7"));
     QTRY_VERIFY_WITH_TIMEOUT(countHandled(window, 1504) == 1, 20000); // in the room
+    QCOMPARE(server->Commands("CM_LOGIN").first().value("strings").toArray().at(2).toString(), QString("0A1B2C3D4E5F"));
 
     QVERIFY(window.comm->Snd_GetPing(4343) > 0);
     QTRY_COMPARE_WITH_TIMEOUT(window.messages.size(), 2, 10000);

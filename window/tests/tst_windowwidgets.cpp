@@ -9,6 +9,7 @@
 #include "support/TestClientWindow.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <QtTest>
 
 #include <memory>
@@ -324,6 +325,16 @@ void TestWindowWidgets::chatBoxIdleWithoutChat()
     QCOMPARE(box.objectName(), QString("theTextArea"));
     QVERIFY(box.isReadOnly());
     QCOMPARE(box.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(box.styleSheet(),
+             QString("background-color:#ffffff;border: 1px solid black;vertical-align:top;margin-top:0px;"));
+    QCOMPARE(box.frameShape(), QFrame::StyledPanel);
+    QCOMPARE(box.frameShadow(), QFrame::Sunken);
+    QCOMPARE(box.lineWidth(), 1);
+    QCOMPARE(box.focusPolicy(), Qt::StrongFocus);
+    QVERIFY(box.document()->isUndoRedoEnabled());
+    QVERIFY(box.hasMouseTracking());
+    QVERIFY(box.textInteractionFlags() & Qt::TextSelectableByMouse);
+    QCOMPARE(box.font().family(), QString("Helvetica"));
     box.resize(300, 200);
     box.show();
     QVERIFY(!hasRedStroke(box.grab().toImage()));
@@ -374,8 +385,28 @@ void TestWindowWidgets::chatBoxPaintsItsControlsWhileChatting()
     box.resize(300, 200);
     box.show();
     QVERIFY(hasRedStroke(box.grab().toImage()));
+
+    // The bottom-right picture: contract while both trees are hidden, expand otherwise.
+    auto pictureShown = [&box](const QString& file) {
+        const QImage picture = QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QPoint at(box.width() - 1 - picture.width() - 24, box.height() - 1 - picture.height() - 3);
+        const QImage shot = box.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage expected = shot.copy(QRect(at, picture.size()));
+        expected.fill(Qt::white);
+        QPainter(&expected).drawImage(0, 0, picture);
+        return shot.copy(QRect(at, picture.size())) == expected;
+    };
+    window.friendsTree.hide();
+    window.chatTree.hide();
+    QVERIFY(pictureShown(":/contractLarge.png"));
+    QVERIFY(!pictureShown(":/expandLarge.png"));
+    window.friendsTree.show();
+    QVERIFY(pictureShown(":/expandLarge.png"));
+    QVERIFY(!pictureShown(":/contractLarge.png"));
+
     chatting = false;
     QVERIFY(!hasRedStroke(box.grab().toImage()));
+    QVERIFY(!pictureShown(":/expandLarge.png"));
 }
 
 void TestWindowWidgets::chatBoxCursorIsPushedOnceAndPoppedOnce()
