@@ -93,11 +93,26 @@ bool IconMacroTable::loadFromResource()
     return load(QStringLiteral(":/text/iconInfo.txt"));
 }
 
+namespace
+{
+
+// Lower case one character at a time: QString::toLower can change the length ("İ" becomes two
+// characters), and the positions found here index the original text.
+QString lowerKeepingPositions(const QString& text)
+{
+    QString lower = text;
+    for (QChar& c : lower)
+        c = c.toLower();
+    return lower;
+}
+
+} // namespace
+
 int IconMacroTable::findNext(const QString& text, int from, int* pos, int* len) const
 {
     *pos = kLastStart;
     *len = 0;
-    const QString lower = text.toLower();
+    const QString lower = lowerKeepingPositions(text);
     const QChar* data = lower.constData();
     const int size = lower.size();
     const int last = qMin(size - 1, int(kLastStart));
@@ -128,7 +143,7 @@ int IconMacroTable::findNextPlain(const QString& text, int from, int* pos, int* 
     *pos = kLastStart;
     *len = 0;
     int result = -1;
-    const QString lower = text.toLower();
+    const QString lower = lowerKeepingPositions(text);
     const int start = qMax(from, 0);
     for (auto it = m_macros.constBegin(); it != m_macros.constEnd(); ++it) {
         if (it.key().isEmpty())

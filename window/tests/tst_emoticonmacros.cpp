@@ -160,7 +160,7 @@ void TestEmoticonMacros::findNext_data()
     QTest::newRow("start 402 never") << pad400 + "  :)" << 0 << -1 << 401 << 0;
     QTest::newRow("backslash macro") << "ow :\\'(( x" << 0 << 10066 << 3 << 4;
     QTest::newRow("hat smiley over its :)") << "pir:)" << 0 << 10082 << 0 << 5;
-    QTest::newRow("dotted capital I shifts") << QString::fromUtf8("\u0130 :)") << 0 << 10001 << 3 << 2;
+    QTest::newRow("start indexes the caller's text") << QString::fromUtf8("\u0130 :)") << 0 << 10001 << 2 << 2;
 }
 
 void TestEmoticonMacros::findNext()
