@@ -797,12 +797,6 @@ const char* QVL_ClientComm::HandleGetLocalFilename(uint32_t, const char*, const 
 
 void QVL_ClientComm::Initialize_GetDirectory(uint32_t, uint32_t, const char*) {}
 
-void QVL_ClientComm::Process_GetDirectoryEntry(uint32_t tag, uint32_t to, int number, const char* path,
-                                               const char* name, int64_t fileTime)
-{
-    QVL_Comm_Api::Process_GetDirectoryEntry(tag, to, number, path, name, fileTime);
-}
-
 int QVL_ClientComm::Do_DeleteFileFrom(uint32_t tag, uint32_t requester, const char* name)
 {
     const char* directory = HandleSetFilePath(false, tag);

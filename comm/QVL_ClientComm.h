@@ -30,8 +30,6 @@ public:
     const char* HandleGetLocalFilename(uint32_t tag, const char* name, const char* description, int64_t size,
                                        uint32_t from) override;
     void Initialize_GetDirectory(uint32_t tag, uint32_t to, const char* directory) override;
-    void Process_GetDirectoryEntry(uint32_t tag, uint32_t to, int number, const char* path, const char* name,
-                                   int64_t fileTime) override;
     int HandleAutoBoot(QVL_Conn* conn, const char* reason, int code) override;
 
     // 0, or the comm error number when the start failed with a fatal comm error.
