@@ -91,8 +91,8 @@ void TestPopulationList::emptyRoomHeaders_data()
                              << QStringList{"0.png", "0.png", "", ""};
     QTest::newRow("moderated") << 2 << true << QStringList{"Moderator", "Asking", "Waiting", "Watching"}
                                << QStringList{"0.png", "0.png", "0.png", "0.png"};
-    QTest::newRow("grouping 2 without moderation") << 2 << false << QStringList{"", "", "", ""}
-                                                   << QStringList{"0.png", "0.png", "", ""};
+    QTest::newRow("grouping 2 without moderation")
+        << 2 << false << QStringList{"", "", "", ""} << QStringList{"0.png", "0.png", "", ""};
 }
 
 void TestPopulationList::emptyRoomHeaders()
@@ -135,21 +135,25 @@ void TestPopulationList::nameOrder_data()
     QTest::addColumn<QString>("second"); // added second
     QTest::addColumn<QStringList>("shown");
 
-    QTest::newRow("ann_b before Ann C") << "Ann C" << "ann_b" << QStringList{"ann_b", "Ann C"};
-    QTest::newRow("ann_b before Ann C, other order") << "ann_b" << "Ann C" << QStringList{"ann_b", "Ann C"};
-    QTest::newRow("equal ignoring case: newcomer first") << "Bob" << "BOB" << QStringList{"BOB", "Bob"};
-    QTest::newRow("prefix first") << "annabel" << "ann" << QStringList{"ann", "annabel"};
-    QTest::newRow("underscore reads as a blank") << "a b" << "a_a" << QStringList{"a_a", "a b"};
-    QTest::newRow("accented capitals fold") << QString::fromUtf8("\xc3\xa9mile") << QString::fromUtf8("\xc3\x89lise")
-                                            << QStringList{QString::fromUtf8("\xc3\x89lise"),
-                                                           QString::fromUtf8("\xc3\xa9mile")};
+    QTest::newRow("ann_b before Ann C") << "Ann C"
+                                        << "ann_b" << QStringList{"ann_b", "Ann C"};
+    QTest::newRow("ann_b before Ann C, other order") << "ann_b"
+                                                     << "Ann C" << QStringList{"ann_b", "Ann C"};
+    QTest::newRow("equal ignoring case: newcomer first") << "Bob"
+                                                         << "BOB" << QStringList{"BOB", "Bob"};
+    QTest::newRow("prefix first") << "annabel"
+                                  << "ann" << QStringList{"ann", "annabel"};
+    QTest::newRow("underscore reads as a blank") << "a b"
+                                                 << "a_a" << QStringList{"a_a", "a b"};
+    QTest::newRow("accented capitals fold")
+        << QString::fromUtf8("\xc3\xa9mile") << QString::fromUtf8("\xc3\x89lise")
+        << QStringList{QString::fromUtf8("\xc3\x89lise"), QString::fromUtf8("\xc3\xa9mile")};
     QTest::newRow("final sigma") << QString::fromUtf8("\xce\xa3\xce\xb1") << QString::fromUtf8("\xcf\x82\xce\xb2")
                                  << QStringList{QString::fromUtf8("\xce\xa3\xce\xb1"),
                                                 QString::fromUtf8("\xcf\x82\xce\xb2")};
-    QTest::newRow("outside the basic plane") << QString::fromUtf8("\xf0\x90\x90\x80z")
-                                             << QString::fromUtf8("\xf0\x90\x90\xa8y")
-                                             << QStringList{QString::fromUtf8("\xf0\x90\x90\xa8y"),
-                                                            QString::fromUtf8("\xf0\x90\x90\x80z")};
+    QTest::newRow("outside the basic plane")
+        << QString::fromUtf8("\xf0\x90\x90\x80z") << QString::fromUtf8("\xf0\x90\x90\xa8y")
+        << QStringList{QString::fromUtf8("\xf0\x90\x90\xa8y"), QString::fromUtf8("\xf0\x90\x90\x80z")};
 }
 
 void TestPopulationList::nameOrder()
@@ -240,14 +244,22 @@ void TestPopulationList::pictures_data()
     QTest::addColumn<QString>("statusPicture");
     QTest::addColumn<QString>("playerPicture");
 
-    QTest::newRow("appear offline") << 19 << 4 << "Ico__Overlay_Offline.png" << "4.png";
-    QTest::newRow("no status yet") << 0 << 4 << "Ico__Overlay_Offline.png" << "4.png";
-    QTest::newRow("status 20") << 20 << 4 << "Ico__Overlay_Online.png" << "4.png";
-    QTest::newRow("online") << 16 << 0 << "Ico__Overlay_Online.png" << "0.png";
-    QTest::newRow("busy") << 17 << 4 << "Ico__Overlay_Busy.png" << "4.png";
-    QTest::newRow("do not disturb") << 18 << 4 << "Ico__Overlay_DND.png" << "4.png";
-    QTest::newRow("icon -7") << 16 << -7 << "Ico__Overlay_Online.png" << "7.png";
-    QTest::newRow("icon 7") << 16 << 7 << "Ico__Overlay_Online.png" << "7.png";
+    QTest::newRow("appear offline") << 19 << 4 << "Ico__Overlay_Offline.png"
+                                    << "4.png";
+    QTest::newRow("no status yet") << 0 << 4 << "Ico__Overlay_Offline.png"
+                                   << "4.png";
+    QTest::newRow("status 20") << 20 << 4 << "Ico__Overlay_Online.png"
+                               << "4.png";
+    QTest::newRow("online") << 16 << 0 << "Ico__Overlay_Online.png"
+                            << "0.png";
+    QTest::newRow("busy") << 17 << 4 << "Ico__Overlay_Busy.png"
+                          << "4.png";
+    QTest::newRow("do not disturb") << 18 << 4 << "Ico__Overlay_DND.png"
+                                    << "4.png";
+    QTest::newRow("icon -7") << 16 << -7 << "Ico__Overlay_Online.png"
+                             << "7.png";
+    QTest::newRow("icon 7") << 16 << 7 << "Ico__Overlay_Online.png"
+                            << "7.png";
 }
 
 void TestPopulationList::pictures()

@@ -75,11 +75,10 @@ void TestTableIndex::tableTexts_data()
                                       << QStringLiteral("Table 5<br />  Seat 2 - bob");
     QTest::newRow("bot only") << 2 << QList<quint64>{bot, 0} << QList<bool>{true, false} << false
                               << QStringLiteral("Table 5");
-    QTest::newRow("bot and player, active")
-        << 2 << QList<quint64>{bot, 11} << QList<bool>{true, true} << true
-        << kGreen + "Table 5<br />" + kGreen + "  Seat 2 - ann</span></span>";
-    QTest::newRow("reserved id unlisted") << 2 << QList<quint64>{Seat::kReservedId, 0} << QList<bool>{false, false}
-                                          << false << QStringLiteral("Table 5");
+    QTest::newRow("bot and player, active") << 2 << QList<quint64>{bot, 11} << QList<bool>{true, true} << true
+                                            << kGreen + "Table 5<br />" + kGreen + "  Seat 2 - ann</span></span>";
+    QTest::newRow("reserved id unlisted")
+        << 2 << QList<quint64>{Seat::kReservedId, 0} << QList<bool>{false, false} << false << QStringLiteral("Table 5");
     QTest::newRow("four seats") << 4 << QList<quint64>{11, 12, 13, 14} << QList<bool>{false, false, false, false}
                                 << false
                                 << QStringLiteral("Table 5<br />  Seat 1 - ann  Seat 2 - bob<br />  Seat 3 - cat"
@@ -108,8 +107,8 @@ void TestTableIndex::tableTexts()
         seatPlayer(f.index, 5, s, occupants.at(s - 1), ready.at(s - 1));
     f.index.setTableActive(5, active);
     QCOMPARE(text(f.index, 4), expected);
-    QCOMPARE(f.index.getCountHumans(5), int(std::count_if(occupants.begin(), occupants.end(),
-                                                          [](quint64 id) { return id != 0; })));
+    QCOMPARE(f.index.getCountHumans(5),
+             int(std::count_if(occupants.begin(), occupants.end(), [](quint64 id) { return id != 0; })));
 }
 
 void TestTableIndex::namesAreEscapedOnce()

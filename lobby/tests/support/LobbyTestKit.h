@@ -21,14 +21,11 @@ public:
         index.connectMobileLobby(&lobby);
         lobby.setLobbyTables(&index);
         for (QAbstractItemModel* m : models())
-            testers.push_back(std::make_unique<QAbstractItemModelTester>(
-                m, QAbstractItemModelTester::FailureReportingMode::QtTest));
+            testers.push_back(
+                std::make_unique<QAbstractItemModelTester>(m, QAbstractItemModelTester::FailureReportingMode::QtTest));
     }
 
-    QList<QAbstractItemModel*> models()
-    {
-        return {&index, &index.pop, &index.lobbyChat, &index.tableChat};
-    }
+    QList<QAbstractItemModel*> models() { return {&index, &index.pop, &index.lobbyChat, &index.tableChat}; }
 
     QVLMobileLobby lobby;
     QVLTableIndex index;
@@ -43,7 +40,7 @@ inline PlayerItem lobbyPlayer(uint id, const char* name, ushort sortWeight = 10,
 }
 
 // Each suite runs with its own configuration and data folders, removed at the end.
-#define QVL_LOBBY_TEST_MAIN(TestClass)                                                                                \
+#define QVL_LOBBY_TEST_MAIN(TestClass)                                                                                 \
     int main(int argc, char** argv)                                                                                    \
     {                                                                                                                  \
         QTemporaryDir home;                                                                                            \
