@@ -2,6 +2,7 @@
 
 #include "ChatFontTables.h"
 #include "ChatOptionBits.h"
+#include "QVLPageBridge.h"
 #include "QVL_LobbyComm.h"
 
 using namespace ChatOptionBits;
@@ -186,4 +187,19 @@ void QVLMobileLobby::sendChatOptions()
         return;
     lobbyComm->Snd_SetChatOptions(fontKey, chatOptions);
     lobbyComm->Snd_SetChatOptions(fontKey, chatOptions);
+}
+
+void QVLMobileLobby::showMessageToUser(QTMessageType kind, QString title, QString message)
+{
+    if (kind != StandardMessage) {
+        QT_ClientWindow::showMessageToUser(kind, title, message);
+        return;
+    }
+    message.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    callPageFunction("showAlertWindow", {message, title});
+}
+
+void QVLMobileLobby::showAlertMessage(QString title, QString message)
+{
+    callPageFunction("showAlertWindow", {message, title});
 }

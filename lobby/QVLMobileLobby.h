@@ -51,6 +51,12 @@ public:
 
     void Rcv_SetChatOptions(uint32_t fontKey, uint16_t chatOptions) override;
 
+    // A standard message (kind 0) becomes a page alert, its line breaks turned into blanks; the
+    // other kinds go to the window base's dialogs.
+    void showMessageToUser(QTMessageType kind, QString title, QString message) override;
+    // The page alert: showAlertWindow(message, title).
+    void showAlertMessage(QString title, QString message);
+
     QVLTableIndex* tableIndex = nullptr;
     // The role of the current session; the window base's comm owns it. Null without a session.
     QVL_LobbyComm* lobbyComm = nullptr;

@@ -19,6 +19,7 @@
 #include <QString>
 
 class QVLMobileLobby;
+class QVL_LobbyComm;
 
 // The lobby's picture of the room's tables, shown to the pages as one row per table, and the
 // owner of the lobby's other models, which the pages reach through it.
@@ -144,6 +145,47 @@ public:
     Q_INVOKABLE void clearTableChat(int tableNum) { tableChat.clearTableChat(tableNum); }
     Q_INVOKABLE double calcNumberOfLines(int pointSize, QString chatLine, int colWidth) const;
 
+public slots:
+    // The site's status reply (split on "|") applied to the main page and the settings; returns item 0.
+    QString handleLoginStatus(QStringList statusList);
+    // Alerts, title first.
+    void publicMessage(QString title, QString message);
+    void showAlertMessage(QString title, QString message);
+
+    // Screen metrics for sizing the pages.
+    double pixelsXToInch() const;
+    double pixelsYToInch() const;
+    double pixelScreenWidth() const;
+    double pixelScreenHeight() const;
+    int getScreenHeight() const;
+    int getScreenWidth() const;
+
+    // Version, platform and the room.
+    QString getMobileVersion(int tableNum = 0) const;
+    QString getPlatformType() const;
+    QString getLobbyName() const;
+    bool isRoomRanked() const;
+    bool isRoomRated() const;
+    bool isVisible() const;
+    void updateModel();
+    QString loadListings();
+    void qLog(QString msg);
+
+    // The status text of a player, as rich text.
+    QString generateTableList(QString uname);
+
+    // The game-options page and the game at a table.
+    void saveGameOptions(int tableNum, QString pType, QVariantList bList, int option1 = 0, int option2 = 0);
+    void invokeGameOptions(int tableNum);
+
+    // The link menus.
+    void setupMenu1(QString line);
+    void setupMenu2(QString line);
+    QString getMenu1Name() const;
+    QString getMenu2Name() const;
+    QString getRemoveFriendsMenuName() const;
+
+public:
     // Members, in their order of construction.
     populationList pop;
     lobbyChatList lobbyChat;
@@ -164,6 +206,8 @@ public:
     QHash<QString, lineCommandInfo> lineCommands;
 
 private:
+    // The lobby connection of the current session, or null.
+    QVL_LobbyComm* lobbyConnection() const;
     // Rows that have a table record: the room's count, never past the list.
     int shownTables() const;
     void resetMenus();
