@@ -6,6 +6,7 @@
 #include "QVL_FriendsComm.h"
 #include "networkConnect.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDebug>
 #include <QDialog>
@@ -15,6 +16,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
@@ -135,6 +137,27 @@ QString QVLMobileFriends::loginToFriendsServer()
         first == QLatin1String("loginFailure"))
         return first;
     return QStringLiteral("okay");
+}
+
+bool QVLMobileFriends::relogin()
+{
+    if (!getUsernamePassword(false)) {
+        showLoginMenuOnly();
+        return false;
+    }
+    if (connectToServer(userName, password))
+        return true;
+    loggedIn = false;
+    showLoginMenuOnly();
+    return false;
+}
+
+void QVLMobileFriends::showLoginMenuOnly()
+{
+    menuBar()->clear();
+    QMenu* menu = menuBar()->addMenu(QStringLiteral("&Friends"));
+    loginAction = menu->addAction(QStringLiteral("&Login"));
+    connect(loginAction, &QAction::triggered, this, &QVLMobileFriends::relogin);
 }
 
 bool QVLMobileFriends::getUsernamePassword(bool)

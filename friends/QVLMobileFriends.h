@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAction;
 class QEventLoop;
 class QVL_FriendsComm;
 class networkConnect;
@@ -24,8 +25,6 @@ public:
     explicit QVLMobileFriends(QWidget* parent = nullptr);
     ~QVLMobileFriends() override;
 
-    // The login: dialog, friends connection, site status request and the wait for both.
-    QString loginToFriendsServer();
     bool getUsernamePassword(bool unused);
     bool connectToServer(QString nick, QString password);
     QStringList initializeFriendsConnection(QString gameName, QString version, QString machineId);
@@ -51,11 +50,17 @@ public:
     bool disconnected = false;
     QString macId;
     QPointer<QObject> qmlRoot;
+    QAction* loginAction = nullptr;
 
     static const char* const friendsPortKey;
     static const char* const friendsPortEnv;
 
 public slots:
+    // The login: dialog, friends connection, site status request and the wait for both.
+    QString loginToFriendsServer();
+    // Dialog and connection only, for the window's own "&Login" menu item.
+    bool relogin();
+    void Initialize() { loggedIn = false; }
     QString macID() const { return macId; }
     void logout();
     void stopandclose();
@@ -148,6 +153,7 @@ private:
     void callPage(const char* function, const QVariant& first, const QVariant& second);
     void writeSystemOptionProperties(uint32_t values);
     void wakeLoginWait();
+    void showLoginMenuOnly();
 
     QByteArray nickFromId;           // what Get_PlayerNickFromId handed out last
     QEventLoop* loginWait = nullptr; // the login's wait for the friends server, while it runs

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -146,6 +147,7 @@ private slots:
     void listReports();
     void windowEvents();
     void nothingWithoutAComm();
+    void reloginConnectsWithoutWaiting();
 
 private:
     void startServer(const QByteArray& scenario);
@@ -661,6 +663,26 @@ void TestFriendsWindow::nothingWithoutAComm()
     QCOMPARE(root.property("systemShowOnlyOnline"), QVariant(false));
     QCOMPARE(window.getFriendServerPort(), ushort(1999));
     QCOMPARE(window.getFriendServerAddress(), QString("127.0.0.1"));
+}
+
+void TestFriendsWindow::reloginConnectsWithoutWaiting()
+{
+    startServer(grantingScenario());
+    FriendsWindow window;
+    answerLoginDialog(false);
+    QVERIFY(!window.relogin());
+    QCOMPARE(window.menuBar()->actions().size(), 1);
+    QCOMPARE(window.menuBar()->actions().first()->text(), QString("&Friends"));
+    QVERIFY(window.loginAction);
+    QCOMPARE(window.loginAction->text(), QString("&Login"));
+
+    // The menu item runs the dialog again; this time the connection starts and no site request follows.
+    answerLoginDialog(true);
+    window.loginAction->trigger();
+    QVERIFY(window.friendsComm);
+    QTRY_VERIFY_WITH_TIMEOUT(window.loggedIn, 10000);
+    QVERIFY(site->requests().isEmpty());
+    window.logout();
 }
 
 int main(int argc, char** argv)
