@@ -113,6 +113,13 @@ void answerLoginDialog(bool accept, bool save = true, QString nick = kNick, QStr
     timer->start(20);
 }
 
+// Delivers a window event at once, as the event loop would after the poll.
+template <typename Event, typename... Args> bool deliver(QWidget& window, Args... args)
+{
+    Event event(args...);
+    return QCoreApplication::sendEvent(&window, &event);
+}
+
 QList<int> shortsOf(const QList<QJsonObject>& commands, int index)
 {
     QList<int> values;
@@ -619,11 +626,11 @@ void TestFriendsWindow::windowEvents()
     window.setQMLInterface(&root);
     QVERIFY(root.calls.isEmpty());
 
-    QVERIFY(QCoreApplication::sendEvent(&window, new QVLFileTransferErrorEvent(7, "match.txt")));
-    QVERIFY(QCoreApplication::sendEvent(&window, new QVLFileTransferCompleteEvent(3, "log.txt")));
-    QVERIFY(QCoreApplication::sendEvent(&window, new QVLShowMessageBoxEvent("Hello there", "From Tarquel")));
-    QVERIFY(QCoreApplication::sendEvent(&window, new QVLStartLobbyEvent));
-    QVERIFY(QCoreApplication::sendEvent(&window, new QVLShowWhiteMessageEvent("White text", "White caption")));
+    QVERIFY(deliver<QVLFileTransferErrorEvent>(window, 7, "match.txt"));
+    QVERIFY(deliver<QVLFileTransferCompleteEvent>(window, 3, "log.txt"));
+    QVERIFY(deliver<QVLShowMessageBoxEvent>(window, "Hello there", "From Tarquel"));
+    QVERIFY(deliver<QVLStartLobbyEvent>(window));
+    QVERIFY(deliver<QVLShowWhiteMessageEvent>(window, "White text", "White caption"));
     QCOMPARE(root.calls,
              QStringList({"showAlertWindow(Error with file: match.txt|Error at Table 7)",
                           "showAlertWindow(File transfer complete for : log.txt|File Transfer Complete)",
@@ -631,7 +638,7 @@ void TestFriendsWindow::windowEvents()
 
     // A flag message is the red dialog, never the alert.
     root.calls.clear();
-    QVERIFY(QCoreApplication::sendEvent(&window, new QVLFlagMessageEvent("Red text", "Red caption")));
+    QVERIFY(deliver<QVLFlagMessageEvent>(window, "Red text", "Red caption"));
     QVERIFY(root.calls.isEmpty());
     QTMessageDialog* red = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
