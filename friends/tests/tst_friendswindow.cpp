@@ -12,6 +12,7 @@
 #include "QVL_FriendsComm.h"
 #include "QVL_TestServer.h"
 #include "SitePaths.h"
+#include "networkConnect.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -276,6 +277,10 @@ void TestFriendsWindow::loginResults()
     QCOMPARE(request.formValue("mc"), QString());
     QCOMPARE(request.formValue("id"), QString("0"));
     QVERIFY(!server->Commands("CM_LOGIN").isEmpty());
+
+    // Every result but the time-out came after the site's reply, the late one of the refused login included.
+    if (waitLimitMs == 40000)
+        QCOMPARE(window.siteConnection->replyText(), QString(siteReply.status == 200 ? siteReply.body : QByteArray()));
 
     // A refused login is stopped by the posted disconnect; the others keep or lose the comm at once.
     if (!commKept)
@@ -668,8 +673,14 @@ void TestFriendsWindow::nothingWithoutAComm()
     window.setMySystemOptions("menuShowOnlyOnline", true);
     QCOMPARE(window.systemOptions, 0u);
     QCOMPARE(root.property("systemShowOnlyOnline"), QVariant(false));
+    // The friends server is the site's host, on port 1999 unless configured otherwise.
     QCOMPARE(window.getFriendServerPort(), ushort(1999));
     QCOMPARE(window.getFriendServerAddress(), QString("127.0.0.1"));
+    settings.setAnyValue(QVLMobileFriends::friendsPortKey, 2100);
+    QCOMPARE(window.getFriendServerPort(), ushort(2100));
+    qputenv(QVLMobileFriends::friendsPortEnv, "2200");
+    QCOMPARE(window.getFriendServerPort(), ushort(2200));
+    settings.setAnyValue(QVLMobileFriends::friendsPortKey, 1999);
 }
 
 void TestFriendsWindow::reloginConnectsWithoutWaiting()
