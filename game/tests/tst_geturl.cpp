@@ -4,6 +4,8 @@
 #include "FakeSite.h"
 #include "ProbeGame.h"
 
+#include <QFile>
+#include <QPixmap>
 #include <QTest>
 
 #include <cstring>
@@ -20,6 +22,7 @@ private slots:
     void errorReplyGivesItsBody();
     void stalledServerReturnsWithinTheLimit();
     void refusedConnection();
+    void pictureFromTheWeb();
 
 private:
     FakeSite site;
@@ -105,6 +108,18 @@ void TestGetUrl::refusedConnection()
     char buffer[8] = "xxxxxxx";
     QCOMPARE(game.GetURL(url + "x", buffer, 8), 0);
     QCOMPARE(buffer[0], '\0');
+}
+
+void TestGetUrl::pictureFromTheWeb()
+{
+    QFile xpm(QStringLiteral(":/res/5000"));
+    QVERIFY(xpm.open(QIODevice::ReadOnly));
+    site.setReply("/pic.xpm", FakeSiteReply::text(xpm.readAll()));
+    ProbeGame game;
+    const QPixmap pic = game.LoadURLPic(site.baseUrl() + "pic.xpm", 0xFF00FF);
+    QCOMPARE(pic.size(), QSize(6, 4));
+    QCOMPARE(qAlpha(pic.toImage().convertToFormat(QImage::Format_ARGB32).pixel(0, 0)), 0);
+    QVERIFY(game.LoadURLPic(site.baseUrl() + "nowhere", -1).isNull());
 }
 
 QTEST_MAIN(TestGetUrl)
