@@ -4,6 +4,7 @@
 #include "FakeHost.h"
 #include "ProbeGame.h"
 #include "QVLImageProvider.h"
+#include "QVLPageBridge.h"
 #include "QVL_LobbyComm.h"
 #include "ScriptedPrompter.h"
 
@@ -33,6 +34,7 @@ private slots:
     void pinochleMarksTheDialogBusy();
     void handHistoryFillsTheModelFirst();
     void lobbySwitchesGoToTheHost();
+    void tableOptionsPage();
 
     void playerInformation();
     void addChatEscapesAndShowsNoIcon();
@@ -199,6 +201,16 @@ void TestGameBridges::lobbySwitchesGoToTheHost()
     game->setMinPlayersToStart(3);
     QCOMPARE(host.calls, QStringList({"setBotsAvailable(true)", "setMinPlayersToStart(3)"}));
     QVERIFY(calls().isEmpty());
+}
+
+void TestGameBridges::tableOptionsPage()
+{
+    // A two-seat table with A and B, padded to four seats by the table index.
+    showTableOptionsOnPage(root.get(), 6, "A", {"A", "B", "", ""}, {0x1, 0x6, 0, 0});
+    QCOMPARE(calls(), QStringList{R"(showTableOptions["Table Options",6,"A",["A","B","",""],[1,6,0,0]])"});
+    // A shorter word list gives 0 for the seats it lacks.
+    showTableOptionsOnPage(root.get(), 2, "me", {"me", "x"}, {3});
+    QCOMPARE(calls().last(), QStringLiteral(R"(showTableOptions["Table Options",2,"me",["me","x"],[3,0]])"));
 }
 
 void TestGameBridges::playerInformation()
