@@ -217,7 +217,9 @@ quint64 QVLTableIndex::useridAtTableSeat(int tableNumber, int seat) const
 int QVLTableIndex::getSeatNumber(int tableNumber, quint64 pID) const
 {
     const Table* t = table(tableNumber);
-    return t ? t->getSeatNumber(pID == 0 ? myUserId() : pID) : 0;
+    const quint64 id = pID == 0 ? myUserId() : pID;
+    // Without a connection my id is 0, which is an empty seat and not me.
+    return t && id != 0 ? t->getSeatNumber(id) : 0;
 }
 
 bool QVLTableIndex::isUseridAtTable(int tableNumber, quint64 id) const
