@@ -99,6 +99,9 @@ void tst_QVLSiteIndex::cleanupTestCase()
     QVERIFY(traces->linesContaining(password).isEmpty());
     QVERIFY(traces->linesContaining(QString::fromLatin1(QUrl::toPercentEncoding(password))).isEmpty());
     traces.reset();
+    // The settings file and the password's key file go with their folder.
+    delete configHome;
+    configHome = nullptr;
 }
 
 // Each row as "index|gamename|roomname|gametype|ipaddress|roomtype|numpeople|roomparams", read through the roles.
