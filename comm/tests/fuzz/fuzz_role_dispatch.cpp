@@ -54,12 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
         QVL_Comm_Debug = -1; // the diagnostics would only slow the run down
-        // Received (and deleted) files live under the data folder: one of the run's own, removed at exit.
-        static char home[] = "/tmp/qvl-fuzz-roles-XXXXXX";
-        if (!mkdtemp(home))
-            std::abort();
-        setenv("XDG_DATA_HOME", home, 1);
-        std::atexit([] { std::filesystem::remove_all(home); });
+        // Received (and deleted) files live under the data folder: one of the run's own in the
+        // working folder (the build tree under CTest), never the user's.
+        const std::filesystem::path home = std::filesystem::current_path() / "fuzz_role_dispatch-home";
+        std::filesystem::create_directories(home);
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
         return true;
     }();
     (void)ready;
