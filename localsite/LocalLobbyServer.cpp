@@ -316,9 +316,13 @@ void LocalLobbyServer::MatchCommand(QVL_Cmd* cmd, Member& m)
     case CM_MATCH_QUERY: {
         if (!cmd->GetCommand_LW(id, &value, &table))
             return;
-        // Always answered, with an empty list when nothing is stored for the asking member.
+        // Always answered. The client passes a query answer on to the game only when it carries a list,
+        // and an empty list reaches it as none; so "nothing stored" is one key of zeros, which names no
+        // player and matches no pair: seat 1 then opens the match-start panel.
         const int width = m_Config.options.contains("MULTITABLEON") ? 3 : 2;
-        const QVector<uint32_t> keys = m_Matches->keysOf(m.id, width);
+        QVector<uint32_t> keys = m_Matches->keysOf(m.id, width);
+        if (keys.isEmpty())
+            keys.fill(0, width);
         Send(m, [&](QVL_Cmd* c) {
             c->SetCommand_LALW(CM_MATCH_QUERY_REPLY, value, uint16_t(keys.size()), keys.constData(), table);
         });
