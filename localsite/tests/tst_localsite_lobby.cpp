@@ -25,8 +25,14 @@ public:
 };
 
 struct Player {
+    ~Player()
+    {
+        if (loop)
+            loop->remove(comm.get());
+    }
     LobbyRecorder cb;
     std::unique_ptr<QVL_LobbyComm> comm{new QVL_LobbyComm(&cb)};
+    LocalSiteLoop* loop = nullptr; // polls the comm until the player goes
     uint32_t id() const { return comm->GetMyId(); }
 };
 } // namespace
@@ -54,6 +60,7 @@ class TestLocalSiteLobby : public QObject
     void enter(Player& p, const char* nick, int room, const char* password = "pw")
     {
         m_Loop->add(p.comm.get());
+        p.loop = m_Loop.get();
         QCOMPARE(p.comm->InitComm(nick, password, 1, "127.0.0.1", m_Site->Room(room).Port(), "0A1B2C3D4E5F", 7), 0);
         QVERIFY(m_Loop->until([&] { return p.cb.log.count("InitializeLobby") > 0; }));
         p.comm->Snd_Ask2EnterRoom(0);
@@ -63,6 +70,7 @@ class TestLocalSiteLobby : public QObject
     void leave(Player& p)
     {
         m_Loop->remove(p.comm.get());
+        p.loop = nullptr;
         p.comm.reset();
     }
 
@@ -280,6 +288,7 @@ private slots:
         QCOMPARE(m_Site->Accounts().count(), 1);
         Player impostor;
         m_Loop->add(impostor.comm.get());
+        impostor.loop = m_Loop.get();
         impostor.comm->InitComm("ALICE", "wrong", 1, "127.0.0.1", m_Site->Room(kSocial).Port(), "0A1B2C3D4E5F", 7);
         QVERIFY(m_Loop->until([&] { return impostor.cb.log.count("Msg_Disconnect") > 0; }));
         QCOMPARE(impostor.cb.log.last("Msg_Disconnect")->toString(),
