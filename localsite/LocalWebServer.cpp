@@ -146,8 +146,15 @@ void LocalWebServer::Routes()
             return text(res, "missing fields", 400);
         uint32_t id = 0;
         const LocalAccounts::Result r = m_Accounts->login(QString::fromUtf8(un), pw, &id);
-        if (r != LocalAccounts::Result::Granted && r != LocalAccounts::Result::Registered)
+        {
+            // A new login ends the session the request came with, whatever its outcome.
+            QMutexLocker lock(&m_Mutex);
+            m_Sessions.remove(cookieValue(req));
+        }
+        if (r != LocalAccounts::Result::Granted && r != LocalAccounts::Result::Registered) {
+            res.set_header("Set-Cookie", (QByteArray(kCookie) + "=; Path=/; Max-Age=0").toStdString());
             return text(res, "LoginFailure");
+        }
         const QByteArray token = newToken();
         {
             QMutexLocker lock(&m_Mutex);
