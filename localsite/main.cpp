@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -20,9 +21,11 @@ uint16_t portOption(const QCommandLineParser& p, const QString& name, bool* ok)
     return uint16_t(v);
 }
 
-void quitOnSignal(int)
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int)
 {
-    QCoreApplication::quit();
+    stopRequested = 1; // only a flag here; the event loop notices it
 }
 } // namespace
 
@@ -78,7 +81,13 @@ int main(int argc, char** argv)
         std::printf("%s\n", qPrintable(line));
     std::printf("site URL for the client: QVL_SITE_URL=%s\n", qPrintable(site.SiteUrl()));
     std::fflush(stdout);
-    std::signal(SIGINT, quitOnSignal);
-    std::signal(SIGTERM, quitOnSignal);
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+    QTimer stopCheck;
+    QObject::connect(&stopCheck, &QTimer::timeout, &app, [] {
+        if (stopRequested)
+            QCoreApplication::quit();
+    });
+    stopCheck.start(100);
     return app.exec();
 }
