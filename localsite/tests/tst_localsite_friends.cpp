@@ -80,6 +80,12 @@ private slots:
         QVERIFY(alice.comm->Get_Permissions() & 0x20); // private chat
         QCOMPARE(alice.comm->Get_Permissions() & 0x8000000, 0u);
         QVERIFY(Seen(alice.cb.log, "Msg_StartLobby"));
+        // Chat and system options come back to their sender.
+        alice.comm->Snd_SetChatOptions(0x123456, 0x30);
+        alice.comm->Snd_SystemOptions(0x20000, 1);
+        QVERIFY(m_Loop->until([&] {
+            return Seen(alice.cb.log, "Rcv_SetChatOptions(1193046, 48)") && Seen(alice.cb.log, "Rcv_SystemOptions(131072, 1)");
+        }));
     }
 
     void listsPresenceAndTheirPersistence()

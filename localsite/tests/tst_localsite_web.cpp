@@ -147,6 +147,25 @@ private slots:
         QCOMPARE(fetch(m_Site->SiteUrl() + "games/testBGBlitz2a.php?timer=1").second, r.second);
     }
 
+    void engineRequestThroughTheRelayPath()
+    {
+        // The bot sends its request percent-encoded as the query value.
+        const QByteArray request =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><TutorRequest><attr name='noise' value='0.00'/><attr "
+            "name='cubeful' value='true'/>\t\t<attr name='gammons' value='on'/><attr name='backgammons' value='on'/>"
+            "<attr name='noOfMoves' value='3'/><attr name='ply' value='2'/>\t\t<position><dice red='3' green='1'/>"
+            "<score red='0' green='0'/><attr name='matchLength' value='3'/><attr name='whosOn' value='green'/>\t\t"
+            "<attr name='crawford' value='false'/><attr name='usecube' value='true'/><attr name='jacoby' "
+            "value='false'/><attr name='beaver' value='false'/>\t\t<attr name='board'><board cube='1' "
+            "cubeowner='none'><points>-2,0,0,0,0,5,0,3,0,0,0,-5,5,0,0,0,-3,0,-5,0,0,0,0,2</points><bar red='0' "
+            "green='0'/><off red='0' green='0'/></board></attr></position></TutorRequest>";
+        const auto r = fetch(m_Site->SiteUrl() + "games/getBGBlitz.php?query=" +
+                             QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(request))) + "&timer=2");
+        QCOMPARE(r.first, 200);
+        QVERIFY2(r.second.startsWith("<TutorResult><move rank=\"1\"><movePart from=\""), r.second.constData());
+        QVERIFY(r.second.endsWith("</TutorResult>"));
+    }
+
     void badRequests_data()
     {
         QTest::addColumn<QString>("path");
