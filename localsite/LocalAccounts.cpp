@@ -39,9 +39,9 @@ bool LocalAccounts::validNick(const QString& nick)
 QByteArray LocalAccounts::hashPassword(const QByteArray& password, const QByteArray& salt, int iterations)
 {
     QByteArray out(kHashBytes, '\0');
-    if (PKCS5_PBKDF2_HMAC(password.constData(), password.size(), reinterpret_cast<const unsigned char*>(salt.constData()),
-                          salt.size(), iterations, EVP_sha256(), kHashBytes,
-                          reinterpret_cast<unsigned char*>(out.data())) != 1)
+    if (PKCS5_PBKDF2_HMAC(password.constData(), password.size(),
+                          reinterpret_cast<const unsigned char*>(salt.constData()), salt.size(), iterations,
+                          EVP_sha256(), kHashBytes, reinterpret_cast<unsigned char*>(out.data())) != 1)
         return QByteArray();
     return out;
 }

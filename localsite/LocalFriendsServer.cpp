@@ -292,12 +292,16 @@ void LocalFriendsServer::Chat(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
         Member* t = FindMember(target);
         if (!t || !t->entered)
             return;
-        if (target != m.id && (Blocks(target, m.id) || Blocks(m.id, target) || m_Store->Of(target).ignored.contains(m.id)))
+        if (target != m.id &&
+            (Blocks(target, m.id) || Blocks(m.id, target) || m_Store->Of(target).ignored.contains(m.id)))
             return;
-        Send(*t, [&](QVL_Cmd* c) {
-            c->SetCommand_2SX3L2W(CM_FRIENDS_CHAT, m.nick.constData(), line.constData(), date, key, m.id, font,
-                                  m.sortWeight, m.icon);
-        }, m.id, kind, key);
+        Send(
+            *t,
+            [&](QVL_Cmd* c) {
+                c->SetCommand_2SX3L2W(CM_FRIENDS_CHAT, m.nick.constData(), line.constData(), date, key, m.id, font,
+                                      m.sortWeight, m.icon);
+            },
+            m.id, kind, key);
     };
     switch (kind) {
     case BT_DIRECT: {
@@ -380,8 +384,8 @@ void LocalFriendsServer::AddToConvo(QVL_Cmd* cmd, Member& m)
         return;
     auto join = [&](Member& to, const Member& about) {
         Send(to, [&](QVL_Cmd* c) {
-            c->SetCommand_S3L3W(CM_ADD_TO_CONVO, about.nick.constData(), about.id, convo, 0, BT_CONVO,
-                                about.sortWeight, about.icon);
+            c->SetCommand_S3L3W(CM_ADD_TO_CONVO, about.nick.constData(), about.id, convo, 0, BT_CONVO, about.sortWeight,
+                                about.icon);
         });
     };
     for (uint32_t id : members) {
@@ -401,7 +405,8 @@ void LocalFriendsServer::LeaveConvo(uint32_t convo, uint32_t id)
         return;
     for (uint32_t other : *it)
         if (Member* o = FindMember(other))
-            Send(*o, [&](QVL_Cmd* c) { c->SetCommand_2LW(CM_LEAVE_CHAT, id, convo, BT_CONVO); }, id, BT_CONVO, convo);
+            Send(
+                *o, [&](QVL_Cmd* c) { c->SetCommand_2LW(CM_LEAVE_CHAT, id, convo, BT_CONVO); }, id, BT_CONVO, convo);
     if (it->size() < 2)
         m_Convos.erase(it);
 }
@@ -417,7 +422,8 @@ void LocalFriendsServer::Leave(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
         return LeaveConvo(chat, m.id);
     if (Member* peer = FindMember(chat))
         if (peer->entered && peer->id != m.id)
-            Send(*peer, [&](QVL_Cmd* c) { c->SetCommand_2LW(CM_LEAVE_CHAT, m.id, chat, 0); }, m.id, BT_DIRECT, chat);
+            Send(
+                *peer, [&](QVL_Cmd* c) { c->SetCommand_2LW(CM_LEAVE_CHAT, m.id, chat, 0); }, m.id, BT_DIRECT, chat);
 }
 
 void LocalFriendsServer::OnCommand(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)

@@ -30,7 +30,8 @@ void LocalFriendsStore::load()
         Lists l;
         for (const QJsonValue& f : o.value(QStringLiteral("friends")).toArray()) {
             const QJsonObject e = f.toObject();
-            l.friends.insert(uint32_t(e.value(QStringLiteral("id")).toDouble()), e.value(QStringLiteral("group")).toString());
+            l.friends.insert(uint32_t(e.value(QStringLiteral("id")).toDouble()),
+                             e.value(QStringLiteral("group")).toString());
         }
         for (const QJsonValue& b : o.value(QStringLiteral("blocked")).toArray())
             l.blocked.insert(uint32_t(b.toDouble()));

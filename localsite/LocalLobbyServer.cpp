@@ -287,9 +287,8 @@ void LocalLobbyServer::RandomNumbers(QVL_Cmd* cmd, Member& m)
     QVector<uint32_t> numbers(n);
     for (uint32_t& v : numbers)
         v = QRandomGenerator::system()->generate();
-    Send(m, [&](QVL_Cmd* c) {
-        c->SetCommand_3LAL(CM_HERE_ARE_RANDOM_NUMBERS, table, m.id, tag, n, numbers.constData());
-    });
+    Send(m,
+         [&](QVL_Cmd* c) { c->SetCommand_3LAL(CM_HERE_ARE_RANDOM_NUMBERS, table, m.id, tag, n, numbers.constData()); });
 }
 
 void LocalLobbyServer::MatchCommand(QVL_Cmd* cmd, Member& m)
@@ -308,7 +307,8 @@ void LocalLobbyServer::MatchCommand(QVL_Cmd* cmd, Member& m)
         match.ids = idList(count, ids);
         match.word2 = w2;
         match.word3 = w3;
-        match.data = QByteArray(data ? data : "", data ? int(qMin<uint32_t>(length, LocalMatchStore::kMaxData + 1)) : 0);
+        match.data =
+            QByteArray(data ? data : "", data ? int(qMin<uint32_t>(length, LocalMatchStore::kMaxData + 1)) : 0);
         if (!names(match.ids, m.id) || !m_Matches->save(match))
             Trace("[%s] match of %s not stored", qPrintable(Name()), m.nick.constData());
         return;
@@ -337,10 +337,13 @@ void LocalLobbyServer::MatchCommand(QVL_Cmd* cmd, Member& m)
         LocalMatchStore::Match match;
         if (!m_Matches->find(key, &match))
             match = LocalMatchStore::Match{key, 0, 0, QByteArray()};
-        ToTable(table, [&](QVL_Cmd* c) {
-            c->SetCommand_BAL3W(CM_RESTORE_MATCH, uint32_t(match.data.size()), match.data.constData(),
-                                uint16_t(match.ids.size()), match.ids.constData(), table, match.word2, match.word3);
-        }, 0);
+        ToTable(
+            table,
+            [&](QVL_Cmd* c) {
+                c->SetCommand_BAL3W(CM_RESTORE_MATCH, uint32_t(match.data.size()), match.data.constData(),
+                                    uint16_t(match.ids.size()), match.ids.constData(), table, match.word2, match.word3);
+            },
+            0);
         return;
     }
     case CM_MATCH_CANCELLED:
@@ -422,15 +425,18 @@ void LocalLobbyServer::TableRelay(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
     }
     case CM_PLAYER_TABLE_BOOT:
         if (cmd->GetCommand_LW(id, &l1, &w1) && ValidTable(w1) && PositionOf(w1, m.id) != 0)
-            ToTable(w1, [&](QVL_Cmd* c) { c->SetCommand_LW(id, l1, w1); }, m.id);
+            ToTable(
+                w1, [&](QVL_Cmd* c) { c->SetCommand_LW(id, l1, w1); }, m.id);
         return;
     case CM_TABLE_CHAT_LEN:
         if (cmd->GetCommand_3L(id, &l1, &l2, &l3) && ValidTable(int(l1)) && PositionOf(int(l1), m.id) != 0)
-            ToTable(int(l1), [&](QVL_Cmd* c) { c->SetCommand_3L(id, l1, m.id, l3); }, m.id);
+            ToTable(
+                int(l1), [&](QVL_Cmd* c) { c->SetCommand_3L(id, l1, m.id, l3); }, m.id);
         return;
     case CM_GAG_TABLE:
         if ((m.permissions & 0x1000) && cmd->GetCommand_2L(id, &l1, &l2) && ValidTable(int(l1)))
-            ToTable(int(l1), [&](QVL_Cmd* c) { c->SetCommand_2L(id, l1, l2); }, m.id);
+            ToTable(
+                int(l1), [&](QVL_Cmd* c) { c->SetCommand_2L(id, l1, l2); }, m.id);
         return;
     case CM_SET_CHAIR:
         if (cmd->GetCommand_2LW(id, &l1, &l2, &w1) && ValidTable(w1) && PositionOf(w1, m.id) != 0)

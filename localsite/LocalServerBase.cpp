@@ -112,8 +112,8 @@ bool LocalServerBase::Send(Member& m, const Fill& fill, uint32_t from, uint8_t k
 void LocalServerBase::Refuse(QVL_Conn* conn, const QByteArray& nick, const char* text)
 {
     InitPacketTo(m_pOutPacket, conn->m_PlayerId, BT_DIRECT, nullptr, 0);
-    m_pOutPacket->NewCommand()->SetCommand_3S3L3W(CM_GRANT_LOGIN, nick.constData(), text, LobbyName().constData(),
-                                                  0, 0, 2, 0, 0, 0);
+    m_pOutPacket->NewCommand()->SetCommand_3S3L3W(CM_GRANT_LOGIN, nick.constData(), text, LobbyName().constData(), 0, 0,
+                                                  2, 0, 0, 0);
     conn->SendPacketHere(m_pOutPacket);
     m_pOutPacket->Reset();
     CloseLater(conn);
@@ -146,7 +146,8 @@ void LocalServerBase::HandleLogin(QVL_Cmd* cmd, QVL_Conn* conn)
     if (Member* old = FindMember(id)) {
         // The same member again: the newer login wins.
         QVL_Conn* oldConn = old->conn;
-        Send(*old, [](QVL_Cmd* c) { c->SetCommand_2S(CM_DISCONNECT, "You have logged in again elsewhere.", "Logging Out"); });
+        Send(*old,
+             [](QVL_Cmd* c) { c->SetCommand_2S(CM_DISCONNECT, "You have logged in again elsewhere.", "Logging Out"); });
         Drop(oldConn);
         CloseLater(oldConn);
     }

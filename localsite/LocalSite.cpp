@@ -124,7 +124,7 @@ QStringList LocalSite::PortLines() const
                      .arg(room->Port())
                      .arg(QString::fromLatin1(room->Config().options))
                      .arg(room->Config().lobbyType, 0, 16);
-    lines << QStringLiteral("bot relay: %1").arg(m_Relay && m_Relay->usesGnubg() ? QStringLiteral("gnubg")
-                                                                                   : QStringLiteral("rules core"));
+    lines << QStringLiteral("bot relay: %1")
+                 .arg(m_Relay && m_Relay->usesGnubg() ? QStringLiteral("gnubg") : QStringLiteral("rules core"));
     return lines;
 }

@@ -5,8 +5,8 @@
 
 #include <QMutexLocker>
 
-#include <algorithm>
 #include <QRandomGenerator>
+#include <algorithm>
 
 #include <httplib.h>
 
@@ -187,13 +187,13 @@ void LocalWebServer::Routes()
     s.Get("/games/testBGBlitz2a.php", alive);
     auto engine = [this](const httplib::Request& req, httplib::Response& res) {
         LocalBotRelay::Request r;
-        if (!req.has_param("query") || !LocalBotRelay::parse(QByteArray::fromStdString(req.get_param_value("query")), &r))
+        if (!req.has_param("query") ||
+            !LocalBotRelay::parse(QByteArray::fromStdString(req.get_param_value("query")), &r))
             return text(res, "bad request", 400);
         text(res, m_Relay->answer(r));
     };
     s.Get("/games/getBGBlitz.php", engine);
     s.Get("/games/getBGBlitz2.php", engine);
-    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        text(res, "error", 500);
-    });
+    s.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) { text(res, "error", 500); });
 }

@@ -38,12 +38,12 @@ int main(int argc, char** argv)
         "Local stand-in for the Quorvel site on 127.0.0.1. It serves only what the client speaks. Port 0 takes a "
         "free port; the ports taken are printed."));
     p.addHelpOption();
-    const QString defaultData =
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString defaultData = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     p.addOptions({
         {QStringLiteral("data"), QStringLiteral("Data folder (accounts, stored matches, friend lists)."),
          QStringLiteral("dir"), defaultData},
-        {QStringLiteral("web-port"), QStringLiteral("Web server port."), QStringLiteral("port"), QStringLiteral("8080")},
+        {QStringLiteral("web-port"), QStringLiteral("Web server port."), QStringLiteral("port"),
+         QStringLiteral("8080")},
         {QStringLiteral("friends-port"), QStringLiteral("Friends server port."), QStringLiteral("port"),
          QStringLiteral("1999")},
         {QStringLiteral("bots-port"), QStringLiteral("Lobby port of the bot room."), QStringLiteral("port"),
@@ -54,7 +54,8 @@ int main(int argc, char** argv)
          QStringLiteral("2003")},
         {QStringLiteral("staff"), QStringLiteral("Give this nick staff rights (moderation menus)."),
          QStringLiteral("nick")},
-        {QStringLiteral("no-gnubg"), QStringLiteral("Answer the bot from the rules core even when gnubg is installed.")},
+        {QStringLiteral("no-gnubg"),
+         QStringLiteral("Answer the bot from the rules core even when gnubg is installed.")},
     });
     p.process(app);
     bool ok = true;

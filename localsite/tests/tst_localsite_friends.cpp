@@ -84,7 +84,8 @@ private slots:
         alice.comm->Snd_SetChatOptions(0x123456, 0x30);
         alice.comm->Snd_SystemOptions(0x20000, 1);
         QVERIFY(m_Loop->until([&] {
-            return Seen(alice.cb.log, "Rcv_SetChatOptions(1193046, 48)") && Seen(alice.cb.log, "Rcv_SystemOptions(131072, 1)");
+            return Seen(alice.cb.log, "Rcv_SetChatOptions(1193046, 48)") &&
+                   Seen(alice.cb.log, "Rcv_SystemOptions(131072, 1)");
         }));
     }
 
@@ -99,21 +100,26 @@ private slots:
         const QString aliceAdded = QStringLiteral("Rcv_FriendAdd(%1, \"alice\", \"Friend\", 16").arg(alice.id());
         QVERIFY(m_Loop->until([&] { return Seen(alice.cb.log, bobAdded) && Seen(bob.cb.log, aliceAdded); }));
         alice.comm->Snd_Ask2AddFriend("nobody", "Pals");
-        QVERIFY(m_Loop->until([&] { return Seen(alice.cb.log, "Msg_ShowMessageBox(\"There is no other member named nobody.\""); }));
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(alice.cb.log, "Msg_ShowMessageBox(\"There is no other member named nobody.\""); }));
 
         // Presence goes to the friends who have the member on their list.
         const uint32_t bobId = bob.id();
         logout(bob);
-        QVERIFY(m_Loop->until([&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 0, 0)").arg(bobId)); }));
+        QVERIFY(
+            m_Loop->until([&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 0, 0)").arg(bobId)); }));
         Friend bob2;
         login(bob2, "bob");
-        QVERIFY(m_Loop->until([&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 16, 0)").arg(bobId)) > 0; }));
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 16, 0)").arg(bobId)) > 0; }));
         bob2.comm->Snd_SetMyStatus(CS_BUSY);
-        QVERIFY(m_Loop->until([&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 17, 0)").arg(bobId)) > 0; }));
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 17, 0)").arg(bobId)) > 0; }));
         QCOMPARE(bob2.comm->Get_MyOnlineStatus(), int(CS_BUSY));
         // Appearing offline looks offline to friends.
         bob2.comm->Snd_SetMyStatus(CS_APPEAR_OFFLINE);
-        QVERIFY(m_Loop->until([&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 0, 0)").arg(bobId)) == 2; }));
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 0, 0)").arg(bobId)) == 2; }));
 
         alice.comm->Snd_Ask2Block("carl");
         alice.comm->Snd_Ask2Ignore("bob");
@@ -139,12 +145,14 @@ private slots:
         login(bob, "bob");
         login(carol, "carol");
         alice.comm->Snd_Ask2Talk2Nick("bob");
-        QVERIFY(m_Loop->until([&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendGrantTalk2(%1, \"bob\", 16").arg(bob.id())); }));
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendGrantTalk2(%1, \"bob\", 16").arg(bob.id())); }));
 
         // A private line reaches both sides, each keyed by the other player.
         alice.comm->Snd_FriendsChat(bob.id(), 0, nullptr, "hi bob", 7);
         const QString toBob = QStringLiteral("Rcv_Friend_Chat(%1, 0, %1, \"alice\", \"hi bob\", 7").arg(alice.id());
-        const QString echo = QStringLiteral("Rcv_Friend_Chat(%1, 0, %2, \"alice\", \"hi bob\", 7").arg(bob.id()).arg(alice.id());
+        const QString echo =
+            QStringLiteral("Rcv_Friend_Chat(%1, 0, %2, \"alice\", \"hi bob\", 7").arg(bob.id()).arg(alice.id());
         QVERIFY(m_Loop->until([&] { return Seen(bob.cb.log, toBob) && Seen(alice.cb.log, echo); }));
         QCOMPARE(carol.cb.log.count("Rcv_Friend_Chat"), 0);
 
@@ -158,7 +166,8 @@ private slots:
         QCOMPARE(bob.cb.log.last("Rcv_Chat2Convo")->args[1].toUInt(), convo);
         QVERIFY(Seen(alice.cb.log, QStringLiteral("Rcv_Add2Convo(%1, 4, %2, \"carol\"").arg(convo).arg(carol.id())));
         carol.comm->Snd_FriendsChat(convo, 4, nullptr, "hello all", 3);
-        const QString convoLine = QStringLiteral("Rcv_Friend_Chat(%1, 4, %2, \"carol\", \"hello all\"").arg(convo).arg(carol.id());
+        const QString convoLine =
+            QStringLiteral("Rcv_Friend_Chat(%1, 4, %2, \"carol\", \"hello all\"").arg(convo).arg(carol.id());
         QVERIFY(m_Loop->until([&] {
             return Seen(alice.cb.log, convoLine) && Seen(bob.cb.log, convoLine) && Seen(carol.cb.log, convoLine);
         }));
@@ -173,8 +182,12 @@ private slots:
         carol.comm->Snd_Ask2Broadcast(5, "Friend");
         QVERIFY(m_Loop->until([&] { return carol.cb.log.count("Rcv_FriendGrantBroadcast") == 1; }));
         carol.comm->Snd_FriendsChat(carol.id(), 5, nullptr, "to my friends", 3);
-        QVERIFY(m_Loop->until([&] { return Seen(alice.cb.log, QStringLiteral("Rcv_Friend_Chat(%1, 5, %1, \"carol\", \"to my friends\"").arg(carol.id())); }));
-        QCOMPARE(Seen(bob.cb.log, QStringLiteral("Rcv_Friend_Chat(%1, 5,").arg(carol.id())), 0); // bob is no friend of carol's
+        QVERIFY(m_Loop->until([&] {
+            return Seen(alice.cb.log,
+                        QStringLiteral("Rcv_Friend_Chat(%1, 5, %1, \"carol\", \"to my friends\"").arg(carol.id()));
+        }));
+        QCOMPARE(Seen(bob.cb.log, QStringLiteral("Rcv_Friend_Chat(%1, 5,").arg(carol.id())),
+                 0); // bob is no friend of carol's
         const int bobLines = bob.cb.log.count("Rcv_Friend_Chat");
 
         // A block stops private lines.
@@ -199,7 +212,8 @@ private slots:
         lobby.Snd_Ask2EnterRoom(0);
         QVERIFY(m_Loop->until([&] { return lobbyCb.log.count("Msg_LobbyInitialized") > 0; }));
         lobby.Snd_Ask2AddFriend(const_cast<char*>("bob"), const_cast<char*>("Lobby"));
-        QVERIFY(m_Loop->until([&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendAdd(%1, \"bob\", \"Lobby\"").arg(bob.id())); }));
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendAdd(%1, \"bob\", \"Lobby\"").arg(bob.id())); }));
         m_Loop->remove(&lobby);
     }
 };

@@ -114,7 +114,8 @@ private slots:
         QCOMPARE(alice.comm->Get_Permissions() & 0x2000, 0u);
         QVERIFY(alice.id() != bob.id());
         // Each sees the other in the population; the first in sees the second arrive.
-        QVERIFY(m_Loop->until([&] { return Seen(alice.cb.log, QStringLiteral("UserEnter(%1, \"bob\"").arg(bob.id())); }));
+        QVERIFY(
+            m_Loop->until([&] { return Seen(alice.cb.log, QStringLiteral("UserEnter(%1, \"bob\"").arg(bob.id())); }));
         QVERIFY(Seen(bob.cb.log, QStringLiteral("UserEnter(%1, \"alice\"").arg(alice.id())));
         QCOMPARE(m_Site->Room(room).Population(), 2);
     }
@@ -138,9 +139,8 @@ private slots:
         // Room chat shows only on the echo, which the sender gets too.
         QVERIFY(alice.comm->Snd_Chat("hello room", 5) >= 0);
         const QString line = QStringLiteral("Rcv_AddNewChat(%1, \"alice\", \"hello room\", 5").arg(alice.id());
-        QVERIFY(m_Loop->until([&] {
-            return Seen(alice.cb.log, line) && Seen(bob.cb.log, line) && Seen(carol.cb.log, line);
-        }));
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(alice.cb.log, line) && Seen(bob.cb.log, line) && Seen(carol.cb.log, line); }));
 
         alice.comm->Snd_SitAtTable(3, 1);
         bob.comm->Snd_SitAtTable(3, 2);
@@ -158,7 +158,9 @@ private slots:
         carol.comm->Snd_SitAtTable(3, 2);
         carol.comm->Snd_SitAtTable(51, 1);
         alice.comm->Snd_Chat("marker", 5);
-        QVERIFY(m_Loop->until([&] { return Seen(carol.cb.log, QStringLiteral("Rcv_AddNewChat(%1, \"alice\", \"marker\"").arg(alice.id())); }));
+        QVERIFY(m_Loop->until([&] {
+            return Seen(carol.cb.log, QStringLiteral("Rcv_AddNewChat(%1, \"alice\", \"marker\"").arg(alice.id()));
+        }));
         QCOMPARE(Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 3, 2)").arg(carol.id())), 0);
         QCOMPARE(Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 51").arg(carol.id())), 0);
         QCOMPARE(m_Site->Room(kSocial).PositionOf(3, bob.id()), 2);
@@ -174,9 +176,8 @@ private slots:
         char move[] = "move 8/5 6/5";
         alice.comm->Snd_GameMessage(3, 5, 1234, move, 0);
         const QString msg = QStringLiteral("Rcv_GameMsg(3, %1, 5, 1234, \"move 8/5 6/5\\x00\"").arg(alice.id());
-        QVERIFY(m_Loop->until([&] {
-            return Seen(alice.cb.log, msg) && Seen(bob.cb.log, msg) && Seen(carol.cb.log, msg);
-        }));
+        QVERIFY(
+            m_Loop->until([&] { return Seen(alice.cb.log, msg) && Seen(bob.cb.log, msg) && Seen(carol.cb.log, msg); }));
         // One addressed to a player reaches that player only.
         char note[] = "to alice";
         bob.comm->Snd_GameMessage2(alice.id(), 3, 9, 1, note, 0);
@@ -210,7 +211,8 @@ private slots:
         }));
         QCOMPARE(m_Site->Room(kSocial).TableAt(3)->seats[1], 0u);
         carol.comm->Snd_SitAtTable(3, 2);
-        QVERIFY(m_Loop->until([&] { return Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 3, 2)").arg(carol.id())); }));
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 3, 2)").arg(carol.id())); }));
     }
 
     void storedMatchesAreQueriedRestoredAndKeptOverARestart()
@@ -221,8 +223,10 @@ private slots:
             enter(bob, "bob", kSocial);
             alice.comm->Snd_SitAtTable(4, 1);
             bob.comm->Snd_SitAtTable(4, 2);
-            QVERIFY(m_Loop->until([&] { return Seen(bob.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 4, 1)").arg(alice.id())); }));
-            QVERIFY(m_Loop->until([&] { return Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 4, 2)").arg(bob.id())); }));
+            QVERIFY(m_Loop->until(
+                [&] { return Seen(bob.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 4, 1)").arg(alice.id())); }));
+            QVERIFY(m_Loop->until(
+                [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 4, 2)").arg(bob.id())); }));
 
             // Nothing stored: the query is answered all the same, with a list that names no pair (an empty
             // list would reach the game as none, and seat 1 would never see the match-start panel).
@@ -237,7 +241,8 @@ private slots:
             block.replace(936, 5, "alice");
             alice.comm->Snd_MatchSave(4, 2, ids, 5, 0, block.size(), block.data());
             alice.comm->Snd_MatchQuery(4, alice.id());
-            const QString listed = QStringLiteral("Rcv_MatchQuery(4, %1, 2, [%2, %3])").arg(alice.id()).arg(ids[0]).arg(ids[1]);
+            const QString listed =
+                QStringLiteral("Rcv_MatchQuery(4, %1, 2, [%2, %3])").arg(alice.id()).arg(ids[0]).arg(ids[1]);
             QVERIFY(m_Loop->until([&] { return Seen(alice.cb.log, listed) > 0; }));
             // A third member cannot store or restore a match of others.
             Player eve;
@@ -257,13 +262,13 @@ private slots:
         enter(bob, "bob", kRated);
         alice.comm->Snd_SitAtTable(7, 1);
         bob.comm->Snd_SitAtTable(7, 2);
-        QVERIFY(m_Loop->until([&] { return Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 7, 2)").arg(bob.id())); }));
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 7, 2)").arg(bob.id())); }));
         unsigned int ids[2] = {qMin(alice.id(), bob.id()), qMax(alice.id(), bob.id())};
         // The restore answer goes to everyone at the table.
         alice.comm->Snd_MatchRestore(7, 2, ids);
-        QVERIFY(m_Loop->until([&] {
-            return alice.cb.log.count("Rcv_RestoreMatch") && bob.cb.log.count("Rcv_RestoreMatch");
-        }));
+        QVERIFY(m_Loop->until(
+            [&] { return alice.cb.log.count("Rcv_RestoreMatch") && bob.cb.log.count("Rcv_RestoreMatch"); }));
         const QVL_RecordedCall* restored = bob.cb.log.last("Rcv_RestoreMatch");
         QCOMPARE(restored->args[4].toInt(), 2080);
         QCOMPARE(restored->args[5].toByteArray().mid(936, 5), QByteArray("alice"));
@@ -314,7 +319,9 @@ private slots:
         rogue.flush();
         QVERIFY(m_Loop->until([&] { return rogue.state() == QAbstractSocket::UnconnectedState; }, 20000));
         alice.comm->Snd_Chat("still here", 5);
-        QVERIFY(m_Loop->until([&] { return Seen(bob.cb.log, QStringLiteral("Rcv_AddNewChat(%1, \"alice\", \"still here\"").arg(alice.id())); }));
+        QVERIFY(m_Loop->until([&] {
+            return Seen(bob.cb.log, QStringLiteral("Rcv_AddNewChat(%1, \"alice\", \"still here\"").arg(alice.id()));
+        }));
     }
 };
 

@@ -38,9 +38,9 @@ QByteArray request(const Side& red, const Side& green, int d1, int d2, const cha
     QStringList points;
     for (int p = 24; p >= 1; --p)
         points << QString::number(red.points[p] > 0 ? red.points[p] : -green.points[25 - p]);
-    return QByteArray(qPrintable(QString::asprintf(kTemplate, 0.0, "true", 3, 2, d1, d2, 0, 0, 5, whosOn, "false",
-                                                   "true", 1, "none", qPrintable(points.join(',')), red.bar, green.bar,
-                                                   red.off, green.off)));
+    return QByteArray(
+        qPrintable(QString::asprintf(kTemplate, 0.0, "true", 3, 2, d1, d2, 0, 0, 5, whosOn, "false", "true", 1, "none",
+                                     qPrintable(points.join(',')), red.bar, green.bar, red.off, green.off)));
 }
 
 // The bot's reading of a move answer: "from to" per part.

@@ -38,8 +38,7 @@ QStringList rowsOf(const QVLSiteIndex& index)
     for (int r = 0; r < index.rowCount(); ++r) {
         const QModelIndex i = index.index(r, 0);
         rows << QStringLiteral("%1|%2|%3|%4|%5")
-                    .arg(i.data(258).toString(), i.data(259).toString(), i.data(261).toString(),
-                         i.data(264).toString())
+                    .arg(i.data(258).toString(), i.data(259).toString(), i.data(261).toString(), i.data(264).toString())
                     .arg(i.data(262).toInt());
     }
     return rows;
@@ -85,8 +84,10 @@ private slots:
     {
         QTest::addColumn<QString>("nick");
         QTest::addColumn<QString>("staff");
-        QTest::newRow("member") << "alice" << "0";
-        QTest::newRow("staff") << "boss" << "1";
+        QTest::newRow("member") << "alice"
+                                << "0";
+        QTest::newRow("staff") << "boss"
+                               << "1";
     }
     void statusReply()
     {
@@ -176,8 +177,8 @@ private slots:
         QTest::newRow("login without password") << "login/login.php" << QByteArray("uname=a") << true << 400;
         QTest::newRow("block check without nick") << "login/checkBlocked.php" << QByteArray("route=1") << true << 400;
         QTest::newRow("engine without query") << "games/getBGBlitz.php?timer=2" << QByteArray() << false << 400;
-        QTest::newRow("engine with junk") << "games/getBGBlitz2.php?query=%3CTutorRequest%3Ejunk&timer=2" << QByteArray()
-                                          << false << 400;
+        QTest::newRow("engine with junk")
+            << "games/getBGBlitz2.php?query=%3CTutorRequest%3Ejunk&timer=2" << QByteArray() << false << 400;
         QTest::newRow("unknown path") << "admin.php" << QByteArray() << false << 404;
     }
     void badRequests()
