@@ -102,5 +102,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLocalSiteAccounts)
+QTEST_GUILESS_MAIN(TestLocalSiteAccounts)
 #include "tst_localsite_accounts.moc"

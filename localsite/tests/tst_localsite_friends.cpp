@@ -218,5 +218,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLocalSiteFriends)
+QTEST_GUILESS_MAIN(TestLocalSiteFriends)
 #include "tst_localsite_friends.moc"

@@ -325,5 +325,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLocalSiteLobby)
+QTEST_GUILESS_MAIN(TestLocalSiteLobby)
 #include "tst_localsite_lobby.moc"

@@ -199,5 +199,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLocalSiteRelay)
+QTEST_GUILESS_MAIN(TestLocalSiteRelay)
 #include "tst_localsite_relay.moc"

@@ -202,5 +202,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLocalSiteWeb)
+QTEST_GUILESS_MAIN(TestLocalSiteWeb)
 #include "tst_localsite_web.moc"
