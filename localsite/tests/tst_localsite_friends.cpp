@@ -155,6 +155,10 @@ private slots:
             QStringLiteral("Rcv_Friend_Chat(%1, 0, %2, \"alice\", \"hi bob\", 7").arg(bob.id()).arg(alice.id());
         QVERIFY(m_Loop->until([&] { return Seen(bob.cb.log, toBob) && Seen(alice.cb.log, echo); }));
         QCOMPARE(carol.cb.log.count("Rcv_Friend_Chat"), 0);
+        // Closing a private page is told to the other player, keyed by the leaver.
+        alice.comm->Snd_LeaveChat(bob.id(), 0);
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(bob.cb.log, QStringLiteral("Rcv_LeaveChat(%1, %2, 0").arg(alice.id()).arg(bob.id())); }));
 
         // Adding carol turns the private chat into a conversation.
         alice.comm->Snd_Ask2Add2Convo(bob.id(), 0, "carol");
