@@ -307,6 +307,28 @@ private slots:
         QVERIFY(!accounts.readAll().contains("right"));
     }
 
+    void droppedConnectionFreesItsSeat()
+    {
+        Player alice, bob;
+        enter(alice, "alice", kSocial);
+        enter(bob, "bob", kSocial);
+        bob.comm->Snd_SitAtTable(9, 2);
+        QVERIFY(m_Loop->until([&] { return m_Site->Room(kSocial).PositionOf(9, bob.id()) == 2; }));
+        // The line goes dead without a goodbye.
+        const uint32_t bobId = bob.id();
+        m_Loop->remove(bob.comm.get());
+        bob.loop = nullptr;
+        for (int i = 0; i < bob.comm->GetNumConnections(); ++i)
+            if (QTcpSocket* s = bob.comm->GetConn(i)->m_pSocket)
+                s->abort();
+        QVERIFY(m_Loop->until([&] {
+            return Seen(alice.cb.log, QStringLiteral("Rcv_UnsitAtTable(%1, 9)").arg(bobId)) &&
+                   Seen(alice.cb.log, QStringLiteral("UserExit(%1").arg(bobId));
+        }));
+        QCOMPARE(m_Site->Room(kSocial).PositionOf(9, bobId), 0);
+        QCOMPARE(m_Site->Room(kSocial).Population(), 1);
+    }
+
     void malformedPacketClosesOnlyItsConnection()
     {
         Player alice, bob;
