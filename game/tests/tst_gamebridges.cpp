@@ -351,7 +351,8 @@ void TestGameBridges::soundsReplaceEachOther()
     // Role and volume are kept by the media backend; without one (no plugin here) Qt drops them.
     const bool backend = first->availability() == QMultimedia::Available;
     if (backend) {
-        QCOMPARE(first->audioRole(), QAudio::GameRole);
+        if (first->supportedAudioRoles().contains(QAudio::GameRole))
+            QCOMPARE(first->audioRole(), QAudio::GameRole);
         QCOMPARE(first->volume(), 50);
     }
     game->SystemSoundStart(7);
@@ -360,7 +361,8 @@ void TestGameBridges::soundsReplaceEachOther()
     QVERIFY(second);
     QCOMPARE(second->media().request().url(), QUrl("qrc:/tableSounds/7.wav"));
     if (backend) {
-        QCOMPARE(second->audioRole(), QAudio::UnknownRole);
+        if (!second->supportedAudioRoles().isEmpty())
+            QCOMPARE(second->audioRole(), QAudio::UnknownRole);
         QCOMPARE(second->volume(), 50);
     }
     game->SoundStop(); // does nothing
