@@ -85,6 +85,7 @@ QVLMobileFriends::QVLMobileFriends(QWidget* parent) : QT_ClientWindow(parent)
     menuBar()->setNativeMenuBar(false);
     siteConnection = new networkConnect(this);
     friendsModel.parentWindow = this;
+    loadIconMacroList();
 }
 
 QVLMobileFriends::~QVLMobileFriends()

@@ -11,6 +11,8 @@
 
 class QAction;
 class QEventLoop;
+class QMediaPlayer;
+class QStackedWidget;
 class QVL_FriendsComm;
 class networkConnect;
 
@@ -51,6 +53,8 @@ public:
     QString macId;
     QPointer<QObject> qmlRoot;
     QAction* loginAction = nullptr;
+    // The widget view's page stack (page 0 the friends tree); null until the layout is built.
+    QPointer<QStackedWidget> mainStack;
 
     static const char* const friendsPortKey;
     static const char* const friendsPortEnv;
@@ -68,7 +72,37 @@ public slots:
     void setMyStatus(QString text);
     void setMySystemOptions(QString key, bool checked);
 
+    // Chat pages: opening, lines, members, sending and ending.
+    void addNewChatWindow(int chatIndex1, int chatIndex2, ulong playerID, QString playerName, int playerStatus,
+                          int playerSortOrder, int playerIcon);
+    bool addNewChat(int chatIndex1, int chatIndex2, ulong playerID, QString Player, int playerStatus,
+                    int playerSortOrder, short Icon, quint32 FontKey, long Stamp, QString Chat, bool enterExit);
+    void addUserToChat(int chatIndex1, int chatIndex2, ulong playerID, QString playerName, int playerStatus,
+                       int playerSortOrder, int playerIcon, long tStamp);
+    void sendChat(QString chat, int chatID1, int chatID2);
+    void endChat(int chatID1, int chatID2) { endChat(ChatIndexType(quint32(chatID1), quint8(chatID2))); }
+    void sendEnteredChat();
+
+    // Broadcasts: each asks the server for leave; the line goes out on the grant.
+    void requestBroadcastToEveryone();
+    void requestBroadcastToAllFriends();
+    void requestBroadcastToAGroup(QString gName);
+
 public:
+    // The chat line's HTML for the window's chat options and font key (the nick is escaped here,
+    // the text must come escaped).
+    QString chatLineHtml(QString Player, short Icon, quint32 FontKey, long Stamp, QString Chat, bool enterExit) const;
+    // A received chat text as HTML: "<" and ">" escaped, emoticon macros as pictures when the
+    // chat options show them.
+    QString chatTextToHtml(const QString& text);
+
+    // The widget view's chat operations.
+    void returnToMain() override;
+    void Send_Convo2Chat(int a, int b) override;
+    bool currentlyChatting() override { return chatTracker.currentlyChatting(); }
+    void endChat(ChatIndexType key) override;
+    ChatIndexType getCurrentChatWindowIndex() override { return chatTracker.getCurrentChatWindowIndex(); }
+
     // Window base and client callbacks.
     void StopQVLCommunications() override;
     void RemoveConnectingDialog() override { QT_ClientWindow::RemoveConnectingDialog(); }
@@ -123,8 +157,9 @@ public:
 
     // Friends callbacks.
     char* Get_PlayerNickFromId(uint32_t userId) override;
-    void Rcv_Chat2Convo(uint32_t, uint32_t, char*, uint32_t, uint16_t, uint16_t) override {}
-    void Rcv_FriendGrantTalk2(uint32_t, char*, uint16_t, uint16_t, uint16_t) override {}
+    void Rcv_Chat2Convo(uint32_t peerId, uint32_t convoId, char* nick, uint32_t, uint16_t sortOrder,
+                        uint16_t icon) override;
+    void Rcv_FriendGrantTalk2(uint32_t userId, char* nick, uint16_t status, uint16_t sortOrder, uint16_t icon) override;
     void Rcv_FriendAdd(uint32_t userId, char* name, char* group, uint16_t status, uint32_t permits, uint16_t sortOrder,
                        uint16_t icon) override;
     void Rcv_FriendRemove(uint32_t userId) override { friendsModel.removeFromFriendsList(userId); }
@@ -134,10 +169,12 @@ public:
     void Rcv_FriendIgnore(uint32_t userId, char* name, uint16_t status, uint32_t permits, uint16_t sortOrder,
                           uint16_t icon) override;
     void Rcv_FriendUnIgnore(uint32_t userId) override { friendsModel.removeFromIgnoreList(userId); }
-    void Rcv_Add2Convo(uint32_t, uint16_t, uint32_t, char*, uint32_t, uint16_t, uint16_t, long) override {}
-    void Rcv_Friend_Chat(uint32_t, char, uint32_t, char*, char*, uint32_t, uint16_t, uint16_t, long) override {}
-    void Rcv_LeaveChat(uint32_t, uint32_t, uint16_t, long) override {}
-    void Rcv_FriendGrantBroadcast(uint16_t, char*) override {}
+    void Rcv_Add2Convo(uint32_t convoId, uint16_t kind, uint32_t userId, char* nick, uint32_t, uint16_t sortOrder,
+                       uint16_t icon, long date) override;
+    void Rcv_Friend_Chat(uint32_t to, char kind, uint32_t fromId, char* nick, char* text, uint32_t fontKey,
+                         uint16_t sortOrder, uint16_t icon, long date) override;
+    void Rcv_LeaveChat(uint32_t userId, uint32_t chatId, uint16_t kind, long date) override;
+    void Rcv_FriendGrantBroadcast(uint16_t kind, char* group) override;
     void Rcv_UserInfoForAdd(uint32_t, uint32_t, char*, uint32_t, uint16_t, uint16_t) override {}
     void Rcv_DeleteAllFriends() override { friendsModel.clearTree(ClearFriends); }
     void Rcv_DeleteAllBlocked() override { friendsModel.clearTree(ClearBlocked); }
@@ -145,12 +182,26 @@ public:
     void Rcv_ChatLen(uint32_t, char, uint32_t, uint32_t, long) override {}
     void EverySecondTimerTick(unsigned long long) override {}
 
+    static const char* const notifySound;
+    static const char* const newChatSound;
+
 protected:
     bool event(QEvent* event) override;
+    // A player for one chat line's sounds: game role, volume 50, released when its playback has
+    // ended or failed.
+    virtual QMediaPlayer* newChatSoundPlayer();
 
 private:
     // Calls a function of the main page by name; nothing before the page is there.
     void callPage(const char* function, const QVariant& first, const QVariant& second);
+    // The same with any number of arguments (up to ten); with `result`, the function's value.
+    // False when there is no page or the page could not take the call.
+    bool callPageFunction(const char* function, const QVariantList& args, QVariant* result = nullptr);
+    // The other player's values and the own values, as the chat functions take them.
+    static QVariantList playerValues(ulong playerID, int status, int sortOrder, int icon);
+    QVariantList ownValues() const;
+    void requestStatus(uint32_t userId);
+    void playChatSounds(int kind, uint32_t fromId);
     void writeSystemOptionProperties(uint32_t values);
     void wakeLoginWait();
     void showLoginMenuOnly();

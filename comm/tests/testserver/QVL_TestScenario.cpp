@@ -271,6 +271,10 @@ bool QVL_TestScenario::Parse(const QByteArray& json, QVL_TestScenario* out, QStr
         rule.echo = r.value(QLatin1String("echo")).toString();
         if (!rule.echo.isEmpty() && rule.echo != QLatin1String("sender") && rule.echo != QLatin1String("room"))
             return fail(error, QLatin1String("\"echo\" must be \"sender\" or \"room\""));
+        const int broadcast = r.value(QLatin1String("broadcast")).toInt(0);
+        if (broadcast < 0 || broadcast > 255)
+            return fail(error, QLatin1String("\"broadcast\" must be a byte"));
+        rule.broadcast = uint8_t(broadcast);
         for (const QJsonValue& sv : r.value(QLatin1String("send")).toArray()) {
             const QJsonObject s = sv.toObject();
             QVL_ScenarioCommand cmd;

@@ -10,6 +10,8 @@
 //                     "args": ["$nick", "", "Room 1", "$userId", 0, 3, 1, 2, 3] } ],
 //         "echo": "sender" | "room",                the received command back to its sender, or to every
 //                                                   connected client (the sender included)
+//         "broadcast": 4,                           optional: the broadcast byte of the packet "send" goes
+//                                                   out in (default 0, direct)
 //         "fault": { "kind": "drop" } } ] }         see below
 //
 // Arguments follow the command's signature from the command catalogue: strings for S, numbers (or "0x..."
@@ -48,7 +50,8 @@ struct QVL_ScenarioRule {
     uint16_t on = 0;
     int count = 0; // 0: every occurrence
     QList<QVL_ScenarioCommand> send;
-    QString echo; // "", "sender" or "room"
+    QString echo;          // "", "sender" or "room"
+    uint8_t broadcast = 0; // of the packet that carries "send"
     QVL_ScenarioFault fault;
     int seen = 0;
 };

@@ -81,6 +81,12 @@ void QVL_TestServer::LogCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn
     e.insert("from", double(packet->m_FromId));
     e.insert("to", double(packet->m_ToId));
     e.insert("broadcast", packet->m_Broadcast);
+    if (const uint32_t* group = packet->m_pGroupList) {
+        QJsonArray members;
+        for (uint32_t i = 1; i <= group[0]; ++i)
+            members << double(group[i]);
+        e.insert("group", members);
+    }
     e.insert("packet", m_PacketCount);
     e.insert("id", hexId(cmd->m_CmdId));
     e.insert("name", QString::fromLatin1(QVL_CommandCatalogue::name(cmd->m_CmdId)));
@@ -121,9 +127,9 @@ QVL_ScenarioContext QVL_TestServer::ContextOf(QVL_Conn* conn, uint32_t from) con
 }
 
 bool QVL_TestServer::SendTo(QVL_Conn* conn, const QList<QVL_ScenarioCommand>& commands,
-                            const QVL_ScenarioContext& context)
+                            const QVL_ScenarioContext& context, uint8_t broadcast)
 {
-    InitPacketTo(m_pOutPacket, conn->m_PlayerId, BT_DIRECT, nullptr, 0);
+    InitPacketTo(m_pOutPacket, conn->m_PlayerId, broadcast, nullptr, 0);
     uint32_t newId = conn->m_PlayerId;
     int32_t newState = conn->m_State;
     for (const QVL_ScenarioCommand& spec : commands) {
@@ -286,7 +292,7 @@ int QVL_TestServer::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* co
             continue;
         const QVL_ScenarioContext context = ContextOf(conn, packet->m_FromId);
         if (!rule.send.isEmpty())
-            SendTo(conn, rule.send, context);
+            SendTo(conn, rule.send, context, rule.broadcast);
         if (!rule.echo.isEmpty())
             Echo(cmd, conn, rule.echo == QLatin1String("room"));
         InjectFault(conn, rule.fault);

@@ -37,8 +37,10 @@ public:
 
     // Received commands with that name, in order.
     QList<QJsonObject> Commands(const QString& name) const;
-    // Sends the scenario command to the connection's client; the effects of grants on the slot follow.
-    bool SendTo(QVL_Conn* conn, const QList<QVL_ScenarioCommand>& commands, const QVL_ScenarioContext& context);
+    // Sends the scenario command to the connection's client in one packet with that broadcast byte; the
+    // effects of grants on the slot follow.
+    bool SendTo(QVL_Conn* conn, const QList<QVL_ScenarioCommand>& commands, const QVL_ScenarioContext& context,
+                uint8_t broadcast = 0);
     void InjectFault(QVL_Conn* conn, const QVL_ScenarioFault& fault);
     QVL_Conn* Slot(int i) { return GetConn(i); }
 
