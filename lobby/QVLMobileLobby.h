@@ -2,6 +2,8 @@
 
 #include "QT_ClientWindow.h"
 
+#include <QHash>
+#include <QMessageBox>
 #include <QString>
 
 class QVLTableIndex;
@@ -56,6 +58,39 @@ public:
     void showMessageToUser(QTMessageType kind, QString title, QString message) override;
     // The page alert: showAlertWindow(message, title).
     void showAlertMessage(QString title, QString message);
+
+    // ---- Seats: the record part of the seat callbacks, the bot question, the game clicks ----
+    void Rcv_SitAtTable(uint32_t id, uint16_t table, uint16_t seat);
+    void Rcv_ThumbsUpAtTable(uint32_t id, uint16_t table, uint16_t seat);
+    void Rcv_StartGameAtTable(uint32_t id, uint16_t table, char seat);
+    void Rcv_UnsitAtTable(uint32_t id, uint16_t table);
+    void Rcv_OptionsChanged(int userid, uint16_t table, int seat, int options);
+    void Rcv_PlayerTableBoot(uint32_t senderId, uint16_t table, char seat, int flag1, int flag2);
+    void Rcv_PlayerMovedAtTable(uint16_t table, uint32_t user1, int seat1, uint32_t user2, int seat2);
+    void CheckForTableTimeouts();
+    // Takes a user off a table; true when this user's stay there is over.
+    bool removeUserFromTable(int table, int userId);
+    QMessageBox::StandardButton promptYesNoCancel(QString title, QString text);
+    Q_INVOKABLE void checkHotSpot(int x, int y, int table);
+    // Per table, the users whose start-game has arrived and who have not left or been announced.
+    QHash<int, QHash<ulong, int>> startedAtTable;
+
+    // ---- Stand-ins until the lobby session lands ----
+    void setBotsAvailable(bool available) { botsAvailable = available; }
+    void setMinPlayersToStart(int players) { minPlayersToStart = players; }
+    void setMinPlayersToContinue(int players) { minPlayersToContinue = players; }
+    bool getBotsAvailable() const { return botsAvailable; }
+    int getMinPlayersToStart() const { return minPlayersToStart; }
+    int getMinPlayersToContinue() const { return minPlayersToContinue; }
+    void addToTableChat(int table, unsigned long userId, QString name, QString text, unsigned int fontKey,
+                        unsigned short icon, long date, bool flag);
+    void Rcv_Add_New_Table_Chat(uint16_t table, uint32_t id, char* nick, char* text, uint32_t fontKey,
+                                uint16_t iconNumber, long date);
+    bool kibitzingAllowed = true;
+    int minPlayersToStart = 2;
+    int minPlayersToContinue = 1;
+    bool botsAvailable = false;
+    // ---- End of the stand-ins ----
 
     QVLTableIndex* tableIndex = nullptr;
     // The role of the current session; the window base's comm owns it. Null without a session.
