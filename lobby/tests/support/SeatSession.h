@@ -4,7 +4,9 @@
 // "BOOT 5 4 1 0") and the message boxes the window shows recorded as "kind|title|text".
 
 #include "FileTransfer.h"
+#include "QVL_Cmd.h"
 #include "QVL_LobbyComm.h"
+#include "QVL_Packet.h"
 #include "QVL_RecordingCallbacks.h"
 #include "QVL_RoleRig.h"
 #include "support/LobbyTestKit.h"
@@ -32,20 +34,28 @@ class SeatSession
 {
 public:
     // permissions: the login grant's word (bit 0 set); 0x7 may sit and start, 0x400 is staff.
-    explicit SeatSession(uint permissions = 0x7, int seats = 2)
-        : rig(scenario(permissions)), comm(&cb), index(seats)
+    // windowHears: the lobby window is the role's callback (the session as it runs); otherwise a
+    // recording callback hears the server and the test sets the tables up by hand.
+    explicit SeatSession(uint permissions = 0x7, int seats = 2, bool windowHears = false)
+        : rig(scenario(permissions)), index(seats), comm(windowHears ? static_cast<QVL_LobbyCallback*>(&lobby) : &cb)
     {
         index.connectMobileLobby(&lobby);
         lobby.setLobbyTables(&index);
+        lobby.lobbyComm = &comm;
+        lobby.comm = &comm;
         for (QAbstractItemModel* m : QList<QAbstractItemModel*>{&index, &index.pop, &index.lobbyChat, &index.tableChat})
             testers.push_back(
                 std::make_unique<QAbstractItemModelTester>(m, QAbstractItemModelTester::FailureReportingMode::QtTest));
-        ok = rig.ok() && rig.start(comm, "me", "secret") == 0 &&
-             rig.until([&] { return cb.log.count("InitializeLobby") == 1; });
-        // Room broadcasts (the seat commands) leave only once the room is entered.
-        ok = ok && comm.Snd_Ask2EnterRoom(0) >= 0 && rig.until([&] { return cb.log.count("Msg_StartLobby") == 1; });
-        lobby.lobbyComm = &comm;
-        lobby.comm = &comm;
+        if (windowHears) {
+            // The window asks to enter the room itself; the members arrive with the grant.
+            ok = rig.ok() && rig.start(comm, "me", "secret") == 0 && rig.until([&] { return index.inLobby(kDave); });
+        } else {
+            ok = rig.ok() && rig.start(comm, "me", "secret") == 0 &&
+                 rig.until([&] { return cb.log.count("InitializeLobby") == 1; });
+            // Room broadcasts (the seat commands) leave only once the room is entered.
+            ok = ok && comm.Snd_Ask2EnterRoom(0) >= 0 &&
+                 rig.until([&] { return cb.log.count("Msg_StartLobby") == 1; });
+        }
         index.addToLobbyList(lobbyPlayer(kSeatMe, "me"));
         index.addToLobbyList(lobbyPlayer(kBob, "bob"));
         index.addToLobbyList(lobbyPlayer(kCarol, "carol"));
@@ -54,9 +64,15 @@ public:
     }
     ~SeatSession()
     {
+        rig.forget(&comm);
         lobby.lobbyComm = nullptr;
         lobby.comm = nullptr;
-        rig.forget(&comm);
+    }
+
+    // One command from another player (or the server, from 0), and polls until cond holds.
+    bool push(uint32_t from, const std::function<void(QVL_Cmd*)>& build, const std::function<bool()>& cond)
+    {
+        return rig.push([&](QVL_Packet& p) { build(p.NewCommand()); }, 0, from) && rig.until(cond);
     }
 
     static QByteArray scenario(uint permissions)
@@ -65,7 +81,15 @@ public:
   { "on": "CM_LOGIN", "send": [
       { "cmd": "CM_GRANT_LOGIN", "args": ["$nick", "", "Backgammon 1", 77, 0, %1, 5, 6, 7] },
       { "cmd": "CM_ROOM_INFO", "args": ["room-7", "", "", [], [], [], 300, 1, 1999, 30, 2] } ] },
-  { "on": "CM_ENTER_ROOM", "send": [ { "cmd": "CM_ROOM_ENTRY_GRANTED", "args": [77, 16] } ] } ] })")
+  { "on": "CM_ENTER_ROOM", "send": [ { "cmd": "CM_ROOM_ENTRY_GRANTED", "args": [77, 16] },
+      { "cmd": "CM_USER_ENTER2", "args": ["me", 77, 7, 10, 3, 16] },
+      { "cmd": "CM_USER_ENTER2", "args": ["bob", 42, 7, 10, 3, 16] },
+      { "cmd": "CM_USER_ENTER2", "args": ["carol", 43, 7, 10, 3, 16] },
+      { "cmd": "CM_USER_ENTER2", "args": ["dave", 44, 7, 10, 3, 16] } ] },
+  { "on": "CM_SIT_AT_TABLE", "echo": "sender" },
+  { "on": "CM_THUMBS_UP_AT_TABLE", "echo": "sender" },
+  { "on": "CM_START_GAME_AT_TABLE", "echo": "sender" },
+  { "on": "CM_UNSIT_AT_TABLE", "echo": "sender" } ] })")
             .arg(permissions)
             .toUtf8();
     }
@@ -124,9 +148,9 @@ public:
 
     QVL_RoleRig rig;
     QVL_RecordingLobbyCallback cb;
-    QVL_LobbyComm comm;
     RecordingLobby lobby;
     QVLTableIndex index;
+    QVL_LobbyComm comm;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
     bool ok = false;
     int mark = 0;
