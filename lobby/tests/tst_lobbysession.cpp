@@ -2,6 +2,7 @@
 // initialised lobby, a refused login, a silent server, the invisible-entry question (also with
 // the session stopped while it is open), and a disconnect in the middle of a session.
 #include "QVLSettings.h"
+#include "QVLWindowEvents.h"
 #include "QVL_LobbyComm.h"
 #include "QVL_TestServer.h"
 #include "ScriptedPrompter.h"
@@ -95,6 +96,7 @@ private slots:
     void invisibleEntry();
     void stopWhileTheQuestionIsOpen();
     void disconnectMidSession();
+    void disconnectWhileAServerMessageIsOpen();
 
 private:
     bool startServer(const QByteArray& json);
@@ -287,6 +289,32 @@ void TestLobbySession::disconnectMidSession()
              QStringList{"showAlertWindow(Message From: Tarquel|The server is going down)"});
     QCOMPARE(page.named("removeAllTableObjects").size(), 1);
     QVERIFY(!f.index.isLoggedIn());
+}
+
+void TestLobbySession::disconnectWhileAServerMessageIsOpen()
+{
+    QVERIFY(startServer(scenario(grant(0x8F), R"(, { "on": "CM_REQUEST_RESULTS",
+        "send": [ { "cmd": "CM_MESSAGE", "args": ["Tarquel", "Tables close in 5 minutes", 0] } ] })")));
+    LobbyFixture f;
+    PageRecorder page;
+    f.lobby.setQMLInterface(&page);
+    QVERIFY(f.index.loginToLobby(QString()));
+    ScriptedPrompter prompter;
+    bool stoppedInside = false;
+    prompter.answerWith([&](const QVLPromptRequest&) {
+        // The disconnect is handled while the box is open, inside the poll that opened it.
+        auto* bye = new QVLMessageWindowEvent<QVLDisconnectEventType>("Lost", "Logging Out");
+        QCoreApplication::postEvent(&f.lobby, bye);
+        QTest::qWait(50);
+        stoppedInside = !f.lobby.comm && f.lobby.isPolling();
+        return QMessageBox::Ok;
+    });
+    QVERIFY(f.lobby.lobbyComm->Snd_RequestResults() > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(prompter.asked.size(), 1, 10000);
+    QVERIFY(prompter.asked.at(0).informativeText.contains("Tables close in 5 minutes"));
+    QVERIFY(stoppedInside);
+    QVERIFY(!f.lobby.lobbyComm);
+    QTRY_COMPARE_WITH_TIMEOUT(server->Commands("CM_GOODBYE").size(), 1, 5000);
 }
 
 QVL_LOBBY_TEST_MAIN(TestLobbySession)
