@@ -29,9 +29,9 @@ void QVLTableIndex::Do_PlayerTableBoot(int T, quint64 voter, char seat, bool agr
     QVL_LobbyComm* const comm = lobbyConnection();
 
     if (voter != me) {
-        const QString line = QStringLiteral("%1 voted%2to boot %3.")
-                                 .arg(voterRecord.name, agree ? QStringLiteral(" ") : QStringLiteral(" NOT "),
-                                      targetRecord.name);
+        const QString line =
+            QStringLiteral("%1 voted%2to boot %3.")
+                .arg(voterRecord.name, agree ? QStringLiteral(" ") : QStringLiteral(" NOT "), targetRecord.name);
         if (myPosition(T) == s) {
             table(T)->voteText += line + QLatin1Char('\n');
         } else {

@@ -57,11 +57,13 @@ void QVLTableIndex::showBlockedBox(int tableNumber, quint64 blocker, bool joinin
         name = QStringLiteral("someone at this table");
     Q_UNUSED(tableNumber);
     if (joining)
-        mobileLobby->showMessageToUser(QTMessageType(kind), QStringLiteral("Blocked from Joining"),
-                                       QStringLiteral("You cannot join because you are\nbeing blocked by %1!").arg(name));
+        mobileLobby->showMessageToUser(
+            QTMessageType(kind), QStringLiteral("Blocked from Joining"),
+            QStringLiteral("You cannot join because you are\nbeing blocked by %1!").arg(name));
     else
-        mobileLobby->showMessageToUser(QTMessageType(kind), QStringLiteral("Blocked from Kibitzing"),
-                                       QStringLiteral("You cannot kibitz because you are\nbeing blocked by %1!").arg(name));
+        mobileLobby->showMessageToUser(
+            QTMessageType(kind), QStringLiteral("Blocked from Kibitzing"),
+            QStringLiteral("You cannot kibitz because you are\nbeing blocked by %1!").arg(name));
 }
 
 // ---- The seat click ----
@@ -94,7 +96,9 @@ void QVLTableIndex::cppSlot(const int& tableNumber, const int& seatNumber, const
         mobileLobby->showMessageToUser(QTMessageType(kind), QString::fromLatin1(title), QString::fromLatin1(text));
     };
     auto boxD = [&] { box(0, kKibitzTitle, "Kibitzing a game in this lobby is not allowed."); };
-    auto boxE = [&](int kind) { box(kind, kKibitzTitle, "Kibitzing a game has been disabled by a player at the table."); };
+    auto boxE = [&](int kind) {
+        box(kind, kKibitzTitle, "Kibitzing a game has been disabled by a player at the table.");
+    };
 
     if (t->active) {
         if (myPos != 0) {
@@ -395,10 +399,10 @@ bool QVLTableIndex::removeUserFromTable(int tblNumber, quint64 userid)
     pop.removeUserFromTable(uid, T);
     if (uid != me && !done && mobileLobby) {
         QVL_LobbyComm* comm = lobbyConnection();
-        mobileLobby->addToTableChat(
-            T, ulong(uid), pop.getLobbyPlayerNamebyUserid(uid),
-            pos >= 0 ? QStringLiteral("has left the game") : QStringLiteral("has stopped kibbitzing"),
-            mobileLobby->fontKey, 0, comm ? long(comm->GetPollDate()) : 0, true);
+        mobileLobby->addToTableChat(T, ulong(uid), pop.getLobbyPlayerNamebyUserid(uid),
+                                    pos >= 0 ? QStringLiteral("has left the game")
+                                             : QStringLiteral("has stopped kibbitzing"),
+                                    mobileLobby->fontKey, 0, comm ? long(comm->GetPollDate()) : 0, true);
     }
     if (!tableCanContinue(T, minContinue)) {
         if (Table* still = table(T))
@@ -571,8 +575,7 @@ void QVLTableIndex::setPlayerOptions(int tableNum, int Seat, QString uName, int 
     QVL_LobbyComm* comm = lobbyConnection();
     if (!comm)
         return;
-    comm->Snd_OptionsChanged(uint(pop.getLobbyUseridByPlayerName(uName)), tableNum, Seat,
-                             quint16(Options & 0xFFFF), 1);
+    comm->Snd_OptionsChanged(uint(pop.getLobbyUseridByPlayerName(uName)), tableNum, Seat, quint16(Options & 0xFFFF), 1);
 }
 
 // ---- Game clicks ----

@@ -15,13 +15,20 @@ constexpr int kNoJoin = 0x8;
 QString boxText(QChar letter, const QString& name)
 {
     switch (letter.toLatin1()) {
-    case 'A': return "Sit at Table|You are already seated at this table!";
-    case 'B': return "Sit at Table|You cannot kibbitz when a game has not started yet!";
-    case 'C': return QString("Blocked from Joining|You cannot join because you are\nbeing blocked by %1!").arg(name);
-    case 'D': return "Unable to Kibitz|Kibitzing a game in this lobby is not allowed.";
-    case 'E': return "Unable to Kibitz|Kibitzing a game has been disabled by a player at the table.";
-    case 'F': return QString("Blocked from Kibitzing|You cannot kibitz because you are\nbeing blocked by %1!").arg(name);
-    case 'G': return "Unable to Sit|Joining a game has been disabled by a player at the table.";
+    case 'A':
+        return "Sit at Table|You are already seated at this table!";
+    case 'B':
+        return "Sit at Table|You cannot kibbitz when a game has not started yet!";
+    case 'C':
+        return QString("Blocked from Joining|You cannot join because you are\nbeing blocked by %1!").arg(name);
+    case 'D':
+        return "Unable to Kibitz|Kibitzing a game in this lobby is not allowed.";
+    case 'E':
+        return "Unable to Kibitz|Kibitzing a game has been disabled by a player at the table.";
+    case 'F':
+        return QString("Blocked from Kibitzing|You cannot kibitz because you are\nbeing blocked by %1!").arg(name);
+    case 'G':
+        return "Unable to Sit|Joining a game has been disabled by a player at the table.";
     }
     return {};
 }
@@ -75,14 +82,14 @@ void TestSeatClicks::decisionTree_data()
     const int yes = QMessageBox::Yes, no = QMessageBox::No, cancel = QMessageBox::Cancel;
 
     // Idle table, not at it.
-    QTest::newRow("idle: sit in an empty seat") << plain << Q{0, 0} << 0 << false << 0 << 0 << 0 << B{} << true << 1
-                                                << false << A{} << L{"SIT 5 1"} << L{};
-    QTest::newRow("idle: occupied seat is box B") << plain << Q{kBob, 0} << 0 << false << 0 << 0 << 0 << B{} << true
-                                                  << 1 << false << A{} << L{} << L{"B0"};
-    QTest::newRow("idle: watch an empty seat") << plain << Q{kBob, 0} << 0 << false << 0 << 0 << 0 << B{} << true
-                                               << -2 << false << A{} << L{"SIT 5 -2"} << L{};
-    QTest::newRow("idle: watch an occupied seat is box B") << plain << Q{kBob, 0} << 0 << false << 0 << 0 << 0 << B{}
-                                                           << true << -1 << false << A{} << L{} << L{"B0"};
+    QTest::newRow("idle: sit in an empty seat")
+        << plain << Q{0, 0} << 0 << false << 0 << 0 << 0 << B{} << true << 1 << false << A{} << L{"SIT 5 1"} << L{};
+    QTest::newRow("idle: occupied seat is box B")
+        << plain << Q{kBob, 0} << 0 << false << 0 << 0 << 0 << B{} << true << 1 << false << A{} << L{} << L{"B0"};
+    QTest::newRow("idle: watch an empty seat") << plain << Q{kBob, 0} << 0 << false << 0 << 0 << 0 << B{} << true << -2
+                                               << false << A{} << L{"SIT 5 -2"} << L{};
+    QTest::newRow("idle: watch an occupied seat is box B")
+        << plain << Q{kBob, 0} << 0 << false << 0 << 0 << 0 << B{} << true << -1 << false << A{} << L{} << L{"B0"};
     QTest::newRow("idle: blocked is box C, kind 0") << plain << Q{kBob, 0} << 0 << false << 0 << 0 << 0 << B{kBob}
                                                     << true << 2 << false << A{} << L{} << L{"C0:bob"};
     QTest::newRow("idle: blocker without a name") << plain << Q{99, 0} << 0 << false << 0 << 0 << 0 << B{99} << true
@@ -97,45 +104,45 @@ void TestSeatClicks::decisionTree_data()
     QTest::newRow("idle seated: another seat is box A") << plain << Q{kSeatMe, 0} << taken << false << 0 << 0 << 0
                                                         << B{} << true << 2 << false << A{} << L{} << L{"A0"};
     QTest::newRow("idle seated: thumbs-up for my seat whatever the click")
-        << plain << Q{0, kSeatMe} << taken << false << 0 << 0 << 0 << B{} << true << 1 << true << A{}
-        << L{"THUMBS 5 2"} << L{};
-    QTest::newRow("idle seated: ready, thumbs on my seat leaves") << plain << Q{kSeatMe, 0} << ready << false << 0 << 0
-                                                                  << 0 << B{} << true << 1 << true << A{}
-                                                                  << L{"UNSIT 5"} << L{};
+        << plain << Q{0, kSeatMe} << taken << false << 0 << 0 << 0 << B{} << true << 1 << true << A{} << L{"THUMBS 5 2"}
+        << L{};
+    QTest::newRow("idle seated: ready, thumbs on my seat leaves")
+        << plain << Q{kSeatMe, 0} << ready << false << 0 << 0 << 0 << B{} << true << 1 << true << A{} << L{"UNSIT 5"}
+        << L{};
     QTest::newRow("idle seated: ready, thumbs on another seat is box A")
         << plain << Q{kSeatMe, 0} << ready << false << 0 << 0 << 0 << B{} << true << 2 << true << A{} << L{} << L{"A0"};
-    QTest::newRow("idle watching: nothing") << plain << Q{kBob, 0} << 0 << false << 1 << 0 << 0 << B{} << true << 2
-                                            << false << A{} << L{} << L{};
+    QTest::newRow("idle watching: nothing")
+        << plain << Q{kBob, 0} << 0 << false << 1 << 0 << 0 << B{} << true << 2 << false << A{} << L{} << L{};
     // Running table, at it.
     QTest::newRow("running seated: leave") << plain << Q{kSeatMe, kBob} << ready << true << 0 << 0 << 0 << B{} << true
                                            << 1 << false << A{} << L{"UNSIT 5"} << L{};
-    QTest::newRow("running seated: another seat does nothing") << plain << Q{kSeatMe, kBob} << ready << true << 0 << 0
-                                                               << 0 << B{} << true << 2 << false << A{} << L{} << L{};
+    QTest::newRow("running seated: another seat does nothing")
+        << plain << Q{kSeatMe, kBob} << ready << true << 0 << 0 << 0 << B{} << true << 2 << false << A{} << L{} << L{};
     QTest::newRow("running watching: seat 0 leaves") << plain << Q{kBob, kCarol} << 0 << true << 2 << 0 << 0 << B{}
                                                      << true << 0 << false << A{} << L{"UNSIT 5"} << L{};
     // Running table, an open seat.
-    QTest::newRow("running: open seat sits") << plain << Q{kBob, 0} << 0 << true << 0 << 0 << 0 << B{} << true << 2
-                                             << false << A{} << L{"SIT 5 2"} << L{};
-    QTest::newRow("running: open seat, no kibitz, box E kind 2") << plain << Q{kBob, 0} << 0 << true << 0 << kNoKibitz
-                                                                 << 0 << B{} << true << 2 << false << A{} << L{}
-                                                                 << L{"E2"};
-    QTest::newRow("running: open seat, no kibitz, staff sits") << staff << Q{kBob, 0} << 0 << true << 0 << kNoKibitz
-                                                               << 0 << B{} << true << 2 << false << A{}
-                                                               << L{"SIT 5 2"} << L{};
+    QTest::newRow("running: open seat sits")
+        << plain << Q{kBob, 0} << 0 << true << 0 << 0 << 0 << B{} << true << 2 << false << A{} << L{"SIT 5 2"} << L{};
+    QTest::newRow("running: open seat, no kibitz, box E kind 2")
+        << plain << Q{kBob, 0} << 0 << true << 0 << kNoKibitz << 0 << B{} << true << 2 << false << A{} << L{}
+        << L{"E2"};
+    QTest::newRow("running: open seat, no kibitz, staff sits")
+        << staff << Q{kBob, 0} << 0 << true << 0 << kNoKibitz << 0 << B{} << true << 2 << false << A{} << L{"SIT 5 2"}
+        << L{};
     QTest::newRow("running: open seat, room without watching, box D")
         << plain << Q{kBob, 0} << 0 << true << 0 << 0 << 0 << B{} << false << 2 << false << A{} << L{} << L{"D0"};
-    QTest::newRow("running: open seat, blocked, box C kind 2") << plain << Q{kBob, 0} << 0 << true << 0 << 0 << 0
-                                                               << B{kBob} << true << 2 << false << A{} << L{}
-                                                               << L{"C2:bob"};
+    QTest::newRow("running: open seat, blocked, box C kind 2")
+        << plain << Q{kBob, 0} << 0 << true << 0 << 0 << 0 << B{kBob} << true << 2 << false << A{} << L{}
+        << L{"C2:bob"};
     // Running table, the bot's seat.
     QTest::newRow("bot: yes takes over") << plain << Q{kBob, kBot} << 0 << true << 0 << 0 << 0 << B{} << true << 2
                                          << false << A{yes} << L{"SIT 5 2", "START 5 2"} << L{};
-    QTest::newRow("bot: yes, no join, box G") << plain << Q{kBob, kBot} << 0 << true << 0 << kNoJoin << 0 << B{}
-                                              << true << 2 << false << A{yes} << L{} << L{"G0"};
-    QTest::newRow("bot: no watches") << plain << Q{kBob, kBot} << 0 << true << 0 << 0 << 0 << B{} << true << 2
-                                     << false << A{no} << L{"SIT 5 -2"} << L{};
-    QTest::newRow("bot: no, room without watching, box D") << plain << Q{kBob, kBot} << 0 << true << 0 << 0 << 0
-                                                           << B{} << false << 2 << false << A{no} << L{} << L{"D0"};
+    QTest::newRow("bot: yes, no join, box G") << plain << Q{kBob, kBot} << 0 << true << 0 << kNoJoin << 0 << B{} << true
+                                              << 2 << false << A{yes} << L{} << L{"G0"};
+    QTest::newRow("bot: no watches") << plain << Q{kBob, kBot} << 0 << true << 0 << 0 << 0 << B{} << true << 2 << false
+                                     << A{no} << L{"SIT 5 -2"} << L{};
+    QTest::newRow("bot: no, room without watching, box D")
+        << plain << Q{kBob, kBot} << 0 << true << 0 << 0 << 0 << B{} << false << 2 << false << A{no} << L{} << L{"D0"};
     QTest::newRow("bot: no, no kibitz, box E kind 0") << plain << Q{kBob, kBot} << 0 << true << 0 << kNoKibitz << 0
                                                       << B{} << true << 2 << false << A{no} << L{} << L{"E0"};
     QTest::newRow("bot: no, no kibitz, staff watches") << staff << Q{kBob, kBot} << 0 << true << 0 << kNoKibitz << 0
@@ -143,8 +150,8 @@ void TestSeatClicks::decisionTree_data()
     QTest::newRow("bot: blocked is box C kind 2 before the question")
         << plain << Q{kBob, kBot} << 0 << true << 0 << 0 << 0 << B{kBob} << true << 2 << false << A{} << L{}
         << L{"C2:bob"};
-    QTest::newRow("bot: cancel does nothing") << plain << Q{kBob, kBot} << 0 << true << 0 << 0 << 0 << B{} << true << 2
-                                              << false << A{cancel} << L{} << L{};
+    QTest::newRow("bot: cancel does nothing")
+        << plain << Q{kBob, kBot} << 0 << true << 0 << 0 << 0 << B{} << true << 2 << false << A{cancel} << L{} << L{};
     // Running table, a player's seat or a watch request.
     QTest::newRow("full: watch") << plain << Q{kBob, kCarol} << 0 << true << 0 << 0 << 0 << B{} << true << 1 << false
                                  << A{} << L{"SIT 5 -1"} << L{};
@@ -157,11 +164,10 @@ void TestSeatClicks::decisionTree_data()
     QTest::newRow("full: staff watches past no kibitz and blocking")
         << staff << Q{kBob, kCarol} << 0 << true << 0 << kNoKibitz << 0 << B{kBob} << true << 1 << false << A{}
         << L{"SIT 5 -1"} << L{};
-    QTest::newRow("full: room without watching, box D") << staff << Q{kBob, kCarol} << 0 << true << 0 << 0 << 0 << B{}
-                                                        << false << 1 << false << A{} << L{} << L{"D0"};
+    QTest::newRow("full: room without watching, box D")
+        << staff << Q{kBob, kCarol} << 0 << true << 0 << 0 << 0 << B{} << false << 1 << false << A{} << L{} << L{"D0"};
     QTest::newRow("running: chair setting 0 makes a watch request")
-        << plain << Q{kBob, 0} << 0 << true << 0 << 0 << 2 << B{} << true << 2 << false << A{} << L{"SIT 5 -2"}
-        << L{};
+        << plain << Q{kBob, 0} << 0 << true << 0 << 0 << 2 << B{} << true << 2 << false << A{} << L{"SIT 5 -2"} << L{};
 }
 
 void TestSeatClicks::decisionTree()
@@ -246,10 +252,18 @@ void TestSeatClicks::botAnswerDroppedWhenTheTableChanged()
     ScriptedPrompter prompter;
     prompter.answerWith([&](const QVLPromptRequest&) {
         switch (change) {
-        case 0: s.index.table(kTable)->seat(2)->userid = kCarol; break;
-        case 1: s.index.table(kTable)->setActive(false); break;
-        case 2: s.index.table(kTable)->seat(1)->kibbers << kSeatMe; break;
-        case 3: s.lobby.lobbyComm = nullptr; break;
+        case 0:
+            s.index.table(kTable)->seat(2)->userid = kCarol;
+            break;
+        case 1:
+            s.index.table(kTable)->setActive(false);
+            break;
+        case 2:
+            s.index.table(kTable)->seat(1)->kibbers << kSeatMe;
+            break;
+        case 3:
+            s.lobby.lobbyComm = nullptr;
+            break;
         }
         return QMessageBox::StandardButton(answer);
     });

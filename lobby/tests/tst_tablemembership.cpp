@@ -1,8 +1,8 @@
 // Seats end to end on the loopback server: clicks go out, the server's reports change the records;
 // the start and continue rules, boot votes, table time-outs.
 #include "QVL_CommandIds.h"
-#include "VelmorGame.h"
 #include "ScriptedPrompter.h"
+#include "VelmorGame.h"
 #include "support/SeatSession.h"
 
 namespace
@@ -90,8 +90,9 @@ void TestTableMembership::otherPlayerLeavesARunningTable()
     s.seat(kTable, 2, kBob, Seat::kReady);
     s.index.setTableActive(kTable, true);
 
-    QVERIFY(s.push(kBob, [](QVL_Cmd* c) { c->SetCommand_LW(CM_UNSIT_AT_TABLE, kBob, kTable); },
-                   [&] { return s.index.table(kTable)->seat(2)->userid == 0; }));
+    QVERIFY(s.push(
+        kBob, [](QVL_Cmd* c) { c->SetCommand_LW(CM_UNSIT_AT_TABLE, kBob, kTable); },
+        [&] { return s.index.table(kTable)->seat(2)->userid == 0; }));
     QCOMPARE(s.sent(), sent);
     QCOMPARE(s.index.tableActive(kTable), minContinue == 1);
     QCOMPARE(s.index.tableChat.rowCount(), lines);
@@ -175,7 +176,8 @@ void TestTableMembership::thirdPlayerIsAsked()
     QVERIFY(s.push(kBob, bootCommand(kTable, 4, 1, 1), [&] { return prompter.asked.size() == 2; }));
     QCOMPARE(prompter.asked[0].text, QStringLiteral("Boot Player From Table"));
     QCOMPARE(prompter.asked[0].informativeText, QStringLiteral("bob voted to boot carol."));
-    QCOMPARE(prompter.asked[1].informativeText, QStringLiteral("bob wants to boot carol from the table.\n\nDo you agree?"));
+    QCOMPARE(prompter.asked[1].informativeText,
+             QStringLiteral("bob wants to boot carol from the table.\n\nDo you agree?"));
     QCOMPARE(prompter.asked[1].buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(s.sent(), QStringList{sent});
     QCOMPARE(s.index.table(kTable)->seat(4)->voteMask, 0u); // only the target keeps the record

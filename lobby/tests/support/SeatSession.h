@@ -53,8 +53,7 @@ public:
             ok = rig.ok() && rig.start(comm, "me", "secret") == 0 &&
                  rig.until([&] { return cb.log.count("InitializeLobby") == 1; });
             // Room broadcasts (the seat commands) leave only once the room is entered.
-            ok = ok && comm.Snd_Ask2EnterRoom(0) >= 0 &&
-                 rig.until([&] { return cb.log.count("Msg_StartLobby") == 1; });
+            ok = ok && comm.Snd_Ask2EnterRoom(0) >= 0 && rig.until([&] { return cb.log.count("Msg_StartLobby") == 1; });
         }
         index.addToLobbyList(lobbyPlayer(kSeatMe, "me"));
         index.addToLobbyList(lobbyPlayer(kBob, "bob"));
@@ -113,7 +112,7 @@ public:
             for (const QJsonValue& v : e.value("longs").toArray())
                 longs << qint64(v.toDouble());
             if (name == "CM_SIT_AT_TABLE" || name == "CM_THUMBS_UP_AT_TABLE" || name == "CM_START_GAME_AT_TABLE") {
-                const QString shortName = name == "CM_SIT_AT_TABLE"        ? "SIT"
+                const QString shortName = name == "CM_SIT_AT_TABLE"         ? "SIT"
                                           : name == "CM_THUMBS_UP_AT_TABLE" ? "THUMBS"
                                                                             : "START";
                 out << QStringLiteral("%1 %2 %3").arg(shortName).arg(shorts.value(0)).arg(qint16(shorts.value(1)));
