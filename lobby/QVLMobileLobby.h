@@ -6,6 +6,7 @@
 #include "VelmorHost.h"
 
 #include <QHash>
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
@@ -98,6 +99,14 @@ public:
     void showAlertMessage(QString title, QString message);
     // Calls a function of the main page by name; false when there is no page or no such function.
     bool callPage(const char* name, const QVariantList& args = {});
+
+    // ---- Seats: the record part of the seat callbacks, the bot question, the game clicks ----
+    // Takes a user off a table; true when this user's stay there is over.
+    bool removeUserFromTable(int table, int userId);
+    QMessageBox::StandardButton promptYesNoCancel(QString title, QString text);
+    Q_INVOKABLE void checkHotSpot(int x, int y, int table);
+    // Per table, the users whose start-game has arrived and who have not left or been announced.
+    QHash<int, QHash<ulong, int>> startedAtTable;
 
     // Room and table lines: into the chat models, and to the page.
     void addtoLobbyChatList(unsigned long userid, const char* name, QString text, unsigned int fontKey, short icon,

@@ -66,6 +66,12 @@ void QVLMobileLobby::UserEnter(uint32_t userid, char* name, char* tableBytes, in
                 QHash<unsigned long, int>& seats = tableSeatMap[table];
                 if (!seats.contains(userid))
                     seats.insert(userid, seatByte);
+                // Ready with the thumbs-up bit, or with none of the state bits.
+                const quint8 flags = quint8(seatByte) & 0xE0;
+                const bool ready = flags == 0 || (flags & 0x40);
+                const int options = qint16(quint16(quint8(tableBytes[at + 2]) | (quint8(tableBytes[at + 3]) << 8)));
+                tableIndex->updateTableInfo(userid, table, seatByte & 31, ready);
+                tableIndex->updatePlayerInfo(int(userid), quint16(table), seatByte & 31, options);
             }
         } else {
             const bool added = tableIndex->addToLobbyList(record);
@@ -98,6 +104,8 @@ void QVLMobileLobby::Rcv_SetPlayerLevel(char* nick, uint32_t userid, uint32_t pe
 
 void QVLMobileLobby::Rcv_UserReconnected(uint32_t userid, long date)
 {
+    if (tableIndex)
+        tableIndex->userReconnected(userid, date);
     QT_ClientWindow::Rcv_UserReconnected(userid, date);
 }
 
@@ -288,13 +296,13 @@ void QVLMobileLobby::Rcv_TableGag(uint32_t table, uint16_t value)
 {
     if (!validTable(int(qMin<uint32_t>(table, 0x7FFFFFFF))))
         return;
-    tableIndex->table(int(table))->gagged = value != 0 ? 1 : 0;
+    tableIndex->setTableGag(int(table), value != 0);
 }
 
 void QVLMobileLobby::Rcv_SetChair(uint16_t table, int seat, int value)
 {
     if (validTable(table))
-        tableIndex->table(table)->setChairSetting(seat, value);
+        tableIndex->setChairSetting(table, seat, value);
 }
 
 void QVLMobileLobby::Rcv_GameMsg(uint16_t table, int senderId, int value1, int value2, char* data, int length)
@@ -303,18 +311,10 @@ void QVLMobileLobby::Rcv_GameMsg(uint16_t table, int senderId, int value1, int v
         game->GetGameMsg(senderId, value1, value2, data, length);
 }
 
-void QVLMobileLobby::Rcv_SitAtTable(uint32_t, uint16_t, uint16_t) {}
-void QVLMobileLobby::Rcv_ThumbsUpAtTable(uint32_t, uint16_t, uint16_t) {}
-void QVLMobileLobby::Rcv_StartGameAtTable(uint32_t, uint16_t, char) {}
-void QVLMobileLobby::Rcv_UnsitAtTable(uint32_t, uint16_t) {}
-void QVLMobileLobby::Rcv_OptionsChanged(int, uint16_t, int, int) {}
-void QVLMobileLobby::Rcv_PlayerTableBoot(uint32_t, uint16_t, char, int, int) {}
 void QVLMobileLobby::Rcv_RestoreMatch(uint16_t, int, uint32_t*, int, int, char*, int) {}
 void QVLMobileLobby::Rcv_MatchQuery(uint16_t, uint32_t, int, uint32_t*) {}
 void QVLMobileLobby::Rcv_Add_New_Table_Sound(uint16_t, uint32_t, char*, char*, uint32_t, uint16_t, long) {}
-void QVLMobileLobby::Rcv_PlayerMovedAtTable(uint16_t, uint32_t, int, uint32_t, int) {}
 void QVLMobileLobby::Rcv_HereAreRandomNumbers(uint32_t, uint32_t, uint16_t, uint32_t*, uint32_t) {}
-void QVLMobileLobby::CheckForTableTimeouts() {}
 
 // ---- The games' link ----
 

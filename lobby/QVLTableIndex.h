@@ -196,6 +196,60 @@ public slots:
     QString getRemoveFriendsMenuName() const;
 
 public:
+    // ---- Seats and table membership ----
+    // Option bits of a seat's option word.
+    static constexpr quint16 gAME_OPT_NO_KIBITZ = 0x0001;
+    static constexpr quint16 gAME_OPT_NO_CHAT = 0x0002;
+    static constexpr quint16 gAME_OPT_IGNORE_CHAT = 0x0004;
+    static constexpr quint16 gAME_OPT_NO_JOIN = 0x0008;
+
+    // Records from the server. position: 0 or more = seat in the low five bits, negative = watcher.
+    void updateTableInfo(quint64 userid, int tblNumber, int position, bool thumbsUp = false);
+    bool tableReadyForGame(int tableNumber, int minPlayers, bool botsAvailable = false) const;
+    bool tableCanContinue(int tableNumber, int minPlayers, bool botsAvailable = false) const;
+    void userEntersTable(quint64 userid, int table, int seat);
+    // A user (0 = me) left the table; true when my stay there (or the game) is over.
+    bool removeUserFromTable(int tblNumber, quint64 userid);
+    void playerMovedAtTable(ushort table, uint user1, int seat1, uint user2, int seat2);
+    void userReconnected(uint userid, long time);
+    void optionsChanged(int userid, ushort table, int seat, int options);
+    void updatePlayerInfo(int userid, ushort table, int seat, int options);
+    void setOptions(int table, ushort, ushort mask);
+    int GetOptions(int table, quint64 userid) const;
+    int GetTableOptions(int table) const;
+    void setChairSetting(int table, int seat, int value);
+
+    // Boot votes, time-outs and blocking.
+    void Do_PlayerTableBoot(int table, quint64 voter, char seat, bool agree, bool start);
+    void checkTableTimeouts();
+    quint64 IsNickBeingBlocked(int table) const;
+    void checkBlockingAtTable();
+    void setTableGag(int table, bool on);
+    bool ignoreKibbersAtTable(int table) const;
+
+public slots:
+    // The page's seat click: seat n sits (or leaves when it is mine), -n watches seat n.
+    void cppSlot(const int& tableNumber, const int& seatNumber, const bool& thumbsUp);
+    // The table menu's queries.
+    bool seatAvailable(int tableNumber, int seat) const;
+    bool kibbitzable(int tableNumber, int seat) const;
+    bool isSitting(int tableNumber, int seat) const;
+    bool isSittingAndNotStarted(int tableNumber, int seat) const;
+    bool botSitting(int tableNumber, int seat) const;
+    bool isPlaying(int tableNumber) const;
+    // The table options page.
+    QStringList getPlayerListAtTable(int tableNum) const;
+    QList<int> getOptionsListAtTable(int TableNum) const;
+    void setPlayerOptions(int tableNum, int Seat, QString uName, int Options);
+    // Clicks on a game page, in board coordinates.
+    void mouseDown(int x, int y, int Button, int tableNumber);
+    void mouseUp(int x, int y, int Button, int tableNumber);
+    void mouseDrag(int x, int y, int TableNumber);
+    void checkHotSpot(int x, int y, int Table);
+    void sitAtTable(int tableNumber, int pos, int userid);
+    void unsitAtTable(int tableNumber, quint64 userid);
+
+public:
     // Members, in their order of construction.
     populationList pop;
     lobbyChatList lobbyChat;
@@ -221,4 +275,10 @@ private:
     // Rows that have a table record: the room's count, never past the list.
     int shownTables() const;
     void resetMenus();
+    // My position at the table: 0 without a connection.
+    int myPosition(int tableNumber) const;
+    uint myPermits() const;
+    void tableRowChanged(int tableNumber);
+    // The box shown when a player at the table blocks me.
+    void showBlockedBox(int table, quint64 blocker, bool joining, int kind);
 };

@@ -30,6 +30,11 @@ public:
     void setChairSetting(int seat, int value);
     int getChairSetting(int seat) const;
     bool isABot(int seat) const;
+    // Boot votes against a seat: the mask has one bit per other seat, set by its yes vote.
+    void initVotes(int seat);
+    void setVote(quint64 voter, int, int seat, unsigned int);
+    void resetVote(int seat);
+    static quint32 voteBit(int seatIndex) { return 1u << ((seatIndex + 31) % 32); }
 
     // The seat, or null outside 1..numSeats.
     Seat* seat(int s) { return validSeat(s) ? &seats[s - 1] : nullptr; }

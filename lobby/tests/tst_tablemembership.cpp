@@ -1,0 +1,241 @@
+// Seats end to end on the loopback server: clicks go out, the server's reports change the records;
+// the start and continue rules, boot votes, table time-outs.
+#include "QVL_CommandIds.h"
+#include "ScriptedPrompter.h"
+#include "VelmorGame.h"
+#include "support/SeatSession.h"
+
+namespace
+{
+constexpr int kTable = 5;
+
+auto seatCommand(uint16_t id, uint32_t user, uint16_t table, int seat)
+{
+    return [=](QVL_Cmd* c) { c->SetCommand_L2W(id, user, table, uint16_t(int16_t(seat))); };
+}
+
+auto bootCommand(uint16_t table, int seat, int agree, int start)
+{
+    const uint32_t word = quint8(qint8(seat)) | (uint32_t(agree) << 8) | (uint32_t(start) << 16);
+    return [=](QVL_Cmd* c) { c->SetCommand_LW(CM_PLAYER_TABLE_BOOT, word, table); };
+}
+} // namespace
+
+class TestTableMembership : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { forgetAllGames(); }
+    void sitReadyStartLeave();
+    void otherPlayerLeavesARunningTable_data();
+    void otherPlayerLeavesARunningTable();
+    void bystanderSendsNoStart();
+    void voteMaskBits();
+    void votesAgainstMe();
+    void thirdPlayerIsAsked_data();
+    void thirdPlayerIsAsked();
+    void bootAnswerDroppedWhenTheSeatChanged();
+    void idleTablesTimeOut();
+};
+
+void TestTableMembership::sitReadyStartLeave()
+{
+    SeatSession s(0x7, 2, true);
+    QVERIFY(s.ok);
+    s.lobby.setMinPlayersToStart(2);
+    Table* t = s.index.table(kTable);
+
+    s.index.cppSlot(kTable, 1, false);
+    QCOMPARE(t->seat(1)->userid, quint64(0)); // nothing changes until the server says so
+    QCOMPARE(s.sent(), QStringList{"SIT 5 1"});
+    QVERIFY(s.rig.until([&] { return t->seat(1)->userid == kSeatMe; }));
+    QCOMPARE(t->seat(1)->state, Seat::kTakenIdle);
+
+    QVERIFY(s.push(kBob, seatCommand(CM_SIT_AT_TABLE, kBob, kTable, 2), [&] { return t->seat(2)->userid == kBob; }));
+    s.index.cppSlot(kTable, 2, true);
+    QCOMPARE(s.sent(), QStringList{"THUMBS 5 1"});
+    QVERIFY(s.rig.until([&] { return (t->seat(1)->state & Seat::kReady) != 0; }));
+    QCOMPARE(s.sent(), QStringList()); // bob is not ready yet
+
+    QVERIFY(s.push(kBob, seatCommand(CM_THUMBS_UP_AT_TABLE, kBob, kTable, 2),
+                   [&] { return (t->seat(2)->state & Seat::kReady) != 0; }));
+    QCOMPARE(s.sent(), QStringList{"START 5 1"});
+    QVERIFY(s.rig.until([&] { return t->active; }));
+
+    s.index.cppSlot(kTable, 1, false);
+    QCOMPARE(s.sent(), QStringList{"UNSIT 5"});
+    QVERIFY(s.rig.until([&] { return t->seat(1)->userid == 0; }));
+    QCOMPARE(t->seat(2)->userid, quint64(kBob));
+}
+
+void TestTableMembership::otherPlayerLeavesARunningTable_data()
+{
+    QTest::addColumn<int>("minContinue");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("cannot continue: I leave too, no line") << 2 << QStringList{"UNSIT 5"} << 0;
+    QTest::newRow("can continue: a line, I stay") << 1 << QStringList() << 1;
+}
+
+void TestTableMembership::otherPlayerLeavesARunningTable()
+{
+    QFETCH(int, minContinue);
+    QFETCH(QStringList, sent);
+    QFETCH(int, lines);
+    SeatSession s(0x7, 2, true);
+    QVERIFY(s.ok);
+    s.lobby.setMinPlayersToContinue(minContinue);
+    s.seat(kTable, 1, kSeatMe, Seat::kReady);
+    s.seat(kTable, 2, kBob, Seat::kReady);
+    s.index.setTableActive(kTable, true);
+
+    QVERIFY(s.push(
+        kBob, [](QVL_Cmd* c) { c->SetCommand_LW(CM_UNSIT_AT_TABLE, kBob, kTable); },
+        [&] { return s.index.table(kTable)->seat(2)->userid == 0; }));
+    QCOMPARE(s.sent(), sent);
+    QCOMPARE(s.index.tableActive(kTable), minContinue == 1);
+    QCOMPARE(s.index.tableChat.rowCount(), lines);
+}
+
+void TestTableMembership::bystanderSendsNoStart()
+{
+    SeatSession s(0x7, 2, true);
+    QVERIFY(s.ok);
+    s.seat(kTable, 1, kBob, Seat::kReady);
+    s.seat(kTable, 2, kCarol, Seat::kTakenIdle);
+    QVERIFY(s.push(kCarol, seatCommand(CM_THUMBS_UP_AT_TABLE, kCarol, kTable, 2),
+                   [&] { return (s.index.table(kTable)->seat(2)->state & Seat::kReady) != 0; }));
+    QCOMPARE(s.sent(), QStringList());
+
+    // A watch record at an idle table: only the watcher's own client asks for its watching game.
+    s.index.updateTableInfo(kDave, kTable + 1, -1, false);
+    QVERIFY(s.index.table(kTable + 1)->seat(1)->kibbers.contains(kDave));
+    QCOMPARE(s.sent(), QStringList());
+    s.index.updateTableInfo(kSeatMe, kTable + 1, -1, false);
+    QCOMPARE(s.sent(), QStringList{"START 6 -1"});
+}
+
+void TestTableMembership::voteMaskBits()
+{
+    Table t(4);
+    t.seats[0].userid = kBob;
+    t.seats[1].userid = kCarol;
+    t.seats[2].userid = Seat::kBotId;
+    t.seats[3].userid = kSeatMe;
+    t.initVotes(4);
+    QCOMPARE(t.seats[3].voteMask, 0xFFFFFFFFu & ~(1u << 31) & ~1u);
+    t.setVote(kBob, 0, 4, 0);
+    t.setVote(kCarol, 0, 4, 0);
+    QCOMPARE(t.seats[3].voteMask, 0xFFFFFFFFu);
+    t.voteText = "x";
+    t.resetVote(4);
+    QCOMPARE(t.seats[3].voteMask, 0u);
+    QVERIFY(t.voteText.isEmpty());
+}
+
+void TestTableMembership::votesAgainstMe()
+{
+    SeatSession s(0x7, 4, true);
+    QVERIFY(s.ok);
+    ScriptedPrompter prompter;
+    s.seat(kTable, 1, kBob);
+    s.seat(kTable, 2, kCarol);
+    s.seat(kTable, 4, kSeatMe);
+    Seat* mine = s.index.table(kTable)->seat(4);
+    QVERIFY(s.push(kBob, bootCommand(kTable, 4, 1, 1), [&] { return mine->voteMask != 0; }));
+    QCOMPARE(mine->voteMask, ~1u); // carol's bit (seat 2, bit 0) still open
+    QVERIFY(s.push(kCarol, bootCommand(kTable, 4, 1, 0), [&] { return mine->voteMask == 0xFFFFFFFFu; }));
+    QCOMPARE(s.index.table(kTable)->voteText, QStringLiteral("bob voted to boot me.\ncarol voted to boot me.\n"));
+    QVERIFY(s.push(kCarol, bootCommand(kTable, 4, 0, 0), [&] { return mine->voteMask == 0; }));
+    QVERIFY(s.index.table(kTable)->voteText.isEmpty());
+    QCOMPARE(prompter.asked.size(), 0);
+    QCOMPARE(s.sent(), QStringList());
+}
+
+void TestTableMembership::thirdPlayerIsAsked_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("yes") << int(QMessageBox::Yes) << "BOOT 5 4 1 0";
+    QTest::newRow("no") << int(QMessageBox::No) << "BOOT 5 4 0 0";
+}
+
+void TestTableMembership::thirdPlayerIsAsked()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, sent);
+    SeatSession s(0x7, 4, true);
+    QVERIFY(s.ok);
+    s.seat(kTable, 1, kSeatMe);
+    s.seat(kTable, 2, kBob);
+    s.seat(kTable, 4, kCarol);
+    ScriptedPrompter prompter;
+    prompter.answer(QMessageBox::Ok);
+    prompter.answer(QMessageBox::StandardButton(answer));
+    QVERIFY(s.push(kBob, bootCommand(kTable, 4, 1, 1), [&] { return prompter.asked.size() == 2; }));
+    QCOMPARE(prompter.asked[0].text, QStringLiteral("Boot Player From Table"));
+    QCOMPARE(prompter.asked[0].informativeText, QStringLiteral("bob voted to boot carol."));
+    QCOMPARE(prompter.asked[1].informativeText,
+             QStringLiteral("bob wants to boot carol from the table.\n\nDo you agree?"));
+    QCOMPARE(prompter.asked[1].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(s.sent(), QStringList{sent});
+    QCOMPARE(s.index.table(kTable)->seat(4)->voteMask, 0u); // only the target keeps the record
+
+    // A watcher hears votes and shows nothing.
+    SeatSession w(0x7, 4, true);
+    QVERIFY(w.ok);
+    w.seat(kTable, 2, kBob);
+    w.seat(kTable, 4, kCarol);
+    w.index.table(kTable)->seat(4)->kibbers << kSeatMe;
+    ScriptedPrompter none;
+    QVERIFY(w.push(kBob, bootCommand(kTable, 4, 1, 1), [] { return true; }));
+    QCOMPARE(w.sent(), QStringList());
+    QCOMPARE(none.asked.size(), 0);
+}
+
+void TestTableMembership::bootAnswerDroppedWhenTheSeatChanged()
+{
+    SeatSession s(0x7, 4, true);
+    QVERIFY(s.ok);
+    s.seat(kTable, 1, kSeatMe);
+    s.seat(kTable, 2, kBob);
+    s.seat(kTable, 4, kCarol);
+    ScriptedPrompter prompter;
+    prompter.answer(QMessageBox::Ok);
+    prompter.answerWith([&](const QVLPromptRequest&) {
+        s.index.table(kTable)->seat(4)->userid = kDave; // carol left and dave sat down meanwhile
+        return QMessageBox::Yes;
+    });
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("answer dropped"));
+    QVERIFY(s.push(kBob, bootCommand(kTable, 4, 1, 1), [&] { return prompter.asked.size() == 2; }));
+    QCOMPARE(s.sent(), QStringList());
+}
+
+void TestTableMembership::idleTablesTimeOut()
+{
+    SeatSession s(0x7, 2, true);
+    QVERIFY(s.ok);
+    s.comm.Set_TableInactivityTimer(120);
+    // Me at idle table 5 and at running table 6, as the server's records put me there.
+    s.index.updateTableInfo(kSeatMe, kTable, 1, false);
+    s.index.updateTableInfo(kBob, kTable + 1, 2, true);
+    s.index.updateTableInfo(kSeatMe, kTable + 1, 1, true);
+    s.index.setTableActive(kTable + 1, true);
+    QVERIFY(s.index.isUseridAtTable(kTable, kSeatMe));
+    s.sent();
+
+    for (int second = 1; second < 120; ++second) {
+        s.rig.clock.advance(1);
+        s.rig.steps(3);
+    }
+    QCOMPARE(s.sent(), QStringList());
+    s.rig.clock.advance(1);
+    QVERIFY(s.rig.until([&] { return s.rig.count("CM_UNSIT_AT_TABLE") > 0; }));
+    const QStringList out = s.sent();
+    QVERIFY2(out.contains("UNSIT 5"), qPrintable(out.join(", ")));
+    QVERIFY2(!out.contains("UNSIT 6"), qPrintable(out.join(", ")));
+}
+
+QVL_LOBBY_TEST_MAIN(TestTableMembership)
+#include "tst_tablemembership.moc"
