@@ -65,8 +65,8 @@ qint64 (*BGClock::timeSource)() = calendarSeconds;
 
 void _BGClockSave::toBytes(char* out) const
 {
-    const qint32 ints[8] = {moveLimit, reserveLimit, ownMoveLeft, oppMoveLeft,
-                            ownReserveLeft, oppReserveLeft, spareOwn, spareOpp};
+    const qint32 ints[8] = {moveLimit,      reserveLimit,   ownMoveLeft, oppMoveLeft,
+                            ownReserveLeft, oppReserveLeft, spareOwn,    spareOpp};
     for (int i = 0; i < 8; ++i)
         qToLittleEndian<qint32>(ints[i], out + 4 * i);
     qToLittleEndian<qint64>(ownMoveStart, out + 32);
@@ -77,8 +77,8 @@ bool _BGClockSave::fromBytes(const char* in, int len)
 {
     if (!in || len < Size)
         return false;
-    qint32* ints[8] = {&moveLimit, &reserveLimit, &ownMoveLeft, &oppMoveLeft,
-                       &ownReserveLeft, &oppReserveLeft, &spareOwn, &spareOpp};
+    qint32* ints[8] = {&moveLimit,      &reserveLimit,   &ownMoveLeft, &oppMoveLeft,
+                       &ownReserveLeft, &oppReserveLeft, &spareOwn,    &spareOpp};
     for (int i = 0; i < 8; ++i)
         *ints[i] = qFromLittleEndian<qint32>(in + 4 * i);
     ownMoveStart = qFromLittleEndian<qint64>(in + 32);

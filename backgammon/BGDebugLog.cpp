@@ -4,33 +4,102 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace
 {
 
 const char* const kEventNames[BGDebugLog::EventKinds] = {
-    "EVT_BACKGAMMONGAME", "EVT_ADDMYMELD",     "EVT_ADDOPPMELD",   "EVT_DISCARD",
-    "EVT_ENDHAND",        "EVT_GETNEWCARD",    "EVT_INITIALIZEDECK", "EVT_OPPGONEOUTCALC",
-    "EVT_GONEOUTCALC",    "EVT_DOMATCHCANCEL", "EVT_DOMATCHFINISH", "EVT_DOMATCHQUERY",
-    "EVT_DOMATCHRESTORE", "",                  "EVT_DOMATCHSAVE",  "EVT_DOMATCHSTART",
-    "EVT_SEND",           "EVT_EMPTY",         "EVT_ENDHANDDISCARD", "EVT_ENDHANDNODISCARD",
-    "EVT_ENDHANDMELD",    "EVT_RECEIVE",       "EVT_USERENTER",    "EVT_USEREXIT",
-    "EVT_INITIALIZE",     "EVT_USERRECONNECT", "EVT_REDTHREE",     "EVT_CHECKCARDS",
-    "EVT_GETREPLACEMENTCARD", "EVT_ROLLEDDICE", "EVT_ADDADDITIONAL", "EVT_BOTROLLEDDICE",
+    "EVT_BACKGAMMONGAME",
+    "EVT_ADDMYMELD",
+    "EVT_ADDOPPMELD",
+    "EVT_DISCARD",
+    "EVT_ENDHAND",
+    "EVT_GETNEWCARD",
+    "EVT_INITIALIZEDECK",
+    "EVT_OPPGONEOUTCALC",
+    "EVT_GONEOUTCALC",
+    "EVT_DOMATCHCANCEL",
+    "EVT_DOMATCHFINISH",
+    "EVT_DOMATCHQUERY",
+    "EVT_DOMATCHRESTORE",
+    "",
+    "EVT_DOMATCHSAVE",
+    "EVT_DOMATCHSTART",
+    "EVT_SEND",
+    "EVT_EMPTY",
+    "EVT_ENDHANDDISCARD",
+    "EVT_ENDHANDNODISCARD",
+    "EVT_ENDHANDMELD",
+    "EVT_RECEIVE",
+    "EVT_USERENTER",
+    "EVT_USEREXIT",
+    "EVT_INITIALIZE",
+    "EVT_USERRECONNECT",
+    "EVT_REDTHREE",
+    "EVT_CHECKCARDS",
+    "EVT_GETREPLACEMENTCARD",
+    "EVT_ROLLEDDICE",
+    "EVT_ADDADDITIONAL",
+    "EVT_BOTROLLEDDICE",
 };
 
 // Entry n names code n + 1; entries 44 to 53 are empty.
 const char* const kMessageNames[BGDebugLog::MessageNames] = {
-    "MSG_MYNAME", "MSG_PLAYER_INFO", "MSG_MATCHLENGTH", "MSG_DELIVEREDDICE", "MSG_DELIVEREDMOVE",
-    "MSG_DELIVEREDUNDO", "MSG_ENDMOVE", "MSG_NEWMATCH", "MSG_RESIGNREQUEST", "MSG_ACCEPTRESIGN",
-    "MSG_CUBING", "MSG_ACCEPTCUBE", "", "MSG_REJECTRESIGN", "MSG_REJECTCUBE",
-    "MSG_GAMESTATE", "MSG_NONEWMATCH", "MSG_DORESTORE", "MSG_SWAPDICE", "MSG_OFFER_TIMEOUT",
-    "MSG_ACCEPT_TIMEOUT_RESIGN", "MSG_REJECT_TIMEOUT_RESIGN", "MSG_NOHIT_RESIGN", "MSG_ACCEPT_NOHIT_RESIGN",
-    "MSG_REMOVESAVEDFILE", "MSG_REHASH", "MSG_2REHASH", "MSG_PLAYSOUND", "MSG_SENDMESSAGE",
-    "MSG_MATCHDATETIME", "MSG_DEBUGREQUEST", "MSG_SENDINGDEBUG", "MSG_MYBUTTONS", "MSG_READYTOSTART",
-    "MSG_NOHITPLAYON", "MSG_TIMINGSTUFF", "MSG_MATCH_OVER", "MSG_REQUESTPAUSE", "MSG_PAUSERESPONSE",
-    "MSG_FINISHEDPAUSE", "MSG_BOOT", "MSG_TIMERINFO", "KIB_MLVALS", "KIB_BGSTORE",
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    "MSG_MYNAME",
+    "MSG_PLAYER_INFO",
+    "MSG_MATCHLENGTH",
+    "MSG_DELIVEREDDICE",
+    "MSG_DELIVEREDMOVE",
+    "MSG_DELIVEREDUNDO",
+    "MSG_ENDMOVE",
+    "MSG_NEWMATCH",
+    "MSG_RESIGNREQUEST",
+    "MSG_ACCEPTRESIGN",
+    "MSG_CUBING",
+    "MSG_ACCEPTCUBE",
+    "",
+    "MSG_REJECTRESIGN",
+    "MSG_REJECTCUBE",
+    "MSG_GAMESTATE",
+    "MSG_NONEWMATCH",
+    "MSG_DORESTORE",
+    "MSG_SWAPDICE",
+    "MSG_OFFER_TIMEOUT",
+    "MSG_ACCEPT_TIMEOUT_RESIGN",
+    "MSG_REJECT_TIMEOUT_RESIGN",
+    "MSG_NOHIT_RESIGN",
+    "MSG_ACCEPT_NOHIT_RESIGN",
+    "MSG_REMOVESAVEDFILE",
+    "MSG_REHASH",
+    "MSG_2REHASH",
+    "MSG_PLAYSOUND",
+    "MSG_SENDMESSAGE",
+    "MSG_MATCHDATETIME",
+    "MSG_DEBUGREQUEST",
+    "MSG_SENDINGDEBUG",
+    "MSG_MYBUTTONS",
+    "MSG_READYTOSTART",
+    "MSG_NOHITPLAYON",
+    "MSG_TIMINGSTUFF",
+    "MSG_MATCH_OVER",
+    "MSG_REQUESTPAUSE",
+    "MSG_PAUSERESPONSE",
+    "MSG_FINISHEDPAUSE",
+    "MSG_BOOT",
+    "MSG_TIMERINFO",
+    "KIB_MLVALS",
+    "KIB_BGSTORE",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 const char kUnknown[] = "UNKNOWN";
@@ -39,13 +108,13 @@ const char kUnknown[] = "UNKNOWN";
 
 QByteArray _SendMsg::toBytes() const
 {
-    QByteArray out(Size, '\0');
-    char* d = out.data();
+    std::vector<char> image(Size, 0);
+    char* d = image.data();
     std::memcpy(d, stateA, BlockSize);
     std::memcpy(d + BlockSize, stateB, BlockSize);
     std::memcpy(d + 2 * BlockSize, lines, sizeof lines);
     qToLittleEndian<qint32>(lineCount, d + 40160);
-    return out;
+    return QByteArray(d, Size);
 }
 
 bool _SendMsg::fromBytes(const char* in, int len)

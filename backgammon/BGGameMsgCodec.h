@@ -44,9 +44,9 @@ struct BGLogHeaderData {
 
 // The fields of a MSG_DELIVEREDMOVE or MSG_DELIVEREDUNDO value.
 struct BGMoveValue {
-    int from = 0;    // the mover's numbering, 25 = the bar
-    int to = 0;      // 0 = borne off
-    int dieSlot = 0; // 0..3
+    int from = 0;     // the mover's numbering, 25 = the bar
+    int to = 0;       // 0 = borne off
+    int dieSlot = 0;  // 0..3
     int hitPoint = 0; // receiver's numbering, 0 = no hit
 };
 

@@ -111,7 +111,8 @@ void BGMatchSave::destroy()
 
 QByteArray BGMatchSave::text() const
 {
-    QByteArray out = QString::asprintf("M%d|%s|%s|\n", int(length), player1 ? player1 : "", player2 ? player2 : "").toUtf8();
+    QByteArray out =
+        QString::asprintf("M%d|%s|%s|\n", int(length), player1 ? player1 : "", player2 ? player2 : "").toUtf8();
     for (int n = 0; n < moveCount; ++n) {
         const Move* block = moveBlocks[n / BlockRecords];
         if (!block)
@@ -134,7 +135,8 @@ QByteArray BGMatchSave::text() const
             break;
         case 'G':
             out += QString::asprintf("G%d|%d|%d|%d|", int(m.b1), int(games[m.b1].start), int(games[m.b1].a),
-                                        int(games[m.b1].b)).toUtf8();
+                                     int(games[m.b1].b))
+                       .toUtf8();
             break;
         default:
             break;

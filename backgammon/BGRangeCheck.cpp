@@ -17,9 +17,9 @@ struct Range {
 
 // One row per kind, in the order of BGRangeCheck::Kind.
 const Range kRanges[BGRangeCheck::KindCount] = {
-    {"board index", 0, 25}, {"move from", 1, 25},        {"move to", 0, 24},           {"die slot", 0, 3},
-    {"hit point", 0, 24},   {"die value", 1, 6},         {"opening die", 0, 6},        {"cube exponent", 0, 6},
-    {"match length", 1, 64}, {"clock preset index", 0, 3}, {"phase depth", 0, 11},       {"stone colour", 0, 5},
+    {"board index", 0, 25},      {"move from", 1, 25},         {"move to", 0, 24},     {"die slot", 0, 3},
+    {"hit point", 0, 24},        {"die value", 1, 6},          {"opening die", 0, 6},  {"cube exponent", 0, 6},
+    {"match length", 1, 64},     {"clock preset index", 0, 3}, {"phase depth", 0, 11}, {"stone colour", 0, 5},
     {"flat stone colour", 0, 7}, {"board colour", 0, 2},
 };
 
@@ -95,7 +95,7 @@ bool BGRangeCheck::payloadFits(int code, int len)
     const int minimum = payloadMinimum(code);
     if (len >= minimum)
         return true;
-    qWarning().nospace() << "Backgammon: game message " << (code & 0xff) << " with " << len << " bytes, "
-                         << minimum << " needed, ignored";
+    qWarning().nospace() << "Backgammon: game message " << (code & 0xff) << " with " << len << " bytes, " << minimum
+                         << " needed, ignored";
     return false;
 }

@@ -21,10 +21,7 @@ namespace
 struct Token {
     const char* text;
     int length;
-    bool contains(const char* key) const
-    {
-        return QByteArray::fromRawData(text, length).contains(key);
-    }
+    bool contains(const char* key) const { return QByteArray::fromRawData(text, length).contains(key); }
 };
 
 using Effect = void (*)(const Token&, BGMatchState&);
@@ -41,7 +38,12 @@ struct Rule {
     QList<Member> group;
 };
 
-#define EFFECT(body) [](const Token& t, BGMatchState& s) { (void)t; (void)s; body; }
+#define EFFECT(body)                                                                                                   \
+    [](const Token& t, BGMatchState& s) {                                                                              \
+        (void)t;                                                                                                       \
+        (void)s;                                                                                                       \
+        body;                                                                                                          \
+    }
 
 void setPresetDelay(BGMatchState& s, int preset, int v)
 {
@@ -66,9 +68,7 @@ const QList<Rule>& rules()
         {"BP", EFFECT(s.botOffered = true; botPlayerOptionAvailable = true), {}},
         {"MC", EFFECT(matchClockAvailable = true), {}},
         {"SC", nullptr, {{"SC1", EFFECT(serverChoice = 1)}, {"SC2", EFFECT(serverChoice = 2)}}},
-        {"PM",
-         nullptr,
-         {{"PM1", EFFECT(s.botPly = 1)}, {"PM2", EFFECT(s.botPly = 2)}, {"PM3", EFFECT(s.botPly = 3)}}},
+        {"PM", nullptr, {{"PM1", EFFECT(s.botPly = 1)}, {"PM2", EFFECT(s.botPly = 2)}, {"PM3", EFFECT(s.botPly = 3)}}},
         {"NS",
          nullptr,
          {{"NS00", EFFECT(s.botNoise = 0.0)},
@@ -78,11 +78,12 @@ const QList<Rule>& rules()
           {"NS30", EFFECT(s.botNoise = 0.3)},
           {"NS40", EFFECT(s.botNoise = 0.4)},
           {"NS50", EFFECT(s.botNoise = 0.5)}}},
-        {"mcND0", EFFECT(const int v = BGTableOptions::numberAt(t.text, t.length, 5); setPresetDelay(s, 0, v);
-                         s.clockDelay = v),
+        {"mcND0",
+         EFFECT(const int v = BGTableOptions::numberAt(t.text, t.length, 5); setPresetDelay(s, 0, v); s.clockDelay = v),
          {}},
-        {"mcNR0", EFFECT(const int v = BGTableOptions::numberAt(t.text, t.length, 5); s.clockPresets[0][1] = v;
-                         s.clockReserve = int(qint64(v) * s.savedMatchLength)),
+        {"mcNR0",
+         EFFECT(const int v = BGTableOptions::numberAt(t.text, t.length, 5); s.clockPresets[0][1] = v;
+                s.clockReserve = int(qint64(v) * s.savedMatchLength)),
          {}},
         {"mcND1", EFFECT(setPresetDelay(s, 1, BGTableOptions::numberAt(t.text, t.length, 5))), {}},
         {"mcNR1", EFFECT(s.clockPresets[1][1] = BGTableOptions::numberAt(t.text, t.length, 5)), {}},
