@@ -1,0 +1,114 @@
+#include "QVLPrompter.h"
+
+namespace
+{
+QVLPrompter* installed = nullptr;
+
+QVLMessageBoxPrompter& messageBoxPrompter()
+{
+    static QVLMessageBoxPrompter prompter;
+    return prompter;
+}
+} // namespace
+
+QVLPrompter::~QVLPrompter()
+{
+    if (installed == this)
+        installed = nullptr;
+}
+
+QVLPrompter* QVLPrompter::current()
+{
+    return installed ? installed : &messageBoxPrompter();
+}
+
+QVLPrompter* QVLPrompter::install(QVLPrompter* prompter)
+{
+    QVLPrompter* previous = installed;
+    installed = prompter;
+    return previous;
+}
+
+QMessageBox::StandardButton QVLPrompter::escapeAnswer(QMessageBox::StandardButtons buttons)
+{
+    // The order QMessageBox itself uses to pick its escape button.
+    for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort, QMessageBox::Ok})
+        if (buttons & b)
+            return b;
+    return buttons == QMessageBox::NoButton ? QMessageBox::Ok : QMessageBox::NoButton;
+}
+
+QMessageBox* QVLMessageBoxPrompter::makeBox(const QVLPromptRequest& request)
+{
+    auto* box = new QMessageBox(request.parent);
+    box->setWindowTitle(request.title);
+    box->setText(request.text);
+    box->setInformativeText(request.informativeText);
+    box->setIcon(request.icon);
+    if (request.buttons != QMessageBox::NoButton)
+        box->setStandardButtons(request.buttons);
+    if (request.defaultButton != QMessageBox::NoButton)
+        box->setDefaultButton(request.defaultButton);
+    if (request.onTop) {
+        Qt::WindowFlags flags = box->windowFlags();
+        flags &= ~(Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
+        flags |= Qt::WindowMinimizeButtonHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint;
+        box->setWindowFlags(flags);
+    }
+    return box;
+}
+
+QMessageBox::StandardButton QVLMessageBoxPrompter::ask(const QVLPromptRequest& request)
+{
+    QPointer<QMessageBox> box = makeBox(request);
+    box->exec();
+    // A parent deleted inside the box took the box with it.
+    if (!box)
+        return escapeAnswer(request.buttons);
+    const QMessageBox::StandardButton answer = box->standardButton(box->clickedButton());
+    delete box;
+    return answer == QMessageBox::NoButton ? escapeAnswer(request.buttons) : answer;
+}
+
+QVLPromptRequest externMsgBoxRequest(const QString& informative, const QString& text, int type)
+{
+    struct Kind {
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
+        QMessageBox::Icon icon;
+    };
+    static const Kind kinds[] = {
+        {QMessageBox::Ok, QMessageBox::NoButton, QMessageBox::NoIcon},
+        {QMessageBox::Ok, QMessageBox::NoButton, QMessageBox::Warning},
+        {QMessageBox::Ok, QMessageBox::NoButton, QMessageBox::Information},
+        {QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Question},
+        {QMessageBox::Ok, QMessageBox::NoButton, QMessageBox::Critical},
+        {QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Question},
+    };
+    QVLPromptRequest request;
+    request.text = text;
+    request.informativeText = informative;
+    request.onTop = true;
+    if (type >= 0 && type < int(sizeof kinds / sizeof kinds[0])) {
+        request.buttons = kinds[type].buttons;
+        request.defaultButton = kinds[type].defaultButton;
+        request.icon = kinds[type].icon;
+    }
+    return request;
+}
+
+bool externMsgBox(QString informative, QString text, int type)
+{
+    return QVLPrompter::current()->ask(externMsgBoxRequest(informative, text, type)) == QMessageBox::Yes;
+}
+
+QMessageBox::StandardButton qvlPromptYesNoCancel(QWidget* parent, const QString& title, const QString& text)
+{
+    QVLPromptRequest request;
+    request.parent = parent;
+    request.title = title;
+    request.text = text;
+    request.icon = QMessageBox::Question;
+    request.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    return QVLPrompter::current()->ask(request);
+}

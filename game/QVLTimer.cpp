@@ -1,0 +1,36 @@
+#include "QVLTimer.h"
+
+#include "VelmorGame.h"
+
+#include <QTimer>
+
+QVLTimer::QVLTimer(VelmorGame* game) : game(game), timer(new QTimer(this))
+{
+    connect(timer, &QTimer::timeout, this, &QVLTimer::QVLTimerSlot);
+}
+
+void QVLTimer::setTimer(int id, int ms)
+{
+    timerId = id;
+    timer->start(ms);
+}
+
+void QVLTimer::stop()
+{
+    timer->stop();
+}
+
+bool QVLTimer::isActive() const
+{
+    return timer->isActive();
+}
+
+int QVLTimer::interval() const
+{
+    return timer->interval();
+}
+
+void QVLTimer::QVLTimerSlot()
+{
+    game->timerHasFired(timerId);
+}
