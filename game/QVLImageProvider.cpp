@@ -96,6 +96,17 @@ namespace
 // The outline through the corners of the integer rectangle (right x+w-1, bottom y+h-1).
 void strokeRect(QPainter& p, int x, int y, int w, int h)
 {
+    // A one-pixel row, column or point would be a degenerate polygon, which strokes nothing.
+    if (w <= 0 || h <= 0)
+        return;
+    if (w == 1 && h == 1) {
+        p.drawPoint(x, y);
+        return;
+    }
+    if (w == 1 || h == 1) {
+        p.drawLine(x, y, x + w - 1, y + h - 1);
+        return;
+    }
     const QPoint corners[4] = {{x, y}, {x + w - 1, y}, {x + w - 1, y + h - 1}, {x, y + h - 1}};
     p.drawPolygon(corners, 4);
 }

@@ -1,5 +1,7 @@
 #include "QVLPrompter.h"
 
+#include <QPushButton>
+
 namespace
 {
 QVLPrompter* installed = nullptr;
@@ -41,19 +43,23 @@ QMessageBox::StandardButton QVLPrompter::escapeAnswer(QMessageBox::StandardButto
 QMessageBox* QVLMessageBoxPrompter::makeBox(const QVLPromptRequest& request)
 {
     auto* box = new QMessageBox(request.parent);
+    if (request.onTop) {
+        Qt::WindowFlags flags = box->windowFlags();
+        flags &= ~(Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
+        flags |= Qt::WindowMinimizeButtonHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint;
+        box->setWindowFlags(flags);
+    }
     box->setWindowTitle(request.title);
     box->setText(request.text);
     box->setInformativeText(request.informativeText);
     box->setIcon(request.icon);
     if (request.buttons != QMessageBox::NoButton)
         box->setStandardButtons(request.buttons);
-    if (request.defaultButton != QMessageBox::NoButton)
+    if (request.defaultButton != QMessageBox::NoButton) {
         box->setDefaultButton(request.defaultButton);
-    if (request.onTop) {
-        Qt::WindowFlags flags = box->windowFlags();
-        flags &= ~(Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
-        flags |= Qt::WindowMinimizeButtonHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint;
-        box->setWindowFlags(flags);
+        // Return must take the default even when another button would get the focus first.
+        if (QPushButton* b = box->defaultButton())
+            b->setFocus();
     }
     return box;
 }

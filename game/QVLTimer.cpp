@@ -30,6 +30,11 @@ int QVLTimer::interval() const
     return timer->interval();
 }
 
+int QVLTimer::remainingTime() const
+{
+    return timer->remainingTime();
+}
+
 void QVLTimer::QVLTimerSlot()
 {
     game->timerHasFired(timerId);

@@ -18,6 +18,7 @@ public:
     void stop();
     bool isActive() const;
     int interval() const;
+    int remainingTime() const;
 
 public slots:
     void QVLTimerSlot();
