@@ -17,7 +17,7 @@ void redraw(benchmark::State& state, bool flat)
     QVLImageProvider provider;
     qvlImageProvider = &provider;
     {
-        QVLGame game;
+        QVLGame game(nullptr);
         game.tableNumber = 1;
         game.flatBoard = flat;
         BGScenarios::setUp(game, QStringLiteral("running"));

@@ -15,7 +15,7 @@ QString args(std::initializer_list<int> values)
 }
 } // namespace
 
-BGDrawRecorder::BGDrawRecorder() : provider(new QVLImageProvider), previousProvider(qvlImageProvider)
+BGDrawRecorder::BGDrawRecorder() : QVLGame(nullptr), provider(new QVLImageProvider), previousProvider(qvlImageProvider)
 {
     qvlImageProvider = provider;
     tableNumber = 1;

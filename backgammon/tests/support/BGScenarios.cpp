@@ -112,7 +112,7 @@ QImage BGScenarios::render(const QString& name, bool flat)
     qvlImageProvider = &provider;
     QImage out;
     {
-        QVLGame game;
+        QVLGame game(nullptr);
         game.tableNumber = 1;
         game.flatBoard = flat;
         if (setUp(game, name)) {
