@@ -4,6 +4,7 @@
 #include "support/BGDrawRecorder.h"
 
 #include "BGBoardGeometry.h"
+#include "BGPictureSet.h"
 #include "QVLImageProvider.h"
 
 #include <QImage>
@@ -69,6 +70,7 @@ private slots:
     void valuesOutOfRangeDrawNothing();
     void providerServesTheBoard_data();
     void providerServesTheBoard();
+    void gameLoadsEveryPictureOfTheSet();
 };
 
 void TestBGDraw::phaseSteps_data()
@@ -713,6 +715,27 @@ void TestBGDraw::providerServesTheBoard()
         QCOMPARE(served.pixel(0, board.height() + 1), qRgb(255, 255, 255));
         QCOMPARE(served.pixel(size.width() / 2, board.height() + 17), qRgb(0, 0, 0));
     }
+}
+
+// The game loads exactly the generated set, each picture with the set's transparent colour, and
+// every picture it loads is there at the size the click areas count on.
+void TestBGDraw::gameLoadsEveryPictureOfTheSet()
+{
+    transColor.clear();
+    BGDrawRecorder g;
+    QHash<int, BGPictureSpec> set;
+    for (const BGPictureSpec& spec : BGPictures::all())
+        set.insert(spec.id, spec);
+    QCOMPARE(transColor.size(), set.size());
+    for (auto it = transColor.constBegin(); it != transColor.constEnd(); ++it) {
+        QVERIFY2(set.contains(it.key()), qPrintable(QString::number(it.key())));
+        const BGPictureSpec& spec = set[it.key()];
+        QCOMPARE(it.value(), spec.key);
+        QCOMPARE(QImage(QStringLiteral(":/res/%1").arg(spec.id)).size(), QSize(spec.width, spec.height));
+    }
+    QCOMPARE(g.boardPics[2].size(), QSize(788, 479));
+    QCOMPARE(g.flatBoardPics[2].size(), QSize(793, 468));
+    QCOMPARE(g.diePics[3][2][13].size(), QSize(48, 53));
 }
 
 QTEST_MAIN(TestBGDraw)
