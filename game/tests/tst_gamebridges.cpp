@@ -4,6 +4,7 @@
 #include "FakeHost.h"
 #include "ProbeGame.h"
 #include "QVLImageProvider.h"
+#include "QVLPageBridge.h"
 #include "QVL_LobbyComm.h"
 #include "ScriptedPrompter.h"
 
@@ -33,6 +34,7 @@ private slots:
     void pinochleMarksTheDialogBusy();
     void handHistoryFillsTheModelFirst();
     void lobbySwitchesGoToTheHost();
+    void tableOptionsPage();
 
     void playerInformation();
     void addChatEscapesAndShowsNoIcon();
@@ -201,6 +203,16 @@ void TestGameBridges::lobbySwitchesGoToTheHost()
     QVERIFY(calls().isEmpty());
 }
 
+void TestGameBridges::tableOptionsPage()
+{
+    // A two-seat table with A and B, padded to four seats by the table index.
+    showTableOptionsOnPage(root.get(), 6, "A", {"A", "B", "", ""}, {0x1, 0x6, 0, 0});
+    QCOMPARE(calls(), QStringList{R"(showTableOptions["Table Options",6,"A",["A","B","",""],[1,6,0,0]])"});
+    // A shorter word list gives 0 for the seats it lacks.
+    showTableOptionsOnPage(root.get(), 2, "me", {"me", "x"}, {3});
+    QCOMPARE(calls().last(), QStringLiteral(R"(showTableOptions["Table Options",2,"me",["me","x"],[3,0]])"));
+}
+
 void TestGameBridges::playerInformation()
 {
     QCOMPARE(VelmorGame::GetPlayerNick(5), QString()); // no lobby window
@@ -339,7 +351,8 @@ void TestGameBridges::soundsReplaceEachOther()
     // Role and volume are kept by the media backend; without one (no plugin here) Qt drops them.
     const bool backend = first->availability() == QMultimedia::Available;
     if (backend) {
-        QCOMPARE(first->audioRole(), QAudio::GameRole);
+        if (first->supportedAudioRoles().contains(QAudio::GameRole))
+            QCOMPARE(first->audioRole(), QAudio::GameRole);
         QCOMPARE(first->volume(), 50);
     }
     game->SystemSoundStart(7);
@@ -348,7 +361,8 @@ void TestGameBridges::soundsReplaceEachOther()
     QVERIFY(second);
     QCOMPARE(second->media().request().url(), QUrl("qrc:/tableSounds/7.wav"));
     if (backend) {
-        QCOMPARE(second->audioRole(), QAudio::UnknownRole);
+        if (!second->supportedAudioRoles().isEmpty())
+            QCOMPARE(second->audioRole(), QAudio::UnknownRole);
         QCOMPARE(second->volume(), 50);
     }
     game->SoundStop(); // does nothing

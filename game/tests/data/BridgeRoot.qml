@@ -44,5 +44,6 @@ QtObject {
     function closeCanastaOptions(tblNumber) { rec("closeCanastaOptions", arguments) }
     function showTruthOrDare(tblNumber) { rec("showTruthOrDare", arguments) }
     function showTwistedMirrors(tblNumber) { rec("showTwistedMirrors", arguments) }
+    function showTableOptions(titleLine, tableNum, myName, pList, oList) { rec("showTableOptions", arguments) }
     function showHandHistory(tblNumber, tm1, tm2) { rec("showHandHistory", arguments) }
 }
