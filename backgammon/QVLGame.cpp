@@ -45,16 +45,6 @@ const char* const kKeys[15] = {"OPTIONSHOWHINTS",  "OPTIONSSOUND",    "OPTIONML"
 const char* const kOptionLabels[7] = {"Sound",    "Count Off", "AutoBear",     "AutoDone",
                                       "AutoRoll", "HighLight", "Save MatchLog"};
 
-char* copyText(const char* text)
-{
-    if (!text)
-        return nullptr;
-    const size_t n = std::strlen(text);
-    char* copy = new char[n + 1];
-    std::memcpy(copy, text, n + 1);
-    return copy;
-}
-
 // A peer's text into a fixed field: stops at its terminator, at the data's end and at the field.
 void copyBounded(char* field, int size, const char* data, int len)
 {
@@ -698,41 +688,6 @@ void QVLGame::ML_SendAllMat(int toUser)
 // ---------------------------------------------------------------------------------------------
 // The lobby's calls that the match flow fills in
 
-void QVLGame::InitializeGame(int userId, char* nick, int seat, int players, int table)
-{
-    ownUserId = userId;
-    delete[] ownNick;
-    ownNick = copyText(nick);
-    ownSeat = seat;
-    playersAtTable = quint8(players);
-    tableNumber = table;
-    seatUserIds[0] = userId;
-    delete[] playerNames[0];
-    playerNames[0] = copyText(nick);
-    debugLog.FMessage({EvtInitialize, userId, seat, players, table});
-    Options_Read();
-    Options_Write();
-    sizeForBoard();
-}
-
-void QVLGame::UserEnter(int userId, char*, int seat)
-{
-    debugLog.FMessage({EvtUserEnter, userId, seat});
-    note("UserEnter", userId, seat);
-}
-
-void QVLGame::UserReconnect(int userId, char*, int seat)
-{
-    debugLog.FMessage({EvtUserReconnect, userId, seat});
-    note("UserReconnect", userId, seat);
-}
-
-void QVLGame::UserExit(int userId, char*, int seat)
-{
-    debugLog.FMessage({EvtUserExit, userId, seat});
-    note("UserExit", userId, seat);
-}
-
 void QVLGame::MouseDown(int x, int y, int button)
 {
     note("MouseDown", x, y);
@@ -762,11 +717,6 @@ void QVLGame::EndGame()
 void QVLGame::OnMatchRestore(int, int*, int, int, int len, char*)
 {
     note("OnMatchRestore", len, 0);
-}
-
-void QVLGame::OnMatchQuery(int, int count, int*)
-{
-    note("OnMatchQuery", count, 0);
 }
 
 void QVLGame::OnNewRandomNumbers(int userId, unsigned short count, const uint32_t* numbers, uint32_t tag)

@@ -57,6 +57,24 @@ public:
     int OnSetFileTransferPath() override;
     virtual void KeyPress(int) {}
 
+    // ---- Players at the table ----
+    void Do_Initialize(int userId, const char* nick, int seat);
+    void Do_UserEnter(int userId, const char* nick, int seat);
+    void Do_UserExit(int userId, const char* nick, int seat);
+    void Do_UserReconnect(int userId, const char* nick, int seat)
+    {
+        UserReconnect(userId, const_cast<char*>(nick), seat);
+    }
+    void Error_ThemMajorDownlevel(const char* name);
+    void Error_ThemMinorDownlevel(const char* name);
+    void Error_UsMajorDownlevel();
+    void Error_UsMinorDownlevel();
+    void Do_RatedMatchQuery();
+    void SendCurrentGameStats(int toUser);
+    void ReportFinalResults(int how);
+    void DrawOpeningOptions();
+    bool versionTooOld = false;
+
     // ---- The object ----
     void SetDefaults();
     void PlaySound(int number);
@@ -206,6 +224,12 @@ private:
     QByteArray nickData() const;
     // The game size for the board style, with the clock row while the clock runs.
     void sizeForBoard();
+    // The match-start panel for seat 1: log names, phase, default length, the opening die.
+    void openMatchStartPanel(const char* oppName);
+    void prepareOpeningDie();
+    void watcherRedraw();
+    void leaveTable();
+    void setName(int position, const char* nick);
     void sendRaw(int code, int value, const char* data, int len);
     void sendRaw2(int toUser, int code, int value, const char* data, int len);
     void logSend(int code, int addressee, int value, const char* data, int len);

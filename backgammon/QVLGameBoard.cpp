@@ -11,3 +11,5 @@ void QVLGame::MainDraw2_Flat()
 {
     UpdateScreen();
 }
+
+void QVLGame::DrawOpeningOptions() {}
