@@ -23,3 +23,15 @@ bool callPageFunction(const char* name, const QVariantList& args)
 {
     return callPageFunction(qvlImageProvider ? qvlImageProvider->root() : nullptr, name, args);
 }
+
+void showTableOptionsOnPage(QObject* root, int table, const QString& nick, const QStringList& names,
+                            const QList<int>& options)
+{
+    QVariantList pList, oList;
+    for (int i = 0; i < names.size(); ++i) {
+        pList << names.at(i);
+        oList << options.value(i);
+    }
+    callPageFunction(root, "showTableOptions",
+                     {QStringLiteral("Table Options"), table, nick, QVariant(pList), QVariant(oList)});
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -11,3 +13,8 @@ class QObject;
 bool callPageFunction(QObject* root, const char* name, const QVariantList& args);
 // The same on the root object that the image provider keeps.
 bool callPageFunction(const char* name, const QVariantList& args);
+
+// The table-options dialog: the seat names and the seats' option words in seat order (the two
+// lists are paired by index; a missing word counts as 0), the user's nick and the table.
+void showTableOptionsOnPage(QObject* root, int table, const QString& nick, const QStringList& names,
+                            const QList<int>& options);

@@ -4,6 +4,7 @@
 #include "QVLTimer.h"
 #include "VelmorHost.h"
 
+#include <QMediaPlayer>
 #include <QPointer>
 #include <QVL_LobbyComm.h>
 
@@ -29,6 +30,11 @@ VelmorGame::~VelmorGame()
         delete t;
     }
     timers.clear();
+    // The last sound goes with its game.
+    if (mediaPlayer) {
+        mediaPlayer->stop();
+        delete mediaPlayer.data();
+    }
 }
 
 // ---- Virtual operations: the bodies of a game that ignores them ----

@@ -124,7 +124,11 @@ public:
     int LoadURLSound(QString url);
 
     // ---- Message boxes and web ----
+    // externMsgBox(a, b, type): a is the informative text, b the main text; true for Yes.
     bool MsgBox(QString a, QString b, int type);
+    // GETs the URL, waiting at most the time limit (30 s), and copies the body up to its first NUL
+    // byte as UTF-8 into buffer: at most len bytes, always NUL-terminated. Returns the length of
+    // the whole text in characters (not the bytes copied); 0 on error or time-out.
     int GetURL(QString url, char* buffer, int len);
 
     // ---- Random numbers ----
@@ -286,6 +290,10 @@ int CreateNewLobby(QString a, QString b);
 unsigned int GetLobbyType();
 QString getOSType();
 int ConvertBinary2Decimal(int n);
+
+// The time limit of GetURL in milliseconds (30 s unless a test sets another).
+void setGetUrlTimeLimit(int ms);
+int getUrlTimeLimit();
 
 // The link to the lobby window that the image provider keeps (null when none is registered).
 VelmorHost* velmorHost();

@@ -58,8 +58,21 @@ std::vector<unsigned short> scoreList(int n, const short* scores)
 constexpr unsigned short kNoIcon = 1;
 } // namespace
 
+namespace
+{
 // The longest wait of GetURL; the bot client asks again on an empty answer.
-const int kGetUrlLimitMs = 30000;
+int urlTimeLimitMs = 30000;
+} // namespace
+
+void setGetUrlTimeLimit(int ms)
+{
+    urlTimeLimitMs = ms;
+}
+
+int getUrlTimeLimit()
+{
+    return urlTimeLimitMs;
+}
 
 // ---- Game messages and table chat ----
 
@@ -154,7 +167,7 @@ int VelmorGame::GetURL(QString url, char* buffer, int len)
         limit.setSingleShot(true);
         QObject::connect(reply.data(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        limit.start(kGetUrlLimitMs);
+        limit.start(urlTimeLimitMs);
         if (!reply->isFinished())
             loop.exec();
         if (!reply)

@@ -106,8 +106,8 @@ QString QVLTableIndex::handleLoginStatus(QStringList statusList)
         setRootProperty("aboutMobileString", statusList.at(1));
         publicMessage(QStringLiteral("Attention"), text);
     } else {
-        const QString text = keyword == QLatin1String("updateonly") ? statusList.at(4) + crlf + statusList.at(3)
-                                                                     : statusList.at(1);
+        const QString text =
+            keyword == QLatin1String("updateonly") ? statusList.at(4) + crlf + statusList.at(3) : statusList.at(1);
         setRootProperty("bannerVisible", true);
         setRootProperty("loginMessagePointSize", 24);
         setRootProperty("loginMessageText", text);

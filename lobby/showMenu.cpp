@@ -136,6 +136,7 @@ void showMenu::openWebPage(QString webPage)
         return;
     }
     QDesktopServices::openUrl(url);
+    // Every row and column the menu has (the views read no more).
     if (!menuTexts.isEmpty())
-        emit dataChanged(index(0, 0), index(menuTexts.size() - 1, 0));
+        emit dataChanged(index(0, 0), index(menuTexts.size() - 1, columnCount() - 1));
 }

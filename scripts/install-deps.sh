@@ -12,7 +12,7 @@ pkgs=(
 )
 if [ "${1:-}" = "--tests" ]; then
     pkgs+=(libbenchmark-dev clang libclang-rt-14-dev python3 python3-crcmod gnubg
-           dbus gnome-keyring libsecret-tools)
+           dbus gnome-keyring libsecret-tools libqt5multimedia5-plugins)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

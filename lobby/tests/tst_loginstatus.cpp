@@ -114,10 +114,10 @@ void TestLoginStatus::statusList_data()
                                         << unset << kUnsetOriginalId << QStringList{};
     QTest::newRow("update preferred, too short") << QStringList{"updatepreferred", "About", "i2", "Last.", "First "}
                                                  << kUntouched << unset << kUnsetOriginalId << QStringList{};
-    QTest::newRow("update only, too short") << QStringList{"updateonly", "i1", "i2", "55"} << kUntouched << unset
-                                            << kUnsetOriginalId << QStringList{};
-    QTest::newRow("not allowed, too short") << QStringList{"notallowed", "Not here"} << kUntouched << unset
-                                            << kUnsetOriginalId << QStringList{};
+    QTest::newRow("update only, too short")
+        << QStringList{"updateonly", "i1", "i2", "55"} << kUntouched << unset << kUnsetOriginalId << QStringList{};
+    QTest::newRow("not allowed, too short")
+        << QStringList{"notallowed", "Not here"} << kUntouched << unset << kUnsetOriginalId << QStringList{};
     QTest::newRow("keyword alone") << QStringList{"current"} << kUntouched << unset << kUnsetOriginalId
                                    << QStringList{};
 }
@@ -165,8 +165,7 @@ void TestLoginStatus::alerts()
     TraceRecorder trace;
     index->publicMessage(QStringLiteral("Title"), QStringLiteral("one\ntwo"));
     index->showAlertMessage(QStringLiteral("Chat at Table"), QStringLiteral("Sorry,\nthis table has been silenced."));
-    QCOMPARE(page->alerts(),
-             (QStringList{"Title|one two", "Chat at Table|Sorry,\nthis table has been silenced."}));
+    QCOMPARE(page->alerts(), (QStringList{"Title|one two", "Chat at Table|Sorry,\nthis table has been silenced."}));
     const QStringList lines = trace.linesContaining(QStringLiteral("publicMessage"));
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines.first().contains(QStringLiteral("Title")));

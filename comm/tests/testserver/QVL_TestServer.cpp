@@ -80,10 +80,11 @@ void QVL_TestServer::LogCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn
     e.insert("packet", m_PacketCount);
     e.insert("id", hexId(cmd->m_CmdId));
     e.insert("name", QString::fromLatin1(QVL_CommandCatalogue::name(cmd->m_CmdId)));
-    QJsonArray strings, longs, shorts, long64s;
+    QJsonArray strings, bufferSizes, longs, shorts, long64s;
     for (uint16_t i = 0; i < cmd->GetNumBuffers(); ++i) {
         const char* data = cmd->GetBufferData(i);
         const uint32_t size = cmd->GetBufferSize(i);
+        bufferSizes << double(size); // the strings leave out one closing NUL; the sizes keep it
         if (i == 1 && carriesPassword(cmd->m_CmdId))
             strings << QStringLiteral("***");
         else if (!data)
@@ -98,6 +99,7 @@ void QVL_TestServer::LogCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn
     for (uint16_t i = 0; i < cmd->GetNumLong64s(); ++i)
         long64s << QString::number(cmd->GetLong64(i));
     e.insert("strings", strings);
+    e.insert("bufferSizes", bufferSizes);
     e.insert("longs", longs);
     e.insert("shorts", shorts);
     e.insert("long64s", long64s);

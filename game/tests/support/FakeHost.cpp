@@ -31,7 +31,7 @@ void FakeHost::addToTableChat(int table, unsigned long userId, QString name, QSt
                  .arg(fontKey)
                  .arg(icon)
                  .arg(date > 0 ? QStringLiteral("now") : QStringLiteral("0"))
-                 .arg(flag);
+                 .arg(flag ? "true" : "false");
 }
 
 void FakeHost::setOptions(int table, unsigned short a, unsigned short b)
@@ -82,7 +82,7 @@ unsigned int FakeHost::getPlayerPermits(unsigned long userId)
 
 void FakeHost::setBotsAvailable(bool available)
 {
-    calls << QStringLiteral("setBotsAvailable(%1)").arg(available);
+    calls << QStringLiteral("setBotsAvailable(%1)").arg(available ? "true" : "false");
 }
 
 void FakeHost::setMinPlayersToStart(int players)

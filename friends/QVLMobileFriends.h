@@ -1,0 +1,160 @@
+#pragma once
+
+#include "QT_ClientWindow.h"
+#include "QVL_Callbacks.h"
+#include "friendsList.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QEventLoop;
+class QVL_FriendsComm;
+class networkConnect;
+
+// The friends window: logs the member in to the friends server, keeps the friends list model,
+// the own status and the friends options, and drives the main page by calling its functions by
+// name. It is never shown; the pages and a few dialogs are what the member sees.
+class QVLMobileFriends : public QT_ClientWindow, public QVL_FriendsCallback
+{
+    Q_OBJECT
+
+public:
+    explicit QVLMobileFriends(QWidget* parent = nullptr);
+    ~QVLMobileFriends() override;
+
+    bool getUsernamePassword(bool unused);
+    bool connectToServer(QString nick, QString password);
+    QStringList initializeFriendsConnection(QString gameName, QString version, QString machineId);
+    virtual bool InitializeQVLCommunications(const char* nick, const char* password, uint id, const char* host,
+                                             ushort port);
+    using QT_ClientWindow::InitializeQVLCommunications;
+
+    void setMacid(QString id) { macId = id; }
+    void setQMLInterface(QObject* root);
+    // The host of the site's web server.
+    QString getFriendServerAddress() const;
+    // 1999, unless the environment variable QVL_FRIENDS_PORT or the setting "FriendsServerPort" says otherwise.
+    ushort getFriendServerPort() const;
+
+    // How long the login waits for the site and the friends server; tests shorten it.
+    int loginWaitLimitMs = 40000;
+
+    QString userName;
+    QString password;
+    QVL_FriendsComm* friendsComm = nullptr;
+    friendsList friendsModel;
+    networkConnect* siteConnection = nullptr;
+    bool disconnected = false;
+    QString macId;
+    QPointer<QObject> qmlRoot;
+    QAction* loginAction = nullptr;
+
+    static const char* const friendsPortKey;
+    static const char* const friendsPortEnv;
+
+public slots:
+    // The login: dialog, friends connection, site status request and the wait for both.
+    QString loginToFriendsServer();
+    // Dialog and connection only, for the window's own "&Login" menu item.
+    bool relogin();
+    void Initialize() { loggedIn = false; }
+    QString macID() const { return macId; }
+    void logout();
+    void stopandclose();
+    QString getUsername();
+    void setMyStatus(QString text);
+    void setMySystemOptions(QString key, bool checked);
+
+public:
+    // Window base and client callbacks.
+    void StopQVLCommunications() override;
+    void RemoveConnectingDialog() override { QT_ClientWindow::RemoveConnectingDialog(); }
+    void ShowConnectingDialog() override { QT_ClientWindow::ShowConnectingDialog(); }
+    void InitializeLobby() override;
+    void Set_WindowText(const char* text) override { QT_ClientWindow::Set_WindowText(text); }
+    void UserEnter(uint32_t, char*, char*, int, uint32_t, uint16_t, uint16_t, uint16_t, short, uint32_t, int,
+                   long) override
+    {
+    }
+    void Rcv_SystemOptions(uint32_t mask, uint32_t values) override;
+    void Rcv_NewBlockingMessage() override {}
+    void Rcv_UserReconnected(uint32_t, long) override {}
+    void Rcv_SetPlayerLevel(char*, uint32_t, uint32_t, uint16_t, uint16_t, uint16_t) override {}
+    bool CheckFileChecksum(const char* name, uint32_t a, uint32_t b, int index) override
+    {
+        return QT_ClientWindow::CheckFileChecksum(name, a, b, index);
+    }
+    void ReInitializeLobby() override;
+    void Rcv_SetChatOptions(uint32_t fontKey, uint16_t chatOptions) override;
+    void Rcv_FriendStatus(uint32_t userId, uint16_t status, int source) override;
+    void Rcv_FriendResetServer() override;
+    QVL_TransferFileDlgCallback* VerifyTransferFileDlg(QVL_TransferFileDlgCallback* dialog) override { return dialog; }
+    void showMessageToUser(QTMessageType type, QString title, QString message) override;
+    void Msg_ShowMessageBox(const char* text, const char* caption) override
+    {
+        QT_ClientWindow::Msg_ShowMessageBox(text, caption);
+    }
+    void Msg_ReInitialize() override { QT_ClientWindow::Msg_ReInitialize(); }
+    void Msg_Disconnect(const char* text, const char* caption) override;
+    void Msg_NormalCloseWindow() override { QT_ClientWindow::Msg_NormalCloseWindow(); }
+    void Msg_ForceCloseWindow() override { QT_ClientWindow::Msg_ForceCloseWindow(); }
+    void Msg_StartLobby() override { QT_ClientWindow::Msg_StartLobby(); }
+    void Msg_LobbyInitialized() override { QT_ClientWindow::Msg_LobbyInitialized(); }
+    void Msg_ShowFlagMessageBox(const char* text, const char* caption) override
+    {
+        QT_ClientWindow::Msg_ShowFlagMessageBox(text, caption);
+    }
+    void Msg_ShowWhiteMessageBox(const char* text, const char* caption) override
+    {
+        QT_ClientWindow::Msg_ShowWhiteMessageBox(text, caption);
+    }
+    void Msg_FileTransferError(uint32_t code, const char* text) override
+    {
+        QT_ClientWindow::Msg_FileTransferError(code, text);
+    }
+    void Msg_FileTransferComplete(uint32_t id, const char* text) override
+    {
+        QT_ClientWindow::Msg_FileTransferComplete(id, text);
+    }
+    void OnFileXferComplete(uint32_t, uint32_t, int, int, char*, char*, char*, long long) override {}
+
+    // Friends callbacks.
+    char* Get_PlayerNickFromId(uint32_t userId) override;
+    void Rcv_Chat2Convo(uint32_t, uint32_t, char*, uint32_t, uint16_t, uint16_t) override {}
+    void Rcv_FriendGrantTalk2(uint32_t, char*, uint16_t, uint16_t, uint16_t) override {}
+    void Rcv_FriendAdd(uint32_t userId, char* name, char* group, uint16_t status, uint32_t permits, uint16_t sortOrder,
+                       uint16_t icon) override;
+    void Rcv_FriendRemove(uint32_t userId) override { friendsModel.removeFromFriendsList(userId); }
+    void Rcv_FriendBlock(uint32_t userId, char* name, uint16_t status, uint32_t permits, uint16_t sortOrder,
+                         uint16_t icon) override;
+    void Rcv_FriendUnBlock(uint32_t userId) override { friendsModel.removeFromBlockedList(userId); }
+    void Rcv_FriendIgnore(uint32_t userId, char* name, uint16_t status, uint32_t permits, uint16_t sortOrder,
+                          uint16_t icon) override;
+    void Rcv_FriendUnIgnore(uint32_t userId) override { friendsModel.removeFromIgnoreList(userId); }
+    void Rcv_Add2Convo(uint32_t, uint16_t, uint32_t, char*, uint32_t, uint16_t, uint16_t, long) override {}
+    void Rcv_Friend_Chat(uint32_t, char, uint32_t, char*, char*, uint32_t, uint16_t, uint16_t, long) override {}
+    void Rcv_LeaveChat(uint32_t, uint32_t, uint16_t, long) override {}
+    void Rcv_FriendGrantBroadcast(uint16_t, char*) override {}
+    void Rcv_UserInfoForAdd(uint32_t, uint32_t, char*, uint32_t, uint16_t, uint16_t) override {}
+    void Rcv_DeleteAllFriends() override { friendsModel.clearTree(ClearFriends); }
+    void Rcv_DeleteAllBlocked() override { friendsModel.clearTree(ClearBlocked); }
+    void Rcv_DeleteAllIgnored() override { friendsModel.clearTree(ClearIgnored); }
+    void Rcv_ChatLen(uint32_t, char, uint32_t, uint32_t, long) override {}
+    void EverySecondTimerTick(unsigned long long) override {}
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    // Calls a function of the main page by name; nothing before the page is there.
+    void callPage(const char* function, const QVariant& first, const QVariant& second);
+    void writeSystemOptionProperties(uint32_t values);
+    void wakeLoginWait();
+    void showLoginMenuOnly();
+
+    QByteArray nickFromId;           // what Get_PlayerNickFromId handed out last
+    QEventLoop* loginWait = nullptr; // the login's wait for the friends server, while it runs
+};
