@@ -459,7 +459,27 @@ void QVLGame::Do_Receive_Player(int fromUser, int code, int value)
 void QVLGame::Do_Receive_Player(int fromUser, int code, int value, char* data, int len)
 {
     const int low = code & 0xff;
-    debugLog.FMessage({EvtReceive, low, ownPhase, fromUser, value, len});
+    if (low == MSG_MYBUTTONS) {
+        if (((code & 0x100) != 0) != (fromUser != seatUserIds[0]))
+            oppButtons = qint8(value & 0xff);
+        return;
+    }
+    QByteArray text;
+    if (low == MSG_DELIVEREDMOVE)
+        text = QString::asprintf("Move:%d-%d-%d-%d", BGGameMsgCodec::signedByteOf(quint32(value), 0),
+                                 BGGameMsgCodec::signedByteOf(quint32(value), 1),
+                                 BGGameMsgCodec::signedByteOf(quint32(value), 2),
+                                 BGGameMsgCodec::signedByteOf(quint32(value), 3))
+                   .toLatin1();
+    else if (data && len >= 1 && len <= 50)
+        text = QByteArray(data, int(qstrnlen(data, size_t(len))));
+    debugLog.FMessage({EvtReceive, int(qint8(quint8(low))), ownPhase, fromUser, value, len}, text, true);
+    if (!Do_Receive_Match(fromUser, low, value, data, len))
+        Do_Receive_Service(fromUser, low, value, data, len);
+}
+
+void QVLGame::Do_Receive_Service(int fromUser, int low, int value, char* data, int len)
+{
     switch (low) {
     case MSG_PLAYSOUND:
         PlaySound(value);
@@ -478,6 +498,13 @@ void QVLGame::Do_Receive_Player(int fromUser, int code, int value, char* data, i
             Do_SendGameMsg2(fromUser, MSG_SENDINGDEBUG, 0, dump.constData(), dump.size());
         break;
     }
+    case 13:
+    case MSG_SWAPDICE:
+    case MSG_ACCEPT_NOHIT_RESIGN:
+    case MSG_REHASH:
+    case MSG_SENDINGDEBUG:
+    case MSG_TIMINGSTUFF:
+        break;
     default:
         note("Do_Receive_Player", low, value);
         break;

@@ -91,6 +91,11 @@ public:
     void Do_Receive(int fromUser, int code, int value, char* data, int len);
     void Do_Receive_Player(int fromUser, int code, int value, char* data, int len);
     void Do_Receive_Kibbitzer(int fromUser, int code, int value, char* data, int len);
+    // The match messages of the other player that this side applies; false for codes handled elsewhere.
+    bool Do_Receive_Match(int fromUser, int low, int value, char* data, int len);
+    void Do_Receive_Service(int fromUser, int low, int value, char* data, int len);
+    // The other player's game state is taken once per seating.
+    bool gameStateTaken = false;
 
     // ---- Debug log and state dump ----
     void FMessage(int nInts, int nTexts, const int* ints, const char (*texts)[60]);
@@ -230,6 +235,7 @@ private:
     void watcherRedraw();
     void leaveTable();
     void setName(int position, const char* nick);
+    void takeGameState(const char* data, int len);
     void sendRaw(int code, int value, const char* data, int len);
     void sendRaw2(int toUser, int code, int value, const char* data, int len);
     void logSend(int code, int addressee, int value, const char* data, int len);

@@ -184,6 +184,8 @@ void QVLGame::Do_UserEnter(int userId, const char* nick, int seat)
     }
 
     const int r = std::abs(std::abs(ownSeat) - seat) % 4;
+    if (r == 1 && seatUserIds[1] != userId)
+        gameStateTaken = false; // a new player at the other seat may hand over the game once
     seatUserIds[r] = userId;
     debugLog.FMessage({EvtUserEnter, userId, seat, r}, head(nick, 40), true);
     if (!playerNames[r]) {
