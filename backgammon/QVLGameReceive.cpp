@@ -47,6 +47,10 @@ bool QVLGame::Do_Receive_Match(int fromUser, int low, int value, char* data, int
         Redraw();
         return true;
     }
+    case MSG_MATCHLENGTH:
+        if (fromOpponent)
+            startMatchFrom(fromUser, value);
+        return true;
     case MSG_NEWMATCH:
         if (!fromOpponent)
             return true;
@@ -163,5 +167,46 @@ void QVLGame::takeGameState(const char* data, int len)
             Do_SendGameMsg(MSG_MYBUTTONS, int(ownButtons));
         }
     }
+    Redraw();
+}
+
+void QVLGame::startMatchFrom(int fromUser, int value)
+{
+    const int length = b(value, 0);
+    if (!BGRangeCheck::check(BGRangeCheck::MatchLength, length, "match length message"))
+        return;
+    setrealmatchlength(length);
+    matchClockOn = (value & 0xff00) == 0x100;
+    moveTimerOn = (value & 0xff0000) == 0x10000;
+    defaultClockIndex = BGRangeCheck::orZero(BGRangeCheck::ClockPreset, b(value, 3), "match length message");
+
+    ML_NewMatch(length);
+    ML_NewGame(0, 0);
+    debugLog.FMessage({30, MSG_MATCHLENGTH}, QString::asprintf("Match Length: %d", length).toLatin1(), true);
+    startButtons();
+    for (int i = 0; i < 4; ++i)
+        setrealdice(i, 0);
+    ownPhase = oppPhase = PhaseOpeningRoll;
+    StartTimer(TimerOwnMove, 0);
+    StartTimer(TimerOppMove, 0);
+    Do_SendGameMsg2(fromUser, MSG_PLAYSOUND, 4017, nullptr, 0);
+    sizeForBoard();
+    if (matchClockOn) {
+        const int preset = defaultClockIndex;
+        matchClock.Initialize(clockPresets[preset][0], BGClock::ReserveFor(preset, clockPresets[preset][1], length));
+    }
+    QStringList options;
+    if (moveTimerOn)
+        options << QStringLiteral("Timer On");
+    if (matchClockOn)
+        options << QStringLiteral("Match Clock On");
+    if (botMatch)
+        options << QStringLiteral("Bot Play");
+    if (noHitRule)
+        options << QStringLiteral("No Hit");
+    if (GetLobbyType() & 0x100)
+        options << QStringLiteral("Rated");
+    if (!options.isEmpty())
+        AddChatLine(QStringLiteral("Match Options"), options.join(QStringLiteral(", ")));
     Redraw();
 }

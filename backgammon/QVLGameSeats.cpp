@@ -104,17 +104,22 @@ void QVLGame::Do_Initialize(int userId, const char* nick, int seat)
     SetForegroundColor(0xFFFFFF);
     SetFont(QStringLiteral("Verdana"), 10, true, false, false);
     if (ownSeat >= 0) {
-        const int steps[5][2] = {{0x08, 1}, {0x80, 1}, {0x40, 0}, {0x20, 0}, {0x10, 1}};
-        for (const auto& step : steps) {
-            ownButtons = qint8(step[1] ? (quint8(ownButtons) | step[0]) : (quint8(ownButtons) & ~step[0]));
-            Do_SendGameMsg(MSG_MYBUTTONS, int(ownButtons));
-        }
+        startButtons();
         seatUserIds[0] = userId;
         Redraw();
     } else {
         ownButtons = qint8((quint8(ownButtons) & 0x07) | 0x98);
     }
     AddChatLine(BGServer, QString::asprintf("BG Version : %d.%d.%d", kVersionMajor, kVersionMinor, kVersionBuild));
+}
+
+void QVLGame::startButtons()
+{
+    const int steps[5][2] = {{0x08, 1}, {0x80, 1}, {0x40, 0}, {0x20, 0}, {0x10, 1}};
+    for (const auto& step : steps) {
+        ownButtons = qint8(step[1] ? (quint8(ownButtons) | step[0]) : (quint8(ownButtons) & ~step[0]));
+        Do_SendGameMsg(MSG_MYBUTTONS, int(ownButtons));
+    }
 }
 
 void QVLGame::UserEnter(int userId, char* nick, int seat)

@@ -1,6 +1,7 @@
 // The player's receiver for the start of a match: who may send what, and what it changes.
 #include "BGGameMsgCodec.h"
 #include "BGMessageCodes.h"
+#include "BGTableOptions.h"
 #include "QVLGame.h"
 #include "support/BGFakeTable.h"
 
@@ -38,6 +39,9 @@ private slots:
     void foreignSendersChangeNothing_data();
     void foreignSendersChangeNothing();
     void buttonsFromTheOtherSide();
+    void matchLength_data();
+    void matchLength();
+    void matchLengthOutOfRange();
 };
 
 void TestBGReceiver::nameOnlyFromTheReportedSeat()
@@ -194,6 +198,59 @@ void TestBGReceiver::buttonsFromTheOtherSide()
     p.a->Do_Receive_Player(1, 0x100 | MSG_MYBUTTONS, 0x10, nullptr, 0);
     QCOMPARE(int(quint8(p.a->oppButtons)), 0x10);
     QCOMPARE(p.a->debugLog.lineCount(), lines);
+}
+
+void TestBGReceiver::matchLength_data()
+{
+    QTest::addColumn<quint32>("value");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("clock");
+    QTest::addColumn<int>("reserve");
+    QTest::addColumn<QString>("optionsLine");
+    QTest::newRow("3 points") << BGGameMsgCodec::matchLengthValue({3, false, false, 0}) << 3 << false << 0 << "";
+    QTest::newRow("7 points, clock preset 2")
+        << BGGameMsgCodec::matchLengthValue({7, true, false, 2}) << 7 << true << 1260 << "Match Options|Match Clock On";
+    QTest::newRow("5 points, timer, preset 0") << BGGameMsgCodec::matchLengthValue({5, true, true, 0}) << 5 << true
+                                               << 420 << "Match Options|Timer On, Match Clock On";
+}
+
+void TestBGReceiver::matchLength()
+{
+    QFETCH(quint32, value);
+    QFETCH(int, length);
+    QFETCH(bool, clock);
+    QFETCH(int, reserve);
+    QFETCH(QString, optionsLine);
+    Pair p;
+    p.b->GetGameMsg(1, MSG_MATCHLENGTH, int(value), nullptr, 0);
+    QCOMPARE(p.b->getrealmatchlength(), length);
+    QCOMPARE(p.b->matchClockOn, clock);
+    QCOMPARE(p.b->ownPhase, int(PhaseOpeningRoll));
+    QCOMPARE(p.b->oppPhase, int(PhaseOpeningRoll));
+    QCOMPARE(p.b->matchLog.record(0, 0)->kind, -1);
+    QCOMPARE(int(p.b->matchLog.record(0, 0)->ownCode), length);
+    QCOMPARE(p.b->matchLog.record(0, 1)->kind, -2);
+    QCOMPARE(p.b->gameHeight, clock ? 514 : 479);
+    QCOMPARE(p.b->matchClock.reserveLimit, reserve);
+    QCOMPARE(p.b->matchClock.ownReserveLeft, reserve);
+    QCOMPARE(p.t.seat(2)->chat, optionsLine.isEmpty() ? QStringList() : QStringList{optionsLine});
+    QCOMPARE(p.t.wire.last().code, int(MSG_PLAYSOUND));
+    QCOMPARE(p.t.wire.last().to, 1);
+    QCOMPARE(p.t.wire.last().value, 4017);
+    QCOMPARE(p.t.wire.size(), 6); // five button changes, then the sound
+}
+
+void TestBGReceiver::matchLengthOutOfRange()
+{
+    Pair p;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("match length 0 out of range"));
+    p.b->GetGameMsg(1, MSG_MATCHLENGTH, 0x100, nullptr, 0);
+    QCOMPARE(p.b->ownPhase, int(PhaseIdle));
+    QVERIFY(p.t.wire.isEmpty());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("clock preset index 7 out of range"));
+    p.b->GetGameMsg(1, MSG_MATCHLENGTH, 0x07000103, nullptr, 0);
+    QCOMPARE(defaultClockIndex, 0);
+    QCOMPARE(p.b->matchClock.reserveLimit, 240);
 }
 
 QTEST_MAIN(TestBGReceiver)
