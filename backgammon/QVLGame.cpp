@@ -46,16 +46,6 @@ const char* const kKeys[15] = {"OPTIONSHOWHINTS",  "OPTIONSSOUND",    "OPTIONML"
 const char* const kOptionLabels[7] = {"Sound",    "Count Off", "AutoBear",     "AutoDone",
                                       "AutoRoll", "HighLight", "Save MatchLog"};
 
-char* copyText(const char* text)
-{
-    if (!text)
-        return nullptr;
-    const size_t n = std::strlen(text);
-    char* copy = new char[n + 1];
-    std::memcpy(copy, text, n + 1);
-    return copy;
-}
-
 // A peer's text into a fixed field: stops at its terminator, at the data's end and at the field.
 void copyBounded(char* field, int size, const char* data, int len)
 {
@@ -471,7 +461,27 @@ void QVLGame::Do_Receive_Player(int fromUser, int code, int value)
 void QVLGame::Do_Receive_Player(int fromUser, int code, int value, char* data, int len)
 {
     const int low = code & 0xff;
-    debugLog.FMessage({EvtReceive, low, ownPhase, fromUser, value, len});
+    if (low == MSG_MYBUTTONS) {
+        if (((code & 0x100) != 0) != (fromUser != seatUserIds[0]))
+            oppButtons = qint8(value & 0xff);
+        return;
+    }
+    QByteArray text;
+    if (low == MSG_DELIVEREDMOVE)
+        text = QString::asprintf("Move:%d-%d-%d-%d", BGGameMsgCodec::signedByteOf(quint32(value), 0),
+                                 BGGameMsgCodec::signedByteOf(quint32(value), 1),
+                                 BGGameMsgCodec::signedByteOf(quint32(value), 2),
+                                 BGGameMsgCodec::signedByteOf(quint32(value), 3))
+                   .toLatin1();
+    else if (data && len >= 1 && len <= 50)
+        text = QByteArray(data, int(qstrnlen(data, size_t(len))));
+    debugLog.FMessage({EvtReceive, int(qint8(quint8(low))), ownPhase, fromUser, value, len}, text, true);
+    if (!Do_Receive_Match(fromUser, low, value, data, len))
+        Do_Receive_Service(fromUser, low, value, data, len);
+}
+
+void QVLGame::Do_Receive_Service(int fromUser, int low, int value, char* data, int len)
+{
     switch (low) {
     case MSG_PLAYSOUND:
         PlaySound(value);
@@ -490,6 +500,13 @@ void QVLGame::Do_Receive_Player(int fromUser, int code, int value, char* data, i
             Do_SendGameMsg2(fromUser, MSG_SENDINGDEBUG, 0, dump.constData(), dump.size());
         break;
     }
+    case 13:
+    case MSG_SWAPDICE:
+    case MSG_ACCEPT_NOHIT_RESIGN:
+    case MSG_REHASH:
+    case MSG_SENDINGDEBUG:
+    case MSG_TIMINGSTUFF:
+        break;
     default:
         note("Do_Receive_Player", low, value);
         break;
@@ -700,41 +717,6 @@ void QVLGame::ML_SendAllMat(int toUser)
 // ---------------------------------------------------------------------------------------------
 // The lobby's calls that the match flow fills in
 
-void QVLGame::InitializeGame(int userId, char* nick, int seat, int players, int table)
-{
-    ownUserId = userId;
-    delete[] ownNick;
-    ownNick = copyText(nick);
-    ownSeat = seat;
-    playersAtTable = quint8(players);
-    tableNumber = table;
-    seatUserIds[0] = userId;
-    delete[] playerNames[0];
-    playerNames[0] = copyText(nick);
-    debugLog.FMessage({EvtInitialize, userId, seat, players, table});
-    Options_Read();
-    Options_Write();
-    sizeForBoard();
-}
-
-void QVLGame::UserEnter(int userId, char*, int seat)
-{
-    debugLog.FMessage({EvtUserEnter, userId, seat});
-    note("UserEnter", userId, seat);
-}
-
-void QVLGame::UserReconnect(int userId, char*, int seat)
-{
-    debugLog.FMessage({EvtUserReconnect, userId, seat});
-    note("UserReconnect", userId, seat);
-}
-
-void QVLGame::UserExit(int userId, char*, int seat)
-{
-    debugLog.FMessage({EvtUserExit, userId, seat});
-    note("UserExit", userId, seat);
-}
-
 void QVLGame::MouseDown(int x, int y, int button)
 {
     note("MouseDown", x, y);
@@ -764,11 +746,6 @@ void QVLGame::EndGame()
 void QVLGame::OnMatchRestore(int, int*, int, int, int len, char*)
 {
     note("OnMatchRestore", len, 0);
-}
-
-void QVLGame::OnMatchQuery(int, int count, int*)
-{
-    note("OnMatchQuery", count, 0);
 }
 
 void QVLGame::OnNewRandomNumbers(int userId, unsigned short count, const uint32_t* numbers, uint32_t tag)

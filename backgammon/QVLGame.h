@@ -57,6 +57,23 @@ public:
     int OnSetFileTransferPath() override;
     virtual void KeyPress(int) {}
 
+    // ---- Players at the table ----
+    void Do_Initialize(int userId, const char* nick, int seat);
+    void Do_UserEnter(int userId, const char* nick, int seat);
+    void Do_UserExit(int userId, const char* nick, int seat);
+    void Do_UserReconnect(int userId, const char* nick, int seat)
+    {
+        UserReconnect(userId, const_cast<char*>(nick), seat);
+    }
+    void Error_ThemMajorDownlevel(const char* name);
+    void Error_ThemMinorDownlevel(const char* name);
+    void Error_UsMajorDownlevel();
+    void Error_UsMinorDownlevel();
+    void Do_RatedMatchQuery();
+    void SendCurrentGameStats(int toUser);
+    void ReportFinalResults(int how);
+    bool versionTooOld = false;
+
     // ---- The object ----
     void SetDefaults();
     void PlaySound(int number);
@@ -73,6 +90,11 @@ public:
     void Do_Receive(int fromUser, int code, int value, char* data, int len);
     void Do_Receive_Player(int fromUser, int code, int value, char* data, int len);
     void Do_Receive_Kibbitzer(int fromUser, int code, int value, char* data, int len);
+    // The match messages of the other player that this side applies; false for codes handled elsewhere.
+    bool Do_Receive_Match(int fromUser, int low, int value, char* data, int len);
+    void Do_Receive_Service(int fromUser, int low, int value, char* data, int len);
+    // The other player's game state is taken once per seating.
+    bool gameStateTaken = false;
 
     // ---- Debug log and state dump ----
     void FMessage(int nInts, int nTexts, const int* ints, const char (*texts)[60]);
@@ -249,6 +271,16 @@ private:
     QByteArray nickData() const;
     // The game size for the board style, with the clock row while the clock runs.
     void sizeForBoard();
+    // The match-start panel for seat 1: log names, phase, default length, the opening die.
+    void openMatchStartPanel(const char* oppName);
+    void prepareOpeningDie();
+    void watcherRedraw();
+    void leaveTable();
+    void setName(int position, const char* nick);
+    void takeGameState(const char* data, int len);
+    // The buttons of a fresh match, each change announced: set 0x08, 0x80, clear 0x40, 0x20, set 0x10.
+    void startButtons();
+    void startMatchFrom(int fromUser, int value);
     void sendRaw(int code, int value, const char* data, int len);
     void sendRaw2(int toUser, int code, int value, const char* data, int len);
     void logSend(int code, int addressee, int value, const char* data, int len);

@@ -313,7 +313,7 @@ void TestQVLGame::echoDroppedOthersReceive()
     QCOMPARE(t.deliver(), 2);       // the server hands it to both, the sender included
     QCOMPARE(lines(a), aLines + 1); // only its own send line
     QCOMPARE(lines(b), bLines + 1);
-    QCOMPARE(lastLine(b), QByteArray("21:30:0:1:0:11"));
+    QCOMPARE(lastLine(b), QByteArray("21:30:0:1:0:11:2026-12-17"));
     QCOMPARE(QByteArray(b->matchDateText), QByteArray("2026-12-17"));
     QCOMPARE(QByteArray(a->matchDateText), QByteArray());
     // The rules' messages carry the nick with its terminator.
