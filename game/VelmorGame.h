@@ -63,24 +63,25 @@ public:
     virtual void OnFileTransferComplete(int a, int b, int c, char* d, char* e, char* f, int64_t size);
 
     // ---- Canvas set-up and drawing (the table's canvas in the image provider) ----
-    void SetGameSize(int width, int height);
+    // Virtual, with the hot-spot services, so that a test can log what a game draws.
+    virtual void SetGameSize(int width, int height);
     void SetGameViewSize(int width, int height, bool flag);
     void SetTableScrollColor(int a, int b);
-    void SetForegroundColor(int colorref);
-    void SetBackgroundColor(int colorref);
-    void SetFont(QString family, int pixelSize, bool bold, bool italic, bool underline);
-    void SetPenSize(int width);
-    void UpdateScreen();
+    virtual void SetForegroundColor(int colorref);
+    virtual void SetBackgroundColor(int colorref);
+    virtual void SetFont(QString family, int pixelSize, bool bold, bool italic, bool underline);
+    virtual void SetPenSize(int width);
+    virtual void UpdateScreen();
 
-    void DrawLine(int x1, int y1, int x2, int y2);
-    void DrawRectangle(int x, int y, int w, int h);
-    void FillRectangle(int x, int y, int w, int h);
-    void DrawOval(int x, int y, int w, int h);
-    void FillOval(int x, int y, int w, int h);
-    void DrawString(QString text, int x, int y, int w);
-    void DrawStringCentered(QString text, int x, int y, int w);
-    void DrawPic(QPixmap pic, int x, int y);
-    void DrawPic2(QPixmap pic, int x, int y, int w, int h);
+    virtual void DrawLine(int x1, int y1, int x2, int y2);
+    virtual void DrawRectangle(int x, int y, int w, int h);
+    virtual void FillRectangle(int x, int y, int w, int h);
+    virtual void DrawOval(int x, int y, int w, int h);
+    virtual void FillOval(int x, int y, int w, int h);
+    virtual void DrawString(QString text, int x, int y, int w);
+    virtual void DrawStringCentered(QString text, int x, int y, int w);
+    virtual void DrawPic(QPixmap pic, int x, int y);
+    virtual void DrawPic2(QPixmap pic, int x, int y, int w, int h);
     void ClearRectangle(int x, int y, int w, int h);
     void ClearScreen();
 
@@ -102,10 +103,10 @@ public:
     void SetPicPixels(QPixmap& pic, uint32_t* buffer, int count);
 
     // ---- Hot spots (the lobby runs the hit test, checkGameHotSpots below) ----
-    void DefineHotSpot(int id, int x, int y, int w, int h, int z);
+    virtual void DefineHotSpot(int id, int x, int y, int w, int h, int z);
     void RemoveHotSpot(int id);
-    void RemoveAllHotSpots();
-    int CheckHotSpot();
+    virtual void RemoveAllHotSpots();
+    virtual int CheckHotSpot();
 
     // ---- Timers ----
     void StartTimer(unsigned int id, unsigned int ms);

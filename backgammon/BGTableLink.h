@@ -1,0 +1,21 @@
+#pragma once
+
+#include "BGHostServices.h"
+
+#include <QString>
+
+// What the game object sends to the table and asks of its host beyond the rules' services. The
+// game object goes through its host (VelmorGame) unless a link is set; a test table sets one per
+// game to carry messages between several games, drive their timers by hand and script their
+// random numbers and answers.
+class BGTableLink : public BGHostServices
+{
+public:
+    // len 0 with data: the text with its terminating zero; no data: an empty buffer.
+    virtual void SendGameMsg(int code, int value, const char* data, int len) = 0;
+    virtual void SendGameMsg2(int toUser, int code, int value, const char* data, int len) = 0;
+    // A table-chat line on this client only.
+    virtual void AddChat(const QString& name, const QString& text) = 0;
+    // A call into a part of the game that is not there yet (match files, stored matches, the bot).
+    virtual void note(const char* what, int a, int b) = 0;
+};

@@ -1,0 +1,294 @@
+#pragma once
+
+#include "BGClock.h"
+#include "BGDebugLog.h"
+#include "BGGameFlow.h"
+#include "BGGameMessages.h"
+#include "BGHostServices.h"
+#include "BGMatchRecords.h"
+#include "BGMatchSave.h"
+#include "BGMatchState.h"
+#include "VelmorGame.h"
+
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+class BGTableLink;
+class QVLSettings;
+
+// The sender name of the game's own table-chat lines.
+extern const QString BGServer;
+extern const QStringList BotNames;
+
+// The backgammon game: one object per table at which the user plays or watches. It is the rules
+// core (BGGameRules, through BGMatchState) with the real host in place of the rules' small
+// interfaces, and holds the pictures, sounds, options, identities, match clock, match log and
+// event log of its table.
+class QVLGame : public VelmorGame, public BGHostServices, public BGGameMessages, public BGGameFlow, public BGMatchState
+{
+    Q_OBJECT
+
+public:
+    explicit QVLGame(char* tableOptions);
+    ~QVLGame() override;
+
+    // ---- Operations of the game interface ----
+    void updateGameOptions(int* values) override;
+    void updateResignOptions(int* values) override;
+    void invokeGameOptions() override;
+    void InitializeGame(int userId, char* nick, int seat, int players, int table) override;
+    void UserEnter(int userId, char* nick, int seat) override;
+    void UserReconnect(int userId, char* nick, int seat) override;
+    void UserExit(int userId, char* nick, int seat) override;
+    void MouseDown(int x, int y, int button) override;
+    void HotSpot(int id) override;
+    bool NewChat(char* text) override;
+    void GetGameMsg(int fromUser, int code, int value, char* data, int len) override;
+    void GameStarted() override {}
+    void OnTimerFired(unsigned int id) override;
+    void OnResize(int, int) override {}
+    void EndGame() override;
+    void OnMatchRestore(int count, int* ids, int a, int b, int len, char* data) override;
+    void OnMatchQuery(int a, int count, int* values) override;
+    void OnInvokeDebugger() override {}
+    void OnNewRandomNumbers(int userId, unsigned short count, const uint32_t* numbers, uint32_t tag) override;
+    void OnDatabaseCalled(char* query, int a, int count, char** results) override;
+    int OnSetFileTransferPath() override;
+    virtual void KeyPress(int) {}
+
+    // ---- Players at the table ----
+    void Do_Initialize(int userId, const char* nick, int seat);
+    void Do_UserEnter(int userId, const char* nick, int seat);
+    void Do_UserExit(int userId, const char* nick, int seat);
+    void Do_UserReconnect(int userId, const char* nick, int seat)
+    {
+        UserReconnect(userId, const_cast<char*>(nick), seat);
+    }
+    void Error_ThemMajorDownlevel(const char* name);
+    void Error_ThemMinorDownlevel(const char* name);
+    void Error_UsMajorDownlevel();
+    void Error_UsMinorDownlevel();
+    void Do_RatedMatchQuery();
+    void SendCurrentGameStats(int toUser);
+    void ReportFinalResults(int how);
+    bool versionTooOld = false;
+
+    // ---- The object ----
+    void SetDefaults();
+    void PlaySound(int number);
+    void SendSystemMessage(int value, const char* text);
+
+    // ---- Game options ----
+    void Options_Read();
+    void Options_Write();
+
+    // ---- Game messages ----
+    void Do_SendGameMsg(int code, int value, const char* data, int len);
+    void Do_SendGameMsg2(int toUser, int code, int value, const char* data, int len);
+    void Do_BOTSendGameMsg(int code, int value, const char* data, int len);
+    void Do_Receive(int fromUser, int code, int value, char* data, int len);
+    void Do_Receive_Player(int fromUser, int code, int value, char* data, int len);
+    void Do_Receive_Kibbitzer(int fromUser, int code, int value, char* data, int len);
+    // The match messages of the other player that this side applies; false for codes handled elsewhere.
+    bool Do_Receive_Match(int fromUser, int low, int value, char* data, int len);
+    void Do_Receive_Service(int fromUser, int low, int value, char* data, int len);
+    // The other player's game state is taken once per seating.
+    bool gameStateTaken = false;
+
+    // ---- Debug log and state dump ----
+    void FMessage(int nInts, int nTexts, const int* ints, const char (*texts)[60]);
+    void SaveMessages(const char* text);
+    void SendPlayerState(int a, int b, bool copyState);
+    void DisplayDebugFile(const _SendMsg& dump);
+    // Reads a debug file (its header, then the dump); nothing calls it.
+    void LoadDebugFile(const QString& path, bool second);
+    void SetPlayerState(const char* block, int length);
+    void SaveDebugFile(char*, int, int) {}
+    void GetDebugFileName(char*, char*) {}
+    void GetScreenShotFileName(char*, char*) {}
+    // The header a debug file starts with.
+    static QByteArray debugFileHeader();
+
+    // ---- Match log ----
+    void ML_init() { matchLog.init(); }
+    void ML_NewMatch(int matchLength);
+    void ML_NewGame(int ownScore, int oppScore);
+    void ML_addMove(int side, BGMovPhs kind, int value, const int moves[4][3]);
+    void ML_EndGame(int side, int points);
+    void ML_EndMatch(int side, int points);
+    void ML_AddPlayers(const char* own, const char* opp) { matchLog.addPlayers(own, opp); }
+    void ML_incPointers() { matchLog.incPointers(); }
+    void ML_destroy() { matchLog.destroy(); }
+    QString ML_InterpretMove(int record, int block) const;
+    // KIB_MLVALS and one KIB_BGSTORE per block, to one user or (toUser 0) the table.
+    void ML_SendAllMat(int toUser);
+
+    // ---- Board drawing: the frame (BGDrawFrame.cpp) ----
+    // The steps of a redraw are virtual so that a test can see their order.
+    void MainDraw();
+    void MainDraw2();
+    void MainDraw2_Flat();
+    virtual void DrawBG();
+    virtual void DrawBG_Flat();
+    void DrawSizePic(QPixmap picture, int x, int y);
+    void DrawSizePic2(QPixmap picture, int x, int y, int w, int h);
+    void DrawSizeString(QString text, int x, int y, int w);
+    void DrawSizeStringCentered(QString text, int x, int y, int w);
+    void DrawSizeRectangle(int x, int y, int w, int h);
+    void DrawSizeOval(int x, int y, int w, int h);
+    void FillSizeRectangle(int x, int y, int w, int h);
+    void FillSizeOval(int x, int y, int w, int h);
+    void HighlightPic(QPixmap& picture);
+    static char* ToString(int n);
+    void UpdatePlates();
+    void DrawPlates();
+    void DrawPlates_Flat();
+    void InitializeGameGeography();
+    // ---- Points and checkers (BGDrawPieces.cpp) ----
+    virtual void DrawAllPieces();
+    virtual void DrawAllPieces_Flat();
+    void DrawOnePoint(int n);
+    void DrawOnePoint_Flat(int n);
+    // ---- Dice and cube (BGDrawDice.cpp) ----
+    virtual void DrawDice();
+    virtual void DrawDice_Flat();
+    virtual void DrawCube();
+    virtual void DrawCube_Flat();
+    // ---- Side panels, clock strip, pause panels, match-start panel, board messages ----
+    virtual void DrawPanels();
+    virtual void DrawPanels_Flat();
+    virtual void DrawTimer();
+    virtual void DrawFlatTimer();
+    virtual void DrawPausePanels();
+    virtual void DrawOpeningOptions();
+    virtual void DrawMessages();
+    virtual void CenterBox(QString text);
+    virtual void MsgBox4(QString first, QString second);
+    bool MsgBox3(const QString& informative, const QString& main);
+
+    // ---- Calls into parts still to come: recorded through the link, else nothing ----
+    void ReportCurrentScore();
+
+    // ---- The rules' host, messages and flow ----
+    unsigned int Rand(unsigned int n) override;
+    void SRand(unsigned int seed) override;
+    qint64 currentTime() override;
+    void StartTimer(int id, int ms) override;
+    void SoundStart(int number) override;
+    void CallDatabase(const QString& query, short v) override;
+    void GetNewRandomNumbers(unsigned short count, unsigned long tag) override;
+    bool MsgBox(const QString& informative, const QString& text, int type) override;
+    void Do_SendGameMsg(int code, int value) override;
+    void BotGameMsg(int code, int value) override;
+    void Do_Receive_Player(int fromUser, int code, int value) override;
+    void Redraw() override;
+    void EndMove() override;
+    void DoEndGame_Loser(int points) override;
+    void DoEndMatch_Loser(int points) override;
+    void ML_addMove(int side, int kind, int value) override;
+    void ML_WriteFile() override;
+    void Do_RatedMatchStart() override;
+    void Do_RatedMatchSave(bool force) override;
+    void SetStateOwnerToSelf() override;
+    void SetOwnMoveTimer() override { matchClock.SetOwnMoveTimer(); }
+    void SetOpponentMoveTimer() override { matchClock.SetOpponentMoveTimer(); }
+
+    // A test table carries this game's messages, timers, random numbers and boxes (null: the host).
+    void setTableLink(BGTableLink* link) { tableLink = link; }
+    BGTableLink* link() const { return tableLink; }
+    void AddChatLine(const QString& name, const QString& text);
+
+    // ---- Members ----
+    QVLSettings* gameSettings = nullptr;
+    double drawScale = 1.0;
+
+    // Pictures (Part of the board set; missing resources stay empty).
+    QPixmap matchStartPics[10];
+    QPixmap boardButtonPics[8];
+    QPixmap msgBoxIcon;
+    QPixmap panelIconPics[3];
+    QPixmap diePics[4][3][14];
+    QPixmap cubePics[3];
+    QPixmap cubeValuePics[6][3];
+    QPixmap cubeValueSmallPics[6][3];
+    QPixmap checkerPicsA[6];
+    QPixmap checkerPicsB[12];
+    QPixmap checkerPicsC[6];
+    QPixmap boardPics[3];
+    QPixmap flatDiePics[2][7];
+    QPixmap flatCubePic;
+    QPixmap flatCubeValuePics[6][3];
+    QPixmap flatCubeValueSmallPics[6][3];
+    QPixmap flatCheckerPics[8];
+    QPixmap flatCheckerSidePics[8];
+    QPixmap flatBoardPics[3];
+    QPixmap actionButtonPics[6];
+    QPixmap startPanelPics[4];
+    QPixmap pointPics[3][26];
+    QPixmap flatPointPics[3][26];
+    QPixmap playerIcons[3];
+    // The checker pictures of the running DrawAllPieces, by side.
+    QPixmap myStonePic, myStoneTopPic, myStoneTrayPic;
+    QPixmap oppStonePic, oppStoneTopPic, oppStoneTrayPic;
+
+    // Persistent game options.
+    bool showHints = false;
+    bool matchLogOn = false;
+    bool autoRoll = false;
+    int stone1 = 0;
+    int stone2 = 1;
+    int boardColour = 0;
+    int flatBoardColour = 0;
+    bool flatBoard = false;
+    int flatStone1 = 0;
+    int flatStone2 = 0;
+    bool saveMatchFiles = false;
+    bool pipsOff = false;
+    QString matchFolder;
+    QString matchFolderSlash;
+    bool resignDialogOpen = false;
+
+    // Identities.
+    char* ownNick = nullptr;
+    char* playerNames[256] = {};
+    int seatedCount = 0;
+    int seatedCount2 = 0;
+    QString lobbyName;
+    bool getBoardCommandOn = false;
+    bool restoredMatch = false;
+
+    BGClock matchClock;
+    BGMatchRecords matchLog;
+    BGDebugLog debugLog;
+    _SendMsg loadedDump;
+    BGMatchSave matchSave;
+
+private:
+    // Board units to canvas pixels, truncated toward zero.
+    int scaled(double v) const { return int(v * drawScale); }
+    void loadPictures();
+    QByteArray nickData() const;
+    // The game size for the board style, with the clock row while the clock runs.
+    void sizeForBoard();
+    // The match-start panel for seat 1: log names, phase, default length, the opening die.
+    void openMatchStartPanel(const char* oppName);
+    void prepareOpeningDie();
+    void watcherRedraw();
+    void leaveTable();
+    void setName(int position, const char* nick);
+    void takeGameState(const char* data, int len);
+    // The buttons of a fresh match, each change announced: set 0x08, 0x80, clear 0x40, 0x20, set 0x10.
+    void startButtons();
+    void startMatchFrom(int fromUser, int value);
+    void sendRaw(int code, int value, const char* data, int len);
+    void sendRaw2(int toUser, int code, int value, const char* data, int len);
+    void logSend(int code, int addressee, int value, const char* data, int len);
+    void saveForDump();
+    void note(const char* what, int a, int b);
+
+    BGTableLink* tableLink = nullptr;
+};
+
+// Installs QVLGame as the game that CreateNewGame makes.
+void installBackgammonGame();

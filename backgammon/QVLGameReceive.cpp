@@ -1,0 +1,212 @@
+// The other player's match messages as this side applies them. Values pass the range check; a
+// message from anyone but the other seat's player (or the local bot, sender 0 or -1) changes
+// nothing. Legality is not judged again: the other client may follow looser rules.
+#include "BGGameMsgCodec.h"
+#include "BGMessageCodes.h"
+#include "BGRangeCheck.h"
+#include "BGTableOptions.h"
+#include "QVLGame.h"
+
+#include <QDebug>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+int b(int value, int n)
+{
+    return BGGameMsgCodec::signedByteOf(quint32(value), n);
+}
+
+} // namespace
+
+bool QVLGame::Do_Receive_Match(int fromUser, int low, int value, char* data, int len)
+{
+    const bool fromOpponent = fromUser <= 0 || (seatUserIds[1] != 0 && fromUser == seatUserIds[1]);
+    switch (low) {
+    case MSG_MYNAME: {
+        const int seat = b(value, 0);
+        if (seat < 0)
+            return true;
+        const int p = std::abs(std::abs(ownSeat) - seat) & 3;
+        // Only the user the lobby reported at the other seat names it.
+        if (p != 1 || seatUserIds[1] != fromUser) {
+            qWarning() << "Backgammon: name of seat" << seat << "from user" << fromUser << "ignored";
+            return true;
+        }
+        if (!playerNames[p]) {
+            ++seatedCount;
+            ++seatedCount2;
+        }
+        char name[25] = {};
+        if (data && len > 0)
+            std::memcpy(name, data, qstrnlen(data, size_t(qMin(len, 24))));
+        setName(p, name);
+        Redraw();
+        return true;
+    }
+    case MSG_MATCHLENGTH:
+        if (fromOpponent)
+            startMatchFrom(fromUser, value);
+        return true;
+    case MSG_NEWMATCH:
+        if (!fromOpponent)
+            return true;
+        Do_Initialize(ownUserId, ownNick, ownSeat);
+        return true;
+    case MSG_GAMESTATE:
+        if (!fromOpponent || fromUser <= 0 || value != ownUserId || gameStateTaken ||
+            (ownPhase != PhaseIdle && ownPhase != PhaseMatchStart)) {
+            qWarning() << "Backgammon: game state from user" << fromUser << "ignored";
+            return true;
+        }
+        takeGameState(data, len);
+        return true;
+    case MSG_NONEWMATCH: {
+        if (!fromOpponent)
+            return true;
+        char name[25] = {};
+        if (data && len > 0)
+            std::memcpy(name, data, qstrnlen(data, size_t(qMin(len, 24))));
+        AddChatLine(BGServer, QString::fromLatin1(name) + QStringLiteral(" has chosen not to start a New Match"));
+        AddChatLine(BGServer, QStringLiteral("Players must leave the table and sit down again to start a new match"));
+        return true;
+    }
+    case MSG_2REHASH:
+        if (!fromOpponent)
+            return true;
+        if (BGGameMsgCodec::readRehash(data, len, ownBoard, oppBoard))
+            Redraw();
+        return true;
+    case MSG_READYTOSTART:
+        if (!fromOpponent || fromUser <= 0)
+            return true;
+        if (value == 100) {
+            const QByteArray me = nickData();
+            Do_SendGameMsg2(fromUser, MSG_READYTOSTART, ownPhase < 1 ? 1 : 0, me.isNull() ? nullptr : me.constData(),
+                            0);
+        } else if (value == 1) {
+            ML_AddPlayers(ownNick, playerNames[1]);
+            if (GetLobbyType() & 0x100)
+                note("Do_RatedMatchRestore", 0, 0);
+            else
+                Do_RatedMatchQuery();
+            prepareOpeningDie();
+            Redraw();
+        }
+        return true;
+    case MSG_NOHITPLAYON:
+        if (fromOpponent)
+            noHitRule = value == 1;
+        return true;
+    case MSG_BOOT:
+        if (fromOpponent)
+            leaveTable();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void QVLGame::takeGameState(const char* data, int len)
+{
+    BGGameStateData s;
+    if (!BGGameMsgCodec::readGameState(data, len, &s))
+        return;
+    gameStateTaken = true;
+    const int length = BGRangeCheck::check(BGRangeCheck::MatchLength, s.matchLength, "game state") ? s.matchLength : 0;
+    const int exponent = BGRangeCheck::orZero(BGRangeCheck::CubeExponent, s.cubeExponent, "game state cube");
+    setrealmatchlength(length);
+    cubeExponent = exponent;
+    botMatch = s.botMatch;
+    if (std::abs(ownSeat) == s.ownSeat) {
+        std::copy(s.ownBoard, s.ownBoard + 26, ownBoard);
+        std::copy(s.oppBoard, s.oppBoard + 26, oppBoard);
+        setrealscore(0, s.ownScore);
+        setrealscore(1, s.oppScore);
+        cubeOwner = s.cubeOwner;
+        ownTurn = s.ownTurn;
+        for (int i = 0; i < 4; ++i) {
+            setrealdice(i, s.ownDice[i]);
+            oppDice[i] = s.oppDice[i];
+        }
+        ownButtons = qint8(s.ownButtons);
+        oppButtons = qint8(s.oppButtons);
+        ownPhase = s.ownPhase;
+        oppPhase = s.oppPhase;
+        if (botMatch) {
+            seatUserIds[1] = 0;
+            setName(1, "Bot");
+        }
+    } else {
+        std::copy(s.oppBoard, s.oppBoard + 26, ownBoard);
+        std::copy(s.ownBoard, s.ownBoard + 26, oppBoard);
+        setrealscore(0, s.oppScore);
+        setrealscore(1, s.ownScore);
+        cubeOwner = 1 - s.cubeOwner;
+        ownTurn = !s.ownTurn;
+        for (int i = 0; i < 4; ++i) {
+            setrealdice(i, s.oppDice[i]);
+            oppDice[i] = s.ownDice[i];
+        }
+        ownButtons = qint8(s.oppButtons);
+        oppButtons = qint8(s.ownButtons);
+        ownPhase = s.oppPhase;
+        oppPhase = s.ownPhase;
+        if (!s.ownTurn && ownPhase == PhaseBeforeRoll) {
+            ownButtons = qint8(quint8(ownButtons) | ButtonRoll);
+        } else {
+            ownButtons = qint8(quint8(ownButtons) & ~ButtonRoll);
+        }
+        Do_SendGameMsg(MSG_MYBUTTONS, int(ownButtons));
+        if (ownPhase == PhaseOpeningRoll) {
+            ownTurn = true;
+            ownButtons = qint8(quint8(ownButtons) | ButtonRoll);
+            Do_SendGameMsg(MSG_MYBUTTONS, int(ownButtons));
+        }
+    }
+    Redraw();
+}
+
+void QVLGame::startMatchFrom(int fromUser, int value)
+{
+    const int length = b(value, 0);
+    if (!BGRangeCheck::check(BGRangeCheck::MatchLength, length, "match length message"))
+        return;
+    setrealmatchlength(length);
+    matchClockOn = (value & 0xff00) == 0x100;
+    moveTimerOn = (value & 0xff0000) == 0x10000;
+    defaultClockIndex = BGRangeCheck::orZero(BGRangeCheck::ClockPreset, b(value, 3), "match length message");
+
+    ML_NewMatch(length);
+    ML_NewGame(0, 0);
+    debugLog.FMessage({30, MSG_MATCHLENGTH}, QString::asprintf("Match Length: %d", length).toLatin1(), true);
+    startButtons();
+    for (int i = 0; i < 4; ++i)
+        setrealdice(i, 0);
+    ownPhase = oppPhase = PhaseOpeningRoll;
+    StartTimer(TimerOwnMove, 0);
+    StartTimer(TimerOppMove, 0);
+    Do_SendGameMsg2(fromUser, MSG_PLAYSOUND, 4017, nullptr, 0);
+    sizeForBoard();
+    if (matchClockOn) {
+        const int preset = defaultClockIndex;
+        matchClock.Initialize(clockPresets[preset][0], BGClock::ReserveFor(preset, clockPresets[preset][1], length));
+    }
+    QStringList options;
+    if (moveTimerOn)
+        options << QStringLiteral("Timer On");
+    if (matchClockOn)
+        options << QStringLiteral("Match Clock On");
+    if (botMatch)
+        options << QStringLiteral("Bot Play");
+    if (noHitRule)
+        options << QStringLiteral("No Hit");
+    if (GetLobbyType() & 0x100)
+        options << QStringLiteral("Rated");
+    if (!options.isEmpty())
+        AddChatLine(QStringLiteral("Match Options"), options.join(QStringLiteral(", ")));
+    Redraw();
+}

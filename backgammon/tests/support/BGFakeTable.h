@@ -1,0 +1,108 @@
+#pragma once
+
+#include "BGTableLink.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+#include <memory>
+#include <random>
+#include <vector>
+
+class QVLGame;
+
+// Several backgammon games at one table, as the lobby server and the host would carry them:
+// table messages reach every game at the table, the sender's own included (the server's echo),
+// one-user messages reach that user's game; timers run on a clock the test advances by hand;
+// random numbers and answers to modal boxes come from scripts. Calls into parts of the game that
+// are not built yet are recorded per game.
+class BGFakeTable
+{
+public:
+    // One message as it went on the wire.
+    struct Wire {
+        int from = 0;
+        int to = 0; // 0: the table
+        int code = 0;
+        int value = 0;
+        QByteArray data;
+    };
+
+    // The link of one game at the table.
+    class Seat : public BGTableLink
+    {
+    public:
+        Seat(BGFakeTable* table, int userId) : table(table), userId(userId) {}
+
+        unsigned int Rand(unsigned int n) override;
+        void SRand(unsigned int) override {}
+        qint64 currentTime() override;
+        void StartTimer(int id, int ms) override;
+        void SoundStart(int number) override { sounds << number; }
+        void CallDatabase(const QString& query, short) override { database << query; }
+        void GetNewRandomNumbers(unsigned short count, unsigned long tag) override;
+        bool MsgBox(const QString& informative, const QString& text, int type) override;
+        void SendGameMsg(int code, int value, const char* data, int len) override;
+        void SendGameMsg2(int toUser, int code, int value, const char* data, int len) override;
+        void AddChat(const QString& name, const QString& text) override { chat << name + QLatin1Char('|') + text; }
+        void note(const char* what, int a, int b) override;
+
+        BGFakeTable* table;
+        int userId;
+        QPointer<QVLGame> game;
+        QList<int> sounds;
+        QStringList database;
+        QStringList chat;
+        QStringList notes;
+        QStringList boxes; // "type|informative|text"
+    };
+
+    explicit BGFakeTable(const char* tableOptions = "", int tableNumber = 7);
+    ~BGFakeTable();
+    BGFakeTable(const BGFakeTable&) = delete;
+    BGFakeTable& operator=(const BGFakeTable&) = delete;
+
+    // Makes a game for the user, links it and initialises it at the seat (negative: watching).
+    QVLGame* join(int userId, const char* nick, int seat, int players = 2);
+    // The same without InitializeGame (no settings store read or written): identity and table only.
+    QVLGame* place(int userId, const char* nick, int seat);
+    Seat* seat(int userId) const;
+    // Deletes the user's game at once (its timers with it).
+    void leave(int userId);
+
+    // Delivers every message on the wire, in order, including those sent meanwhile.
+    int deliver();
+    // Moves the clock on, firing each due timer in time order (a repeating timer as often as its
+    // period fits), and delivering messages after each tick.
+    void advance(int ms);
+    bool timerRunning(int userId, int id) const;
+    int timerPeriod(int userId, int id) const;
+
+    void queueRand(std::initializer_list<unsigned int> values);
+    // Answers to modal boxes in order (true: Yes or OK); without one a box answers false.
+    void queueAnswers(std::initializer_list<bool> answers);
+
+    QList<Wire> wire;           // every message sent, in order
+    QList<Wire> pending;        // not yet delivered
+    qint64 now = 1700000000000; // milliseconds
+    const int tableNumber;
+    QByteArray options;
+
+private:
+    struct Timer {
+        int period = 0;
+        qint64 due = 0;
+    };
+    void put(int from, int to, int code, int value, const char* data, int len);
+
+    std::vector<std::unique_ptr<Seat>> seats;
+    QMap<QPair<int, int>, Timer> timers; // (user id, timer id)
+    QList<unsigned int> randQueue;
+    QList<bool> answers;
+    std::mt19937 rng{2024};
+};

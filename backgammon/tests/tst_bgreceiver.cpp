@@ -1,0 +1,257 @@
+// The player's receiver for the start of a match: who may send what, and what it changes.
+#include "BGGameMsgCodec.h"
+#include "BGMessageCodes.h"
+#include "BGTableOptions.h"
+#include "QVLGame.h"
+#include "support/BGFakeTable.h"
+
+#include <QtTest>
+
+namespace
+{
+
+// Two players who know each other: Alice (1) at seat 1, Bob (2) at seat 2.
+struct Pair {
+    BGFakeTable t;
+    QVLGame* a;
+    QVLGame* b;
+    Pair()
+    {
+        a = t.place(1, "Alice", 1);
+        b = t.place(2, "Bob", 2);
+        a->seatUserIds[1] = 2;
+        b->seatUserIds[1] = 1;
+    }
+};
+
+} // namespace
+
+class TestBGReceiver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nameOnlyFromTheReportedSeat();
+    void readyToStart();
+    void gameStateOncePerSeating();
+    void gameStateSwapped();
+    void otherStartMessages();
+    void foreignSendersChangeNothing_data();
+    void foreignSendersChangeNothing();
+    void buttonsFromTheOtherSide();
+    void matchLength_data();
+    void matchLength();
+    void matchLengthOutOfRange();
+};
+
+void TestBGReceiver::nameOnlyFromTheReportedSeat()
+{
+    Pair p;
+    char nick[] = "Robert";
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("name of seat 2 from user 9 ignored"));
+    p.a->GetGameMsg(9, MSG_MYNAME, int(BGGameMsgCodec::myNameValue(2)), nick, 7);
+    QVERIFY(!p.a->playerNames[1]);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("name of seat 1 from user 2 ignored"));
+    p.a->GetGameMsg(2, MSG_MYNAME, int(BGGameMsgCodec::myNameValue(1)), nick, 7);
+    QVERIFY(!p.a->playerNames[1]);
+    p.a->GetGameMsg(2, MSG_MYNAME, int(BGGameMsgCodec::myNameValue(2)), nick, 7);
+    QCOMPARE(QByteArray(p.a->playerNames[1]), QByteArray("Robert"));
+    QCOMPARE(p.a->seatedCount, 1);
+    // An unterminated name longer than the field is cut to 24 characters.
+    QByteArray longName(40, 'n');
+    p.a->GetGameMsg(2, MSG_MYNAME, int(BGGameMsgCodec::myNameValue(2)), longName.data(), longName.size());
+    QCOMPARE(QByteArray(p.a->playerNames[1]), QByteArray(24, 'n'));
+}
+
+void TestBGReceiver::readyToStart()
+{
+    Pair p;
+    p.a->Do_SendGameMsg2(2, MSG_READYTOSTART, 100, "Alice", 0);
+    p.t.deliver();
+    QCOMPARE(p.t.wire.last().from, 2);
+    QCOMPARE(p.t.wire.last().to, 1);
+    QCOMPARE(p.t.wire.last().value, 1);
+    QVERIFY(p.t.seat(1)->notes.contains("MatchQuery(1,0)"));
+    QCOMPARE(QByteArray(p.a->matchLog.logOwnName), QByteArray("Alice"));
+    // A side with a game under way answers 0.
+    p.b->ownPhase = PhaseMoving;
+    p.t.wire.clear();
+    p.a->Do_SendGameMsg2(2, MSG_READYTOSTART, 100, "Alice", 0);
+    p.t.deliver();
+    QCOMPARE(p.t.wire.last().value, 0);
+}
+
+void TestBGReceiver::gameStateOncePerSeating()
+{
+    Pair p;
+    BGGameStateData s;
+    s.ownSeat = 2;
+    s.matchLength = 5;
+    s.ownScore = 3;
+    s.ownPhase = PhaseMoving;
+    QByteArray bytes = BGGameMsgCodec::gameState(s);
+    p.a->GetGameMsg(2, MSG_GAMESTATE, 1, bytes.data(), bytes.size());
+    QCOMPARE(p.a->getrealmatchlength(), 5);
+    QCOMPARE(p.a->getrealscore(1), 3);
+    QCOMPARE(p.a->oppPhase, int(PhaseMoving));
+    // A second one changes nothing.
+    s.matchLength = 9;
+    bytes = BGGameMsgCodec::gameState(s);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("game state from user 2 ignored"));
+    p.a->ownPhase = PhaseIdle;
+    p.a->GetGameMsg(2, MSG_GAMESTATE, 1, bytes.data(), bytes.size());
+    QCOMPARE(p.a->getrealmatchlength(), 5);
+}
+
+void TestBGReceiver::gameStateSwapped()
+{
+    Pair p;
+    BGGameStateData s;
+    s.ownSeat = 2;
+    s.ownBoard[6] = 4;
+    s.oppBoard[13] = 2;
+    s.cubeOwner = 0;
+    s.cubeExponent = 9; // out of range: read as 0
+    s.ownTurn = false;
+    s.oppPhase = PhaseBeforeRoll;
+    s.ownDice[0] = -5;
+    s.oppDice[1] = 3;
+    s.matchLength = 99; // out of range: no match length
+    QByteArray bytes = BGGameMsgCodec::gameState(s);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("match length 99 out of range"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cube exponent 9 out of range"));
+    p.a->GetGameMsg(2, MSG_GAMESTATE, 1, bytes.data(), bytes.size());
+    QCOMPARE(p.a->ownBoard[13], 2);
+    QCOMPARE(p.a->oppBoard[6], 4);
+    QCOMPARE(p.a->cubeOwner, 1);
+    QCOMPARE(p.a->cubeExponent, 0);
+    QCOMPARE(p.a->getrealmatchlength(), 0);
+    QVERIFY(p.a->ownTurn);
+    QCOMPARE(p.a->ownPhase, int(PhaseBeforeRoll));
+    QCOMPARE(p.a->getrealdice(1), 3);
+    QCOMPARE(p.a->oppDice[0], -5);
+    QVERIFY(quint8(p.a->ownButtons) & 0x08);
+    QCOMPARE(p.t.wire.last().code, int(MSG_MYBUTTONS));
+}
+
+void TestBGReceiver::otherStartMessages()
+{
+    Pair p;
+    char bob[] = "Bob";
+    p.a->GetGameMsg(2, MSG_NONEWMATCH, 0, bob, 4);
+    QCOMPARE(p.t.seat(1)->chat, (QStringList{"Server*BG|Bob has chosen not to start a New Match",
+                                             "Server*BG|Players must leave the table and sit down again to start a "
+                                             "new match"}));
+    p.a->GetGameMsg(2, MSG_NOHITPLAYON, 1, nullptr, 0);
+    QVERIFY(p.a->noHitRule);
+    p.a->GetGameMsg(2, MSG_NOHITPLAYON, 0, nullptr, 0);
+    QVERIFY(!p.a->noHitRule);
+    int opp[26] = {}, own[26] = {};
+    opp[0] = 15;
+    own[25] = 1;
+    QByteArray rehash = BGGameMsgCodec::rehash(opp, own);
+    p.a->GetGameMsg(2, MSG_2REHASH, 0, rehash.data(), rehash.size());
+    QCOMPARE(p.a->ownBoard[0], 15);
+    QCOMPARE(p.a->oppBoard[25], 1);
+    p.a->GetGameMsg(2, MSG_BOOT, 0, nullptr, 0);
+    QVERIFY(p.t.seat(1)->notes.contains("ExitGame(0,0)"));
+}
+
+void TestBGReceiver::foreignSendersChangeNothing_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("value");
+    QTest::newRow("no hit") << int(MSG_NOHITPLAYON) << 1;
+    QTest::newRow("boot") << int(MSG_BOOT) << 0;
+    QTest::newRow("new match") << int(MSG_NEWMATCH) << 0;
+    QTest::newRow("ready") << int(MSG_READYTOSTART) << 100;
+    QTest::newRow("rehash") << int(MSG_2REHASH) << 0;
+    QTest::newRow("no new match") << int(MSG_NONEWMATCH) << 0;
+}
+
+void TestBGReceiver::foreignSendersChangeNothing()
+{
+    QFETCH(int, code);
+    QFETCH(int, value);
+    Pair p;
+    p.a->ownPhase = PhaseMoving;
+    const QByteArray before = p.a->stateBlock();
+    QByteArray data(52, '\x03');
+    p.a->GetGameMsg(77, code, value, data.data(), data.size());
+    QCOMPARE(p.a->stateBlock(), before);
+    QVERIFY(p.t.wire.isEmpty());
+    QVERIFY(p.t.seat(1)->notes.isEmpty());
+    QVERIFY(p.t.seat(1)->chat.isEmpty());
+}
+
+void TestBGReceiver::buttonsFromTheOtherSide()
+{
+    Pair p;
+    p.a->GetGameMsg(2, MSG_MYBUTTONS, -104, nullptr, 0);
+    QCOMPARE(int(quint8(p.a->oppButtons)), 0x98);
+    const int lines = p.a->debugLog.lineCount();
+    // The own seat's id without the bot bit, or another id with it, leaves the buttons alone.
+    p.a->Do_Receive_Player(1, MSG_MYBUTTONS, 0x10, nullptr, 0);
+    QCOMPARE(int(quint8(p.a->oppButtons)), 0x98);
+    p.a->Do_Receive_Player(2, 0x100 | MSG_MYBUTTONS, 0x10, nullptr, 0);
+    QCOMPARE(int(quint8(p.a->oppButtons)), 0x98);
+    p.a->Do_Receive_Player(1, 0x100 | MSG_MYBUTTONS, 0x10, nullptr, 0);
+    QCOMPARE(int(quint8(p.a->oppButtons)), 0x10);
+    QCOMPARE(p.a->debugLog.lineCount(), lines);
+}
+
+void TestBGReceiver::matchLength_data()
+{
+    QTest::addColumn<quint32>("value");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("clock");
+    QTest::addColumn<int>("reserve");
+    QTest::addColumn<QString>("optionsLine");
+    QTest::newRow("3 points") << BGGameMsgCodec::matchLengthValue({3, false, false, 0}) << 3 << false << 0 << "";
+    QTest::newRow("7 points, clock preset 2")
+        << BGGameMsgCodec::matchLengthValue({7, true, false, 2}) << 7 << true << 1260 << "Match Options|Match Clock On";
+    QTest::newRow("5 points, timer, preset 0") << BGGameMsgCodec::matchLengthValue({5, true, true, 0}) << 5 << true
+                                               << 420 << "Match Options|Timer On, Match Clock On";
+}
+
+void TestBGReceiver::matchLength()
+{
+    QFETCH(quint32, value);
+    QFETCH(int, length);
+    QFETCH(bool, clock);
+    QFETCH(int, reserve);
+    QFETCH(QString, optionsLine);
+    Pair p;
+    p.b->GetGameMsg(1, MSG_MATCHLENGTH, int(value), nullptr, 0);
+    QCOMPARE(p.b->getrealmatchlength(), length);
+    QCOMPARE(p.b->matchClockOn, clock);
+    QCOMPARE(p.b->ownPhase, int(PhaseOpeningRoll));
+    QCOMPARE(p.b->oppPhase, int(PhaseOpeningRoll));
+    QCOMPARE(p.b->matchLog.record(0, 0)->kind, -1);
+    QCOMPARE(int(p.b->matchLog.record(0, 0)->ownCode), length);
+    QCOMPARE(p.b->matchLog.record(0, 1)->kind, -2);
+    QCOMPARE(p.b->gameHeight, clock ? 514 : 479);
+    QCOMPARE(p.b->matchClock.reserveLimit, reserve);
+    QCOMPARE(p.b->matchClock.ownReserveLeft, reserve);
+    QCOMPARE(p.t.seat(2)->chat, optionsLine.isEmpty() ? QStringList() : QStringList{optionsLine});
+    QCOMPARE(p.t.wire.last().code, int(MSG_PLAYSOUND));
+    QCOMPARE(p.t.wire.last().to, 1);
+    QCOMPARE(p.t.wire.last().value, 4017);
+    QCOMPARE(p.t.wire.size(), 6); // five button changes, then the sound
+}
+
+void TestBGReceiver::matchLengthOutOfRange()
+{
+    Pair p;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("match length 0 out of range"));
+    p.b->GetGameMsg(1, MSG_MATCHLENGTH, 0x100, nullptr, 0);
+    QCOMPARE(p.b->ownPhase, int(PhaseIdle));
+    QVERIFY(p.t.wire.isEmpty());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("clock preset index 7 out of range"));
+    p.b->GetGameMsg(1, MSG_MATCHLENGTH, 0x07000103, nullptr, 0);
+    QCOMPARE(defaultClockIndex, 0);
+    QCOMPARE(p.b->matchClock.reserveLimit, 240);
+}
+
+QTEST_MAIN(TestBGReceiver)
+#include "tst_bgreceiver.moc"
