@@ -107,7 +107,7 @@ void QVLSiteIndex::appendRow(SiteLine line)
     TypeRows& same = rowsByType[line.roomtype()];
     same.rows.append(row);
     same.maxNames.append(same.maxNames.isEmpty() || same.maxNames.last() < line.roomname() ? line.roomname()
-                                                                                          : same.maxNames.last());
+                                                                                           : same.maxNames.last());
     if (!m_rebuilding)
         endInsertRows();
 }
@@ -149,7 +149,8 @@ void QVLSiteIndex::addSiteLine(SiteLine line)
     }
     const int i = firstRowNotBefore(line.roomtype(), line.roomname());
     if (i >= 0) {
-        if (siteLines.at(i).roomtype() != line.roomtype() && (i == 0 || siteLines.at(i - 1).roomtype() != line.roomtype()))
+        if (siteLines.at(i).roomtype() != line.roomtype() &&
+            (i == 0 || siteLines.at(i - 1).roomtype() != line.roomtype()))
             appendRow(header);
         appendRow(line);
         return;

@@ -7,9 +7,9 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QMap>
-#include <QVector>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 // The site's front for the pages ("siteModel"): site login and lobby listing, status request,
 // block check, and the list model of the listing with a group header before each room type.

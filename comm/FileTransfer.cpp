@@ -3,10 +3,10 @@
 // swap) is in FileTransferFiles.cpp.
 
 #include "FileTransfer.h"
-#include "QVL_CommHelpers.h"
 
 #include "QVL_Cmd.h"
 #include "QVL_CommDiag.h"
+#include "QVL_CommHelpers.h"
 #include "QVL_Comm_Api.h"
 #include "QVL_Conn.h"
 #include "QVL_Packet.h"

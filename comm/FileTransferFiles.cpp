@@ -3,10 +3,10 @@
 // FileTransfer.cpp.
 
 #include "FileTransfer.h"
-#include "QVL_CommHelpers.h"
 
 #include "QVL_CommClock.h"
 #include "QVL_CommDiag.h"
+#include "QVL_CommHelpers.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -29,7 +29,6 @@
 namespace
 {
 using QVL_Helpers::copyText;
-
 
 void SleepMs(int ms)
 {

@@ -1,11 +1,11 @@
 #include "QVL_ClientComm.h"
-#include "QVL_CommHelpers.h"
 
 #include "FileTransfer.h"
 #include "QVL_Callbacks.h"
 #include "QVL_Cmd.h"
 #include "QVL_CommClock.h"
 #include "QVL_CommDiag.h"
+#include "QVL_CommHelpers.h"
 #include "QVL_CommandIds.h"
 #include "QVL_Packet.h"
 #include "QVL_SenderRules.h"
@@ -33,7 +33,6 @@ QByteArray Caption(const char* prefix, bool withPrefix, const char* nick)
     QByteArray caption = withPrefix ? QByteArray(prefix) : QByteArray();
     return caption + QByteArray(nick ? nick : "");
 }
-
 
 // Waits without spinning: the event loop keeps running, so sockets and timers move on meanwhile.
 void WaitMs(int ms)

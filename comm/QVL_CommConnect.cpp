@@ -1,10 +1,10 @@
 // Connection management of the comm object: starting, driving and finding upstream connections, the base
 // closed hook, slot bookkeeping, and the server side's listening and accepting.
 #include "QVL_Comm_Api.h"
-#include "QVL_CommHelpers.h"
 
 #include "FileTransfer.h"
 #include "QVL_CommDiag.h"
+#include "QVL_CommHelpers.h"
 #include "QVL_Packet.h"
 #include "QVL_Pools.h"
 

@@ -1,18 +1,18 @@
 // Routing of outgoing packets over the slots, the per-slot broadcast test, and the once-a-second heartbeat check.
 #include "QVL_Comm_Api.h"
-#include "QVL_CommHelpers.h"
 
 #include "QVL_Buffer.h"
 #include "QVL_CommClock.h"
 #include "QVL_CommDiag.h"
+#include "QVL_CommHelpers.h"
 #include "QVL_Packet.h"
 
 #include <QTcpSocket>
 
 namespace
 {
-using QVL_Helpers::nameOrEmpty;
 using QVL_Helpers::isServerId;
+using QVL_Helpers::nameOrEmpty;
 
 // CS_LOST_UPSTREAM, 16, 17, 11 or 12: the states in which a player takes friend and group traffic.
 bool takesFriendTraffic(int32_t state)

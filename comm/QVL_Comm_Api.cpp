@@ -1,12 +1,12 @@
 // The comm object: life cycle, the poll, reception and dispatch of whole packets, and the base hooks.
 #include "QVL_Comm_Api.h"
-#include "QVL_CommHelpers.h"
 
 #include "FileTransfer.h"
 #include "QVL_Buffer.h"
 #include "QVL_Cmd.h"
 #include "QVL_CommClock.h"
 #include "QVL_CommDiag.h"
+#include "QVL_CommHelpers.h"
 #include "QVL_CommandIds.h"
 #include "QVL_Negot.h"
 #include "QVL_Packet.h"

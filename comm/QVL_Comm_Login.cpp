@@ -2,7 +2,6 @@
 // the move of a lost connection onto its replacement, and the room population line.
 
 #include "FileTransfer.h"
-#include "QVL_CommHelpers.h"
 #include "QVL_Buffer.h"
 #include "QVL_Cmd.h"
 #include "QVL_CommClock.h"
@@ -12,6 +11,8 @@
 #include "QVL_MachineId.h"
 #include "QVL_Packet.h"
 #include "QVL_Pools.h"
+
+#include "QVL_CommHelpers.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +26,6 @@ const char* Text(const char* s)
 {
     return s ? s : "(null)";
 }
-
 
 // Copies text into a fixed field, bounded and terminated.
 void CopyIntoField(char* field, int size, const char* text)

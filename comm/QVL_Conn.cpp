@@ -1,13 +1,13 @@
 // Connection slot: construction and reset, id lists, status, the two opening handshakes, closing, the server's
 // forced disconnect and the heartbeat send. The packet engine of the slot is in QVL_ConnTransfer.cpp.
 #include "QVL_Conn.h"
-#include "QVL_CommHelpers.h"
 
 #include "FileTransfer.h"
 #include "QVL_Buffer.h"
 #include "QVL_Cmd.h"
 #include "QVL_CommClock.h"
 #include "QVL_CommDiag.h"
+#include "QVL_CommHelpers.h"
 #include "QVL_Comm_Api.h"
 #include "QVL_CommandIds.h"
 #include "QVL_Packet.h"

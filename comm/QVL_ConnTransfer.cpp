@@ -1,11 +1,11 @@
 // The packet engine of a connection slot: numbering, last-CRC chaining, the output, pending and acknowledgement
 // queues, acknowledgements, NACKs, and reading and checking whole packets from the socket.
 #include "QVL_Conn.h"
-#include "QVL_CommHelpers.h"
 
 #include "QVL_Buffer.h"
 #include "QVL_CommClock.h"
 #include "QVL_CommDiag.h"
+#include "QVL_CommHelpers.h"
 #include "QVL_Comm_Api.h"
 #include "QVL_Packet.h"
 #include "QVL_Pools.h"
@@ -18,8 +18,8 @@
 
 namespace
 {
-using QVL_Helpers::nameOrEmpty;
 using QVL_Helpers::msSince;
+using QVL_Helpers::nameOrEmpty;
 bool isDataBuffer(const QVL_Buffer* b)
 {
     return b->IsNegotOnly() == 0;

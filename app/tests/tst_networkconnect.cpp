@@ -227,8 +227,8 @@ void tst_networkConnect::loginErrorStillSendsFollowUp()
     for (const QString& line : traces->lines().mid(tracedBefore))
         traced << line.section(' ', 0, 1);
     // The fake site is plain http on this machine: one line says so.
-    QCOMPARE(traced, (QStringList{"Post request", "Site login", "Reply error", "Return onLogin",
-                                  "downloadedData \"second"}));
+    QCOMPARE(traced,
+             (QStringList{"Post request", "Site login", "Reply error", "Return onLogin", "downloadedData \"second"}));
     QCOMPARE(traces->lines().mid(tracedBefore).filter("the password travels unencrypted").size(), 1);
     QCOMPARE(site->requests().size(), 2);
     QCOMPARE(site->requests()[1].path, listingPath);

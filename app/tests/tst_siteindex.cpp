@@ -86,7 +86,9 @@ void tst_QVLSiteIndex::init()
 {
     site->clearRequests();
     model.reset(new QVLSiteIndex);
-    model->setTimeouts(300, 300, 300);
+    // Deadlines far beyond a loopback answer, even on a busy machine under the sanitizers; only
+    // the silent cases wait them out.
+    model->setTimeouts(5000, 5000, 5000);
     tester.reset(new QAbstractItemModelTester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest));
 }
 

@@ -394,8 +394,12 @@ bool TestBGGnubg::runGnubg()
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QVL_GNUBG_IN"), input);
         env.insert(QStringLiteral("QVL_GNUBG_OUT"), outputs.last());
-        // gnubg keeps its settings in ~/.gnubg: a home of its own in the run's folder, not the tester's.
-        env.insert(QStringLiteral("HOME"), dir.path());
+        // gnubg keeps its settings in ~/.gnubg: a home of its own in the run's folder, not the
+        // tester's, one per process so that their first starts do not race on it.
+        const QString home = dir.filePath(QStringLiteral("home%1").arg(b));
+        if (!QDir().mkpath(home))
+            return false;
+        env.insert(QStringLiteral("HOME"), home);
         gnubg->setProcessEnvironment(env);
         gnubg->setWorkingDirectory(dir.path());
         gnubg->setStandardOutputFile(QProcess::nullDevice());
