@@ -57,9 +57,14 @@ public:
     // The page alert: showAlertWindow(message, title).
     void showAlertMessage(QString title, QString message);
 
+    // The population sort choice the menus last stored; nothing reads it back.
+    void setSortMethod(int method) { sortMethod = method; }
+    int getSortMethod() const { return sortMethod; }
+
     QVLTableIndex* tableIndex = nullptr;
     // The role of the current session; the window base's comm owns it. Null without a session.
     QVL_LobbyComm* lobbyComm = nullptr;
+    int sortMethod = 0;
 
 private:
     void sendChatOptions();
