@@ -78,8 +78,8 @@ QList<Row> rows()
               {lobbyLine(QStringLiteral("CM_ASK_PROMOTE strings=\"bob\",\"%1\"").arg(kRanks[i]))});
     lobby(70, "bob", "5", 0x10000001, 0x41,
           {lobbyLine("CM_ASK_SET_PLAYER_LEVEL strings=\"bob\" longs=4294967295 shorts=65535,5,65535")});
-    lobby(71, "bob", "9", 0x1000001, 0x1, {lobbyLine("CM_ASK_SET_EVENT_FLAG strings=\"bob\" shorts=9")});
-    lobby(72, "bob", "9", 0x40001, 0x1, {lobbyLine("CM_ASK_SET_EVENT_ICON strings=\"bob\" shorts=9")});
+    lobby(71, "bob", "9", 0x1000001, 0x1, {lobbyLine("CM_ASK_SET_EVENT_FLAG strings=\"bob\" longs=9")});
+    lobby(72, "bob", "9", 0x40001, 0x1, {lobbyLine("CM_ASK_SET_EVENT_ICON strings=\"bob\" longs=9")});
     lobby(73, "12", "", 0x10000001, 0x1, {lobbyLine("CM_ASK_RESTORE_ALL_ICONS longs=12")});
     lobby(74, "2020-01-01", "", 0x10000001, 0x1, {lobbyLine("CM_ASK_RESTORE_BEFORE strings=\"2020-01-01\"")});
     lobby(75, "2020-01-01", "", 0x10000001, 0x1, {lobbyLine("CM_ASK_RESTORE_SINCE strings=\"2020-01-01\"")});
@@ -99,7 +99,7 @@ QList<Row> rows()
     lobby(87, "", "", 0x401, 0x1, {lobbyLine("CM_TIME_STAMP")});
     lobby(88, "", "", 0x801, 0x1, {lobbyLine("CM_UNSET_GREET")});
     lobby(89, "", "", 0x8001, 0x1, {lobbyLine("CM_UNSILENCE_ROOM")});
-    lobby(90, "", "", 0x40000001, 0x1, {lobbyLine("CM_ENTER_ROOM_INVISIBLE longs=1001")});
+    lobby(90, "", "", 0x40000001, 0x1, {lobbyLine("CM_ENTER_ROOM longs=1001")}); // unseen now: back in sight
 
     // From the friends lists: 0-6 go to the friends server; 7 still to the lobby server.
     const auto friends = [&r](int req, QString name, QString group, uint with, uint without, QStringList lines) {

@@ -153,7 +153,7 @@ void TestMenuRights::menuVisibility_data()
     QTest::newRow("messages and greeting") << 0x1800u << 0u << QList<int>{8, 9, 10, 11, 12, 13, 19};
     QTest::newRow("silence, table gag, say, moderate")
         << 0x608000u << 0u << QList<int>{15, 17, 18, 88, 101};
-    QTest::newRow("boot 5, ban, ip, ping") << 0x4054000u << 0u << QList<int>{36, 37, 44, 45, 46, 47};
+    QTest::newRow("boot 5, ban, ip, ping, events") << 0x4054000u << 0u << QList<int>{36, 37, 44, 45, 46, 47, 77, 78};
     QTest::newRow("promoter") << 0x800000u << 0u
                               << QList<int>{48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66};
     QTest::newRow("events") << 0x1040000u << 0u << QList<int>{45, 76, 77, 78};
