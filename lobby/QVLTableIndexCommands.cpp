@@ -23,16 +23,15 @@ struct Keyword {
 };
 
 // Tested in this order; a longer keyword stands before the shorter ones it contains.
-const Keyword kWinnerKeywords[] = {{"crewvplayer", 43}, {"bluetoc", 45}, {"qvltoc", 48}, {"toc", 44},
+const Keyword kWinnerKeywords[] = {{"crewvplayer", 43}, {"bluetoc", 45},      {"qvltoc", 48}, {"toc", 44},
                                    {"1stplace", 46},    {"velmorlights", 47}, {"trivia", 49}};
 const Keyword kPromoteKeywords[] = {
-    {"player", 51},     {"premium", 52},     {"trivia", 53},      {"greeter1", 54},        {"greeter2", 55},
-    {"trainee", 56},    {"host", 57},        {"director", 58},    {"tourdir", 59},         {"ladderadmin", 60},
-    {"ladderheadadmin", 61}, {"liasion", 62}, {"jrgamelead", 63}, {"srgamelead", 65},      {"gamelead", 64},
-    {"helper2", 67},    {"helper", 66},      {"engineer2", 69},   {"engineer", 68}};
+    {"player", 51},          {"premium", 52}, {"trivia", 53},     {"greeter1", 54},   {"greeter2", 55},
+    {"trainee", 56},         {"host", 57},    {"director", 58},   {"tourdir", 59},    {"ladderadmin", 60},
+    {"ladderheadadmin", 61}, {"liasion", 62}, {"jrgamelead", 63}, {"srgamelead", 65}, {"gamelead", 64},
+    {"helper2", 67},         {"helper", 66},  {"engineer2", 69},  {"engineer", 68}};
 
-template <size_t N>
-int keywordRequest(const Keyword (&list)[N], const QString& text)
+template <size_t N> int keywordRequest(const Keyword (&list)[N], const QString& text)
 {
     for (const Keyword& k : list)
         if (text.contains(QLatin1String(k.word)))
@@ -102,9 +101,8 @@ bool QVLTableIndex::preProcessChat(QString pName)
 
     // Longest key first, so that "/boot5" is never read as "/boot"; alphabetical among equals.
     QStringList keys = lineCommands.keys();
-    std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
-        return a.size() != b.size() ? a.size() > b.size() : a < b;
-    });
+    std::sort(keys.begin(), keys.end(),
+              [](const QString& a, const QString& b) { return a.size() != b.size() ? a.size() > b.size() : a < b; });
 
     bool matched = false;
     for (const QString& key : qAsConst(keys)) {
@@ -150,9 +148,9 @@ bool QVLTableIndex::preProcessChat(QString pName)
     // No command in it: ordinary chat, unless the member plainly meant a command.
     if (!pName.trimmed().startsWith(QLatin1Char('/')))
         return false;
-    const QString line = addtoLobbyChatList(0, "", QStringLiteral("Unknown command"),
-                                            mobileLobby ? mobileLobby->fontKey : 0, 1,
-                                            long(QDateTime::currentSecsSinceEpoch()), true);
+    const QString line =
+        addtoLobbyChatList(0, "", QStringLiteral("Unknown command"), mobileLobby ? mobileLobby->fontKey : 0, 1,
+                           long(QDateTime::currentSecsSinceEpoch()), true);
     callPageFunction("addTextToLobby", {line});
     return true;
 }

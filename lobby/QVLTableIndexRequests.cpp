@@ -19,10 +19,10 @@ const unsigned int kBootSeconds[] = {0, 300, 3600, 86400, 259200, 604800, 259200
 // Requests 43-49, sent exactly so.
 const char* const kWinnerTypes[] = {"CrewVPlayer", "TOC", "BlueTOC", "1stPlace", "VelmorLights", "QVLTOC", "Trivia"};
 // Requests 51-69; 52 carries the icon number.
-const char* const kRanks[] = {"Player",      "Premium %1",      "Triva",   "Greeter1",   "Greeter2",
-                              "Trainee",     "Host",            "Director", "TourDir",   "LadderAdmin",
-                              "LadderHeadAdmin", "Liasion",     "JrGameLead", "GameLead", "SrGameLead",
-                              "Helper",      "Helper2",         "Engineer", "Engineer2"};
+const char* const kRanks[] = {"Player",          "Premium %1", "Triva",      "Greeter1", "Greeter2",
+                              "Trainee",         "Host",       "Director",   "TourDir",  "LadderAdmin",
+                              "LadderHeadAdmin", "Liasion",    "JrGameLead", "GameLead", "SrGameLead",
+                              "Helper",          "Helper2",    "Engineer",   "Engineer2"};
 
 short toShort16(const QString& s)
 {
@@ -71,13 +71,27 @@ void QVLTableIndex::requestFriendAction(QString pName, QString pGroup, int reque
         if (!friends)
             return;
         switch (requestType) {
-        case 0: friends->Snd_Ask2RemoveFriendId(friendsListId(pName)); break;
-        case 1: friends->Snd_Ask2Block(name.constData()); break;
-        case 2: friends->Snd_Ask2Ignore(name.constData()); break;
-        case 3: friends->Snd_Ask2AddFriend(name.constData(), group.constData()); break;
-        case 4: friends->Snd_Ask2UnBlockId(friendsListId(pName)); break;
-        case 5: friends->Snd_Ask2UnIgnoreId(friendsListId(pName)); break;
-        case 6: friends->Snd_AskWhereIs(name.constData()); break;
+        case 0:
+            friends->Snd_Ask2RemoveFriendId(friendsListId(pName));
+            break;
+        case 1:
+            friends->Snd_Ask2Block(name.constData());
+            break;
+        case 2:
+            friends->Snd_Ask2Ignore(name.constData());
+            break;
+        case 3:
+            friends->Snd_Ask2AddFriend(name.constData(), group.constData());
+            break;
+        case 4:
+            friends->Snd_Ask2UnBlockId(friendsListId(pName));
+            break;
+        case 5:
+            friends->Snd_Ask2UnIgnoreId(friendsListId(pName));
+            break;
+        case 6:
+            friends->Snd_AskWhereIs(name.constData());
+            break;
         }
         return;
     }
@@ -142,24 +156,52 @@ void QVLTableIndex::requestFriendAction(QString pName, QString pGroup, int reque
         lobby->Snd_Ask2Promote(n, text.data());
     } else {
         switch (requestType) {
-        case 0: lobby->Snd_Ask2RemoveFriend(n); break;
-        case 1: lobby->Snd_Ask2Block(n); break;
-        case 2: lobby->Snd_Ask2Ignore(n); break;
-        case 3: lobby->Snd_Ask2AddFriend(n, g); break;
-        case 4: lobby->Snd_Ask2UnBlock(n); break;
-        case 5: lobby->Snd_Ask2UnIgnore(n); break;
-        case 6: lobby->Snd_AskWhereIs(n); break;
-        case 7: lobby->Snd_AskRatings(n); break;
+        case 0:
+            lobby->Snd_Ask2RemoveFriend(n);
+            break;
+        case 1:
+            lobby->Snd_Ask2Block(n);
+            break;
+        case 2:
+            lobby->Snd_Ask2Ignore(n);
+            break;
+        case 3:
+            lobby->Snd_Ask2AddFriend(n, g);
+            break;
+        case 4:
+            lobby->Snd_Ask2UnBlock(n);
+            break;
+        case 5:
+            lobby->Snd_Ask2UnIgnore(n);
+            break;
+        case 6:
+            lobby->Snd_AskWhereIs(n);
+            break;
+        case 7:
+            lobby->Snd_AskRatings(n);
+            break;
         case 8:
             if (populationId(pName, &id))
                 lobby->Snd_FlagMessage(id, g);
             break;
-        case 9: lobby->Snd_RoomMessage(n); break;
-        case 10: lobby->Snd_PlayerMessage(n, 1); break;
-        case 11: lobby->Snd_PlayerMessage(n, 0); break;
-        case 12: lobby->SetGreet(n); break;
-        case 14: lobby->TarquelSpeak(n, 0x80FF0000u); break;
-        case 40: lobby->Snd_Ask2BanNick(n, g); break;
+        case 9:
+            lobby->Snd_RoomMessage(n);
+            break;
+        case 10:
+            lobby->Snd_PlayerMessage(n, 1);
+            break;
+        case 11:
+            lobby->Snd_PlayerMessage(n, 0);
+            break;
+        case 12:
+            lobby->SetGreet(n);
+            break;
+        case 14:
+            lobby->TarquelSpeak(n, 0x80FF0000u);
+            break;
+        case 40:
+            lobby->Snd_Ask2BanNick(n, g);
+            break;
         case 41:
             if (populationId(pName, &id))
                 lobby->Snd_GetIpAddy(id);
@@ -168,40 +210,75 @@ void QVLTableIndex::requestFriendAction(QString pName, QString pGroup, int reque
             if (populationId(pName, &id))
                 lobby->Snd_GetPing(id);
             break;
-        case 50: lobby->Snd_Ask2Promote(n, g); break;
+        case 50:
+            lobby->Snd_Ask2Promote(n, g);
+            break;
         case 70: {
             const int icon = iconIndex(pGroup);
             if (icon >= 1)
                 lobby->Snd_Ask2SetPlayerLevel(n, -1, 0xFFFF, ushort(icon), 0xFFFF);
             break;
         }
-        case 71: lobby->Snd_Ask2SetEventFlag(n, toUShort16(pGroup)); break;
-        case 72: lobby->Snd_Ask2SetEventIcon(n, toUShort16(pGroup)); break;
-        case 73: lobby->Snd_Ask2RestoreAllIcons(toShort16(pName)); break;
-        case 74: lobby->Snd_Ask2RestoreBefore(n); break;
-        case 75: lobby->Snd_Ask2RestoreSince(n); break;
-        case 76: lobby->Snd_Ask2SetPlayerLevel(n, toShort16(pGroup), 20, 0, 0); break;
-        case 77: lobby->Snd_GetPlayerLevel(n); break;
-        case 78: lobby->Snd_SetMaxFriends(n, uint(int(toShort16(pGroup)))); break;
-        case 79: lobby->Snd_GetMaxFriends(n); break;
+        case 71:
+            lobby->Snd_Ask2SetEventFlag(n, toUShort16(pGroup));
+            break;
+        case 72:
+            lobby->Snd_Ask2SetEventIcon(n, toUShort16(pGroup));
+            break;
+        case 73:
+            lobby->Snd_Ask2RestoreAllIcons(toShort16(pName));
+            break;
+        case 74:
+            lobby->Snd_Ask2RestoreBefore(n);
+            break;
+        case 75:
+            lobby->Snd_Ask2RestoreSince(n);
+            break;
+        case 76:
+            lobby->Snd_Ask2SetPlayerLevel(n, toShort16(pGroup), 20, 0, 0);
+            break;
+        case 77:
+            lobby->Snd_GetPlayerLevel(n);
+            break;
+        case 78:
+            lobby->Snd_SetMaxFriends(n, uint(int(toShort16(pGroup))));
+            break;
+        case 79:
+            lobby->Snd_GetMaxFriends(n);
+            break;
         case 80: {
             const int icon = iconIndex(pName);
             if (icon >= 1 && lobby->Get_MyNick())
                 lobby->Snd_Ask2SetPlayerLevel(lobby->Get_MyNick(), -1, 0xFFFF, ushort(icon), 0xFFFF);
             break;
         }
-        case 81: lobby->ClearChat(); break;
+        case 81:
+            lobby->ClearChat();
+            break;
         case 82:
             lobby->Snd_ReInitializeLobby();
             toggleVisibility();
             break;
-        case 83: lobby->Snd_Ask2RestoreFlags(); break;
-        case 84: lobby->Snd_RequestResults(); break;
-        case 86: lobby->SilenceRoom(); break;
-        case 87: lobby->Snd_TimeStamp(); break;
-        case 88: lobby->UnSetGreet(); break;
-        case 89: lobby->UnSilenceRoom(); break;
-        default: break; // 13: no request
+        case 83:
+            lobby->Snd_Ask2RestoreFlags();
+            break;
+        case 84:
+            lobby->Snd_RequestResults();
+            break;
+        case 86:
+            lobby->SilenceRoom();
+            break;
+        case 87:
+            lobby->Snd_TimeStamp();
+            break;
+        case 88:
+            lobby->UnSetGreet();
+            break;
+        case 89:
+            lobby->UnSilenceRoom();
+            break;
+        default:
+            break; // 13: no request
         }
     }
 }

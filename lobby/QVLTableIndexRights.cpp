@@ -24,23 +24,18 @@ struct Visibility {
 };
 
 const Visibility kVisibility[] = {
-    {8, 11, Word::Lobby, 0x1000, 0},          {19, 19, Word::Lobby, 0x1000, 0},
-    {12, 13, Word::Lobby, 0x800, 0},          {14, 14, Word::Lobby, 0x400, 0},
-    {16, 16, Word::Lobby, 0x400, 0},          {15, 15, Word::Lobby, 0x200000, 0},
-    {17, 18, Word::Lobby, 0x8000, 0},         {101, 101, Word::Lobby, 0x8000, 0},
-    {20, 20, Word::Lobby, 0x2000, 0},         {27, 27, Word::Lobby, 0x2000, 0},
-    {21, 21, Word::Lobby, 0, 0x10120000},     {38, 38, Word::Lobby, 0, 0x10120000},
-    {22, 24, Word::Lobby, 0, 0x10100000},     {39, 41, Word::Lobby, 0, 0x10100000},
-    {25, 35, Word::Lobby, 0x10000000, 0},     {42, 43, Word::Lobby, 0x10000000, 0},
-    {67, 75, Word::Lobby, 0x10000000, 0},     {79, 87, Word::Lobby, 0x10000000, 0},
-    {89, 89, Word::Lobby, 0x10000000, 0},     {36, 36, Word::Lobby, 0, 0x12000},
-    {44, 44, Word::Lobby, 0, 0x12000},        {37, 37, Word::Lobby, 0x10000, 0},
-    {45, 45, Word::Lobby, 0x40000, 0},        {46, 46, Word::Lobby, 0x4000000, 0},
-    {47, 47, Word::Lobby, 0x4000, 0},         {48, 55, Word::Lobby, 0, 0x12800000},
-    {58, 66, Word::Lobby, 0, 0x12800000},     {56, 57, Word::Lobby, 0, 0x10800000},
-    {76, 76, Word::Lobby, 0, 0x11000000},     {77, 78, Word::Lobby, 0, 0x10040000},
-    {88, 88, Word::Lobby, 0x400000, 0},       {91, 91, Word::Lobby, 0x40000000, 0},
-    {102, 102, Word::Friends, 0x100, 0},      {103, 103, Word::Friends, 0x8000000, 0},
+    {8, 11, Word::Lobby, 0x1000, 0},         {19, 19, Word::Lobby, 0x1000, 0},     {12, 13, Word::Lobby, 0x800, 0},
+    {14, 14, Word::Lobby, 0x400, 0},         {16, 16, Word::Lobby, 0x400, 0},      {15, 15, Word::Lobby, 0x200000, 0},
+    {17, 18, Word::Lobby, 0x8000, 0},        {101, 101, Word::Lobby, 0x8000, 0},   {20, 20, Word::Lobby, 0x2000, 0},
+    {27, 27, Word::Lobby, 0x2000, 0},        {21, 21, Word::Lobby, 0, 0x10120000}, {38, 38, Word::Lobby, 0, 0x10120000},
+    {22, 24, Word::Lobby, 0, 0x10100000},    {39, 41, Word::Lobby, 0, 0x10100000}, {25, 35, Word::Lobby, 0x10000000, 0},
+    {42, 43, Word::Lobby, 0x10000000, 0},    {67, 75, Word::Lobby, 0x10000000, 0}, {79, 87, Word::Lobby, 0x10000000, 0},
+    {89, 89, Word::Lobby, 0x10000000, 0},    {36, 36, Word::Lobby, 0, 0x12000},    {44, 44, Word::Lobby, 0, 0x12000},
+    {37, 37, Word::Lobby, 0x10000, 0},       {45, 45, Word::Lobby, 0x40000, 0},    {46, 46, Word::Lobby, 0x4000000, 0},
+    {47, 47, Word::Lobby, 0x4000, 0},        {48, 55, Word::Lobby, 0, 0x12800000}, {58, 66, Word::Lobby, 0, 0x12800000},
+    {56, 57, Word::Lobby, 0, 0x10800000},    {76, 76, Word::Lobby, 0, 0x11000000}, {77, 78, Word::Lobby, 0, 0x10040000},
+    {88, 88, Word::Lobby, 0x400000, 0},      {91, 91, Word::Lobby, 0x40000000, 0}, {102, 102, Word::Friends, 0x100, 0},
+    {103, 103, Word::Friends, 0x8000000, 0},
 };
 
 // System option bits.
@@ -73,17 +68,24 @@ int QVLTableIndex::getMyPermits() const
 bool QVLTableIndex::hasValidRights(int mAction) const
 {
     switch (mAction) {
-    case 4: return lobbyChat.hasValidRights(QStringLiteral("/whereis"));
-    case 5: return lobbyChat.hasValidRights(QStringLiteral("/results"));
-    case 6: return lobbyChat.hasValidRights(QStringLiteral("/ratings"));
-    case 7: return lobbyChat.hasValidRights(QStringLiteral("/setmyicon"));
+    case 4:
+        return lobbyChat.hasValidRights(QStringLiteral("/whereis"));
+    case 5:
+        return lobbyChat.hasValidRights(QStringLiteral("/results"));
+    case 6:
+        return lobbyChat.hasValidRights(QStringLiteral("/ratings"));
+    case 7:
+        return lobbyChat.hasValidRights(QStringLiteral("/setmyicon"));
     case 93:
     case 94:
     case 95:
-    case 96: return lobbyPermits() & 0x80;
+    case 96:
+        return lobbyPermits() & 0x80;
     case 97:
-    case 98: return false;
-    default: return true;
+    case 98:
+        return false;
+    default:
+        return true;
     }
 }
 
@@ -107,18 +109,26 @@ bool QVLTableIndex::isMenuChecked(int mAction, int TableNum) const
 {
     const uint options = mobileLobby ? mobileLobby->systemOptions : 0;
     switch (mAction) {
-    case 88: return pop.moderated;
-    case 93: return options & kSortByRatings;
-    case 94: return options & kSortByRanking;
-    case 95: return mobileLobby && (mobileLobby->lobbyType() & kGroupedByPlaying);
-    case 96: return options & kAnnounceResults;
-    case 99: return !(options & kGameSoundsOff);
-    case 100: return !(options & kTableSoundsOff);
+    case 88:
+        return pop.moderated;
+    case 93:
+        return options & kSortByRatings;
+    case 94:
+        return options & kSortByRanking;
+    case 95:
+        return mobileLobby && (mobileLobby->lobbyType() & kGroupedByPlaying);
+    case 96:
+        return options & kAnnounceResults;
+    case 99:
+        return !(options & kGameSoundsOff);
+    case 100:
+        return !(options & kTableSoundsOff);
     case 101: {
         const Table* t = TableNum >= 1 && TableNum <= kTableCount ? table(TableNum) : nullptr;
         return t && t->gagged;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -207,20 +217,39 @@ void QVLTableIndex::handleMenu(int mAction, QString)
     if (!comm)
         return;
     switch (mAction) {
-    case 5: comm->Snd_RequestResults(); break;
-    case 13: comm->UnSetGreet(); break;
-    case 14: comm->Snd_TimeStamp(); break;
-    case 16: comm->ClearChat(); break;
-    case 17: comm->SilenceRoom(); break;
-    case 18: comm->UnSilenceRoom(); break;
-    case 78: comm->Snd_Ask4EventIconCount(); break;
-    case 80: comm->Snd_Ask2RestoreAllIcons(0); break;
-    case 83: comm->Snd_Ask2RestoreFlags(); break;
+    case 5:
+        comm->Snd_RequestResults();
+        break;
+    case 13:
+        comm->UnSetGreet();
+        break;
+    case 14:
+        comm->Snd_TimeStamp();
+        break;
+    case 16:
+        comm->ClearChat();
+        break;
+    case 17:
+        comm->SilenceRoom();
+        break;
+    case 18:
+        comm->UnSilenceRoom();
+        break;
+    case 78:
+        comm->Snd_Ask4EventIconCount();
+        break;
+    case 80:
+        comm->Snd_Ask2RestoreAllIcons(0);
+        break;
+    case 83:
+        comm->Snd_Ask2RestoreFlags();
+        break;
     case 89:
         comm->Snd_ReInitializeLobby();
         toggleVisibility();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

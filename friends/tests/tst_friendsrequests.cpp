@@ -57,31 +57,40 @@ void TestFriendsRequests::requests_data()
     QTest::addColumn<uint>("without");
     QTest::addColumn<QStringList>("sent");
 
-    QTest::newRow("0 remove friend") << 0 << "BOB" << "" << 1 << 0x11u << 0x1u
-                                     << QStringList{up("CM_ASK_REMOVE_FRIEND_ID longs=43")};
-    QTest::newRow("1 block") << 1 << "bob" << "" << 1 << 0x11u << 0x1u << QStringList{up("CM_ASK_BLOCK strings=\"bob\"")};
-    QTest::newRow("2 ignore") << 2 << "bob" << "" << 1 << 0x11u << 0x1u
-                              << QStringList{up("CM_ASK_IGNORE strings=\"bob\"")};
-    QTest::newRow("3 add friend") << 3 << "dan" << "pals" << 1 << 0x11u << 0x1u
+    QTest::newRow("0 remove friend") << 0 << "BOB"
+                                     << "" << 1 << 0x11u << 0x1u << QStringList{up("CM_ASK_REMOVE_FRIEND_ID longs=43")};
+    QTest::newRow("1 block") << 1 << "bob"
+                             << "" << 1 << 0x11u << 0x1u << QStringList{up("CM_ASK_BLOCK strings=\"bob\"")};
+    QTest::newRow("2 ignore") << 2 << "bob"
+                              << "" << 1 << 0x11u << 0x1u << QStringList{up("CM_ASK_IGNORE strings=\"bob\"")};
+    QTest::newRow("3 add friend") << 3 << "dan"
+                                  << "pals" << 1 << 0x11u << 0x1u
                                   << QStringList{up("CM_ASK_ADD_FRIEND strings=\"dan\",\"pals\"")};
-    QTest::newRow("4 unblock") << 4 << "ann" << "" << 1 << 0x11u << 0x1u
-                               << QStringList{up("CM_ASK_UNBLOCK_ID longs=44")};
-    QTest::newRow("5 unignore") << 5 << "cid" << "" << 1 << 0x11u << 0x1u
-                                << QStringList{up("CM_ASK_UNIGNORE_ID longs=45")};
-    QTest::newRow("6 where is") << 6 << "bob" << "" << 1 << 0x81u << 0x1u
+    QTest::newRow("4 unblock") << 4 << "ann"
+                               << "" << 1 << 0x11u << 0x1u << QStringList{up("CM_ASK_UNBLOCK_ID longs=44")};
+    QTest::newRow("5 unignore") << 5 << "cid"
+                                << "" << 1 << 0x11u << 0x1u << QStringList{up("CM_ASK_UNIGNORE_ID longs=45")};
+    QTest::newRow("6 where is") << 6 << "bob"
+                                << "" << 1 << 0x81u << 0x1u
                                 << QStringList{up("CM_ASK_WHERE_IS strings=\"bob\" longs=1001")};
-    QTest::newRow("91 delete a group") << 91 << "pals" << "" << 0 << 0x1u << 0x1u
+    QTest::newRow("91 delete a group") << 91 << "pals"
+                                       << "" << 0 << 0x1u
+                                       << 0x1u
                                        // in the group's order: ann, then Bob
-                                       << QStringList{up("CM_DELETE_LIST_BEGIN"), up("CM_ASK_REMOVE_FRIEND_ID longs=44"),
-                                                      up("CM_ASK_REMOVE_FRIEND_ID longs=43"),
-                                                      up("CM_DELETE_LIST_END")};
-    QTest::newRow("92 private chat") << 92 << "bob" << "" << 1 << 0x21u << 0x1u
+                                       << QStringList{up("CM_DELETE_LIST_BEGIN"),
+                                                      up("CM_ASK_REMOVE_FRIEND_ID longs=44"),
+                                                      up("CM_ASK_REMOVE_FRIEND_ID longs=43"), up("CM_DELETE_LIST_END")};
+    QTest::newRow("92 private chat") << 92 << "bob"
+                                     << "" << 1 << 0x21u << 0x1u
                                      << QStringList{up("CM_ASK_TALK_TO_NICK strings=\"bob\"")};
-    QTest::newRow("93 all friends") << 93 << "" << "" << 0 << 0x101u << 0x1u
+    QTest::newRow("93 all friends") << 93 << ""
+                                    << "" << 0 << 0x101u << 0x1u
                                     << QStringList{up("CM_ASK_BROADCAST strings=\"\" longs=5")};
-    QTest::newRow("94 a group") << 94 << "pals" << "" << 0 << 0x101u << 0x1u
+    QTest::newRow("94 a group") << 94 << "pals"
+                                << "" << 0 << 0x101u << 0x1u
                                 << QStringList{up("CM_ASK_BROADCAST strings=\"pals\" longs=10")};
-    QTest::newRow("95 everyone") << 95 << "" << "" << 0 << 0x8000001u << 0x101u
+    QTest::newRow("95 everyone") << 95 << ""
+                                 << "" << 0 << 0x8000001u << 0x101u
                                  << QStringList{up("CM_ASK_BROADCAST strings=\"\" longs=1")};
 }
 

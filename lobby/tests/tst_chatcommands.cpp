@@ -1,9 +1,9 @@
 // Chat commands: the command table, the parser's requests, what the room chat entry sends to the
 // loopback test server, and the table chat entry's silence and gag rules.
 #include "FakeHost.h"
-#include "QVLImageProvider.h"
 #include "FileTransfer.h"
 #include "ProbeGame.h"
+#include "QVLImageProvider.h"
 #include "QVL_LobbyComm.h"
 #include "QVL_RecordingCallbacks.h"
 #include "QVL_RoleRig.h"
@@ -112,22 +112,27 @@ void TestChatCommands::parser_data()
         const char* key;
         int kind;
         int request;
-    } keys[] = {{"/badnick", 2, 40},       {"/block", 1, 1},          {"/boot", 2, 31},          {"/boot5", 2, 32},
-                {"/boot60", 2, 33},        {"/bootday", 2, 34},       {"/bootday3", 2, 35},      {"/bootday30", 2, 37},
-                {"/bootday7", 2, 36},      {"/bootforever", 2, 38},   {"/chattermsg", 1, 11},    {"/clearchat", 0, 81},
-                {"/enter", 0, 90},         {"/eventicon", 2, 72},     {"/exit", 0, 90},          {"/flag", 2, 8},
-                {"/gag5", 2, 15},          {"/gag60", 2, 16},         {"/gagday", 2, 17},        {"/gagday3", 2, 18},
-                {"/gagday30", 2, 20},      {"/gagday7", 2, 19},       {"/gagforever", 2, 21},    {"/getip", 1, 41},
-                {"/getmaxfriends", 1, 79}, {"/getping", 1, 42},       {"/getplayerlevel", 1, 77}, {"/greet", 1, 12},
-                {"/ignore", 1, 2},         {"/nofriend", 1, 0},       {"/playermsg", 1, 10},     {"/qvrgag5", 2, 23},
-                {"/qvrgag60", 2, 24},      {"/qvrgagday", 2, 25},     {"/qvrgagday3", 2, 26},    {"/qvrgagday30", 2, 28},
-                {"/qvrgagday7", 2, 27},    {"/qvrgagforever", 2, 29}, {"/qvrungag", 2, 30},      {"/ratings", 1, 7},
-                {"/reinitialize", 0, 82},  {"/restoreallicons", 1, 73}, {"/restorebefore", 1, 74}, {"/restoreflags", 0, 83},
-                {"/restoresince", 1, 75},  {"/results", 0, 84},       {"/roommsg", 1, 9},        {"/seteventflag", 2, 71},
-                {"/seticon", 2, 70},       {"/setmaxfriends", 2, 78}, {"/setmoderate", 0, 85},   {"/setmyicon", 1, 80},
-                {"/setplayerlevel", 2, 76}, {"/silence", 0, 86},      {"/tarquel", 1, 14},       {"/timestamp", 0, 87},
-                {"/unblock", 1, 4},        {"/unboot", 2, 39},        {"/ungag", 2, 22},         {"/ungreet", 0, 88},
-                {"/unignore", 1, 5},       {"/unsilence", 0, 89},     {"/whereis", 1, 6}};
+    } keys[] = {{"/badnick", 2, 40},       {"/block", 1, 1},           {"/boot", 2, 31},
+                {"/boot5", 2, 32},         {"/boot60", 2, 33},         {"/bootday", 2, 34},
+                {"/bootday3", 2, 35},      {"/bootday30", 2, 37},      {"/bootday7", 2, 36},
+                {"/bootforever", 2, 38},   {"/chattermsg", 1, 11},     {"/clearchat", 0, 81},
+                {"/enter", 0, 90},         {"/eventicon", 2, 72},      {"/exit", 0, 90},
+                {"/flag", 2, 8},           {"/gag5", 2, 15},           {"/gag60", 2, 16},
+                {"/gagday", 2, 17},        {"/gagday3", 2, 18},        {"/gagday30", 2, 20},
+                {"/gagday7", 2, 19},       {"/gagforever", 2, 21},     {"/getip", 1, 41},
+                {"/getmaxfriends", 1, 79}, {"/getping", 1, 42},        {"/getplayerlevel", 1, 77},
+                {"/greet", 1, 12},         {"/ignore", 1, 2},          {"/nofriend", 1, 0},
+                {"/playermsg", 1, 10},     {"/qvrgag5", 2, 23},        {"/qvrgag60", 2, 24},
+                {"/qvrgagday", 2, 25},     {"/qvrgagday3", 2, 26},     {"/qvrgagday30", 2, 28},
+                {"/qvrgagday7", 2, 27},    {"/qvrgagforever", 2, 29},  {"/qvrungag", 2, 30},
+                {"/ratings", 1, 7},        {"/reinitialize", 0, 82},   {"/restoreallicons", 1, 73},
+                {"/restorebefore", 1, 74}, {"/restoreflags", 0, 83},   {"/restoresince", 1, 75},
+                {"/results", 0, 84},       {"/roommsg", 1, 9},         {"/seteventflag", 2, 71},
+                {"/seticon", 2, 70},       {"/setmaxfriends", 2, 78},  {"/setmoderate", 0, 85},
+                {"/setmyicon", 1, 80},     {"/setplayerlevel", 2, 76}, {"/silence", 0, 86},
+                {"/tarquel", 1, 14},       {"/timestamp", 0, 87},      {"/unblock", 1, 4},
+                {"/unboot", 2, 39},        {"/ungag", 2, 22},          {"/ungreet", 0, 88},
+                {"/unignore", 1, 5},       {"/unsilence", 0, 89},      {"/whereis", 1, 6}};
     for (const auto& k : keys) {
         const QString key = QString::fromLatin1(k.key);
         QString expected;
@@ -147,7 +152,8 @@ void TestChatCommands::parser_data()
     QTest::newRow("/setwinner unknown word") << "/setwinner bob champion" << QStringList{};
     QTest::newRow("/setwinner name alone") << "/setwinner bob" << QStringList{"43|bob||0"};
     QTest::newRow("/promote premium") << "/promote bob premium 3" << QStringList{"52|bob|3|0"};
-    QTest::newRow("/promote ladderheadadmin") << "/promote bob ladderheadadmin" << QStringList{"61|bob|ladderheadadmin|0"};
+    QTest::newRow("/promote ladderheadadmin")
+        << "/promote bob ladderheadadmin" << QStringList{"61|bob|ladderheadadmin|0"};
     QTest::newRow("/promote srgamelead") << "/promote bob srgamelead" << QStringList{"65|bob|srgamelead|0"};
     QTest::newRow("/promote name alone") << "/promote bob" << QStringList{"50|bob||0"};
 
@@ -191,14 +197,14 @@ void TestChatCommands::roomChatEntry_data()
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<bool>("unknownShown");
 
-    const QString chat = QStringLiteral("CM_CHAT strings=\"me\",\"%1\" longs=1001,305419896 shorts=6 long64s=\"%D\" to=0 kind=0x1");
+    const QString chat =
+        QStringLiteral("CM_CHAT strings=\"me\",\"%1\" longs=1001,305419896 shorts=6 long64s=\"%D\" to=0 kind=0x1");
     QTest::newRow("plain chat") << "hello" << QStringList{chat.arg("hello")} << false;
     QTest::newRow("an address is chat") << "see http://x" << QStringList{chat.arg("see http://x")} << false;
     QTest::newRow("a fraction is chat") << "1/2 done" << QStringList{chat.arg("1/2 done")} << false;
     QTest::newRow("unknown command") << "/nosuch x" << QStringList{} << true;
-    QTest::newRow("a command is not chat") << "/ratings bob"
-                                           << QStringList{"CM_ASK_RATINGS strings=\"bob\" longs=1001 to=%S kind=0x0"}
-                                           << false;
+    QTest::newRow("a command is not chat")
+        << "/ratings bob" << QStringList{"CM_ASK_RATINGS strings=\"bob\" longs=1001 to=%S kind=0x0"} << false;
     QTest::newRow("empty line") << "" << QStringList{} << false;
 }
 
@@ -220,7 +226,8 @@ void TestChatCommands::roomChatEntry()
     QStringList want;
     for (QString w : sent)
         want << w.replace("%D", QString::number(s.rig.clock.now()));
-    QVERIFY2(got == want, qPrintable(got.join("\n") + "\n--want--\n" + want.join("\n") + "\n--log--\n" + s.cb.log.lines().join("\n")));
+    QVERIFY2(got == want, qPrintable(got.join("\n") + "\n--want--\n" + want.join("\n") + "\n--log--\n" +
+                                     s.cb.log.lines().join("\n")));
     const bool shown = f.index.lobbyChat.retrieveAllLobbyChatList().contains("Unknown command");
     QCOMPARE(shown, unknownShown);
     QVERIFY2(page.root.calls.size() == (unknownShown ? 1 : 0), qPrintable(page.root.calls.join("\n")));
@@ -253,15 +260,16 @@ void TestChatCommands::setMyIconBox()
     prompter.answer(QMessageBox::Ok);
 
     const QStringList got = s.sent([&] { f.index.sendEnteredChat(line); });
-    const QStringList want =
-        icon ? QStringList{QStringLiteral("CM_ASK_SET_PLAYER_LEVEL strings=\"me\" longs=4294967295 shorts=65535,%1,65535 to=%S kind=0x0")
-                               .arg(icon)}
-             : QStringList{};
+    const QStringList want = icon ? QStringList{QStringLiteral("CM_ASK_SET_PLAYER_LEVEL strings=\"me\" "
+                                                               "longs=4294967295 shorts=65535,%1,65535 to=%S kind=0x0")
+                                                    .arg(icon)}
+                                  : QStringList{};
     QCOMPARE(got, want);
     QCOMPARE(prompter.asked.size(), box ? 1 : 0);
     if (box) {
         QCOMPARE(prompter.asked.at(0).informativeText, QStringLiteral("            Invalid Icon          "));
-        QCOMPARE(prompter.asked.at(0).text, QStringLiteral("                 Set My Icon Error                       "));
+        QCOMPARE(prompter.asked.at(0).text,
+                 QStringLiteral("                 Set My Icon Error                       "));
     }
 }
 

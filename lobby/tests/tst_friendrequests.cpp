@@ -26,9 +26,10 @@ struct Row {
 const uint kGagSeconds[] = {300, 3600, 86400, 259200, 604800, 2592000, 0xFFFFFFFEu, 0xFFFFFFFFu};
 const uint kBootSeconds[] = {0, 300, 3600, 86400, 259200, 604800, 2592000, 0xFFFFFFFEu, 0xFFFFFFFFu};
 const char* const kWinnerTypes[] = {"CrewVPlayer", "TOC", "BlueTOC", "1stPlace", "VelmorLights", "QVLTOC", "Trivia"};
-const char* const kRanks[] = {"Player",     "Premium 3", "Triva",      "Greeter1", "Greeter2",   "Trainee", "Host",
-                              "Director",   "TourDir",   "LadderAdmin", "LadderHeadAdmin", "Liasion", "JrGameLead",
-                              "GameLead",   "SrGameLead", "Helper",    "Helper2",  "Engineer",   "Engineer2"};
+const char* const kRanks[] = {"Player",          "Premium 3", "Triva",      "Greeter1", "Greeter2",
+                              "Trainee",         "Host",      "Director",   "TourDir",  "LadderAdmin",
+                              "LadderHeadAdmin", "Liasion",   "JrGameLead", "GameLead", "SrGameLead",
+                              "Helper",          "Helper2",   "Engineer",   "Engineer2"};
 
 QString lobbyLine(const QString& body)
 {
@@ -166,7 +167,8 @@ void TestFriendRequests::requests_data()
     QTest::addColumn<int>("index");
     const QList<Row> all = rows();
     for (int i = 0; i < all.size(); ++i)
-        QTest::newRow(qPrintable(QStringLiteral("%1 from %2").arg(all[i].request).arg(all[i].source ? "friends" : "lobby")))
+        QTest::newRow(
+            qPrintable(QStringLiteral("%1 from %2").arg(all[i].request).arg(all[i].source ? "friends" : "lobby")))
             << i;
 }
 
@@ -184,9 +186,8 @@ void TestFriendRequests::requests()
         rig.friendsWindow.calls.clear();
         QStringList onFriends;
         const QStringList onLobby = rig.lobby.sent([&] {
-            onFriends = rig.friends.sent([&] {
-                rig.f.index.requestFriendAction(row.name, row.group, row.request, row.source);
-            });
+            onFriends = rig.friends.sent(
+                [&] { rig.f.index.requestFriendAction(row.name, row.group, row.request, row.source); });
         });
         // Request 7 from a friends list asks the lobby, so its word is the lobby's.
         if (row.request == 7 && row.source == 1)

@@ -13,15 +13,15 @@ namespace
 {
 
 const char* const kCommandTexts[] = {
-    "/friend",   "/nofriend",   "/block",         "/unblock",        "/ignore",         "/unignore",
-    "/flag",     "/greet",      "/ungreet",       "/setmyicon",      "/timestamp",      "/clearchat",
-    "/tarquel",  "/silence",    "/unsilence",     "/gag5",           "/ungag",          "/gag60",
-    "/gagday",   "/gagforever", "/qvrgag",        "/qvrgagday",      "/qvrgagforever",  "/boot",
-    "/unboot",   "/boot5",      "/boot60",        "/bootday",        "/bootforever",    "/eventicon",
-    "/badnick",  "/seteventflag", "/getip",       "/getping",        "/enter",          "/exit",
+    "/friend",       "/nofriend",       "/block",          "/unblock",       "/ignore",        "/unignore",
+    "/flag",         "/greet",          "/ungreet",        "/setmyicon",     "/timestamp",     "/clearchat",
+    "/tarquel",      "/silence",        "/unsilence",      "/gag5",          "/ungag",         "/gag60",
+    "/gagday",       "/gagforever",     "/qvrgag",         "/qvrgagday",     "/qvrgagforever", "/boot",
+    "/unboot",       "/boot5",          "/boot60",         "/bootday",       "/bootforever",   "/eventicon",
+    "/badnick",      "/seteventflag",   "/getip",          "/getping",       "/enter",         "/exit",
     "/reinitialize", "/setplayerlevel", "/getplayerlevel", "/setmaxfriends", "/getmaxfriends", "/promote",
-    "/setwinner ", "/setmoderate", "/results",    "/ratings",        "/whereis",        "/gagday3",
-    "/qvrgag5",  "/roommsg",    "/seticon",       "/setwinner",      "/WhereIs"};
+    "/setwinner ",   "/setmoderate",    "/results",        "/ratings",       "/whereis",       "/gagday3",
+    "/qvrgag5",      "/roommsg",        "/seticon",        "/setwinner",     "/WhereIs"};
 
 const QStringList kFriendsOps{"/friend", "/nofriend", "/block", "/unblock", "/ignore", "/unignore"};
 
@@ -66,6 +66,7 @@ private slots:
     void handleMenu();
     void moderatedToggle();
     void withoutConnections();
+    void friendsMenu();
 };
 
 void TestMenuRights::commandRights_data()
@@ -83,11 +84,12 @@ void TestMenuRights::commandRights_data()
     QTest::newRow("0x40") << 0x40u << 0u << QStringList{"/setmyicon"} << QStringList{"/setmyicon"};
     QTest::newRow("0x440") << 0x440u << 0u << QStringList{"/timestamp", "/clearchat"}
                            << QStringList{"/timestamp", "/clearchat"};
-    const QStringList admin{"/qvrgag",         "/qvrgagday",      "/qvrgagforever",  "/eventicon",     "/badnick",
-                            "/reinitialize",   "/setplayerlevel", "/getplayerlevel", "/setmaxfriends", "/getmaxfriends",
-                            "/promote",        "/setwinner "};
+    const QStringList admin{"/qvrgag",        "/qvrgagday",     "/qvrgagforever",  "/eventicon",
+                            "/badnick",       "/reinitialize",  "/setplayerlevel", "/getplayerlevel",
+                            "/setmaxfriends", "/getmaxfriends", "/promote",        "/setwinner "};
     QTest::newRow("0x10000000") << 0x10000000u << 0u << admin << admin;
-    QTest::newRow("0x40000000") << 0x40000000u << 0u << QStringList{"/enter", "/exit"} << QStringList{"/enter", "/exit"};
+    QTest::newRow("0x40000000") << 0x40000000u << 0u << QStringList{"/enter", "/exit"}
+                                << QStringList{"/enter", "/exit"};
     QTest::newRow("friends 0x80") << 0u << 0x80u << QStringList{"/whereis"} << QStringList{};
     QTest::newRow("lobby 0x80") << 0x80u << 0u << QStringList{"/results", "/ratings"}
                                 << QStringList{"/results", "/ratings", "/whereis"};
@@ -151,8 +153,7 @@ void TestMenuRights::menuVisibility_data()
     QTest::newRow("friends 0x80") << 0u << 0x80u << QList<int>{};
     QTest::newRow("friends broadcasts") << 0u << 0x8000100u << QList<int>{102, 103};
     QTest::newRow("messages and greeting") << 0x1800u << 0u << QList<int>{8, 9, 10, 11, 12, 13, 19};
-    QTest::newRow("silence, table gag, say, moderate")
-        << 0x608000u << 0u << QList<int>{15, 17, 18, 88, 101};
+    QTest::newRow("silence, table gag, say, moderate") << 0x608000u << 0u << QList<int>{15, 17, 18, 88, 101};
     QTest::newRow("boot 5, ban, ip, ping, events") << 0x4054000u << 0u << QList<int>{36, 37, 44, 45, 46, 47, 77, 78};
     QTest::newRow("promoter") << 0x800000u << 0u
                               << QList<int>{48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66};
@@ -239,10 +240,10 @@ void TestMenuRights::checkedStates_data()
 
     const QString opt = QStringLiteral("CM_SYSTEM_OPTIONS longs=1001,%1,%2 to=1001 kind=0xb0");
     const uint rat = 0x20000000, rank = 0x40000000;
-    QTest::newRow("93 on") << 93 << true << (rank | 1u)
-                           << QStringList{opt.arg(rank).arg(0), opt.arg(rat).arg(rat)} << (rat | 1u) << 1 << 1 << 0;
-    QTest::newRow("93 off keeps the sort method") << 93 << false << rat << QStringList{opt.arg(rat).arg(0)} << 0u << 7
-                                                  << 0 << 0;
+    QTest::newRow("93 on") << 93 << true << (rank | 1u) << QStringList{opt.arg(rank).arg(0), opt.arg(rat).arg(rat)}
+                           << (rat | 1u) << 1 << 1 << 0;
+    QTest::newRow("93 off keeps the sort method")
+        << 93 << false << rat << QStringList{opt.arg(rat).arg(0)} << 0u << 7 << 0 << 0;
     QTest::newRow("94 on") << 94 << true << rat << QStringList{opt.arg(rat).arg(0), opt.arg(rank).arg(rank)} << rank
                            << 2 << 2 << 0;
     QTest::newRow("94 off") << 94 << false << rank << QStringList{opt.arg(rank).arg(0)} << 0u << 7 << 0 << 0;
@@ -252,8 +253,8 @@ void TestMenuRights::checkedStates_data()
                            << 0 << 0;
     QTest::newRow("96 off") << 96 << false << 0x10000001u << QStringList{opt.arg(0x10000000).arg(0)} << 1u << 7 << 0
                             << 0;
-    QTest::newRow("99 off sets game sounds off") << 99 << false << 0u << QStringList{opt.arg(2).arg(2)} << 2u << 7 << 0
-                                                 << 0;
+    QTest::newRow("99 off sets game sounds off")
+        << 99 << false << 0u << QStringList{opt.arg(2).arg(2)} << 2u << 7 << 0 << 0;
     QTest::newRow("99 on") << 99 << true << 3u << QStringList{opt.arg(2).arg(0)} << 1u << 7 << 0 << 0;
     QTest::newRow("100 off") << 100 << false << 0u << QStringList{opt.arg(1).arg(1)} << 1u << 7 << 0 << 0;
     QTest::newRow("100 on") << 100 << true << 1u << QStringList{opt.arg(1).arg(0)} << 0u << 7 << 0 << 0;
@@ -346,7 +347,8 @@ void TestMenuRights::moderatedToggle()
         QCOMPARE(f.index.pop.currentGroupOrder, int(populationList::GroupByModeration));
         f.index.requestFriendAction("", "", 85); // the chat command's way to the same toggle
     });
-    QCOMPARE(sent, (QStringList{"CM_SET_LOBBY_TYPE longs=512 to=0 kind=0x1", "CM_SET_LOBBY_TYPE longs=0 to=0 kind=0x1"}));
+    QCOMPARE(sent,
+             (QStringList{"CM_SET_LOBBY_TYPE longs=512 to=0 kind=0x1", "CM_SET_LOBBY_TYPE longs=0 to=0 kind=0x1"}));
     QVERIFY(!f.index.isMenuChecked(88));
     QCOMPARE(f.index.pop.currentGroupOrder, groupBefore);
 }
@@ -371,6 +373,18 @@ void TestMenuRights::withoutConnections()
     for (int id = 0; id <= 103; ++id)
         f.index.handleMenu(id);
     f.index.setMenuChecked(101, true, 3);
+}
+
+void TestMenuRights::friendsMenu()
+{
+    LobbyFixture f;
+    f.index.setupFriendsMenu(0); // no friends: the menu stays as it was
+    QCOMPARE(f.index.friendsMenu.rowCount(), 0);
+    f.index.addToLobbyList(lobbyPlayer(43, "Bob"));
+    f.index.addToFriendsList(lobbyPlayer(43, "Bob"));
+    f.index.setupFriendsMenu(0);
+    QCOMPARE(f.index.friendsMenu.rowCount(), 1);
+    QCOMPARE(f.index.friendsMenu.getMenuName(), f.index.getRemoveFriendsMenuName());
 }
 
 QVL_LOBBY_TEST_MAIN(TestMenuRights)

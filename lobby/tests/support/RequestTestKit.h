@@ -38,8 +38,7 @@ inline QByteArray friendsScenario()
 
 // A role logged in as "me" (id 1001) to its own loopback server and in its room (broadcasts go out
 // only then).
-template <class Role, class Callback>
-class RoleSession
+template <class Role, class Callback> class RoleSession
 {
 public:
     explicit RoleSession(const QByteArray& scenario) : rig(scenario), comm(&cb)
@@ -64,7 +63,8 @@ public:
         for (const QStringList& packet :
              rig.packetsSince(mark, {"CM_AM_NOW_IN_LOBBY", "CM_I_AM_ALIVE", "CM_GENERAL_ACK"}))
             for (const QString& line : packet)
-                out << QString(line).replace(QStringLiteral("to=%1 ").arg(rig.server.GetMyId()), QStringLiteral("to=%S "));
+                out << QString(line).replace(QStringLiteral("to=%1 ").arg(rig.server.GetMyId()),
+                                             QStringLiteral("to=%S "));
         return out;
     }
     bool setPermissions(uint32_t word) { return rig.setPermissions(comm, cb.log, word); }
