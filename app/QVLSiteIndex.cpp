@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <algorithm>
+
 QVLSiteIndex::QVLSiteIndex(QObject* parent) : QAbstractListModel(parent), webClient(this) {}
 
 void QVLSiteIndex::setTimeouts(int listingMs, int statusMs, int blockMs)
@@ -73,6 +75,7 @@ void QVLSiteIndex::setupSiteIndex(int /*mode*/, int row)
     beginResetModel();
     m_rebuilding = true;
     siteLines.clear();
+    rowsByType.clear();
     const QStringList lines = listingText.split(QLatin1Char('\n'));
     if (row < lines.size()) {
         QString key;
@@ -101,8 +104,32 @@ void QVLSiteIndex::appendRow(SiteLine line)
     if (!m_rebuilding)
         beginInsertRows(QModelIndex(), row, row);
     siteLines.append(line);
+    TypeRows& same = rowsByType[line.roomtype()];
+    same.rows.append(row);
+    same.maxNames.append(same.maxNames.isEmpty() || same.maxNames.last() < line.roomname() ? line.roomname()
+                                                                                          : same.maxNames.last());
     if (!m_rebuilding)
         endInsertRows();
+}
+
+int QVLSiteIndex::firstRowNotBefore(int roomtype, const QString& roomname) const
+{
+    int first = -1;
+    for (auto it = rowsByType.upperBound(roomtype); it != rowsByType.constEnd(); ++it) {
+        if (!it->rows.isEmpty() && (first < 0 || it->rows.first() < first))
+            first = it->rows.first();
+    }
+    const auto same = rowsByType.constFind(roomtype);
+    if (same != rowsByType.constEnd()) {
+        // The running greatest name first reaches the name at the first row whose own name does.
+        const auto at = std::lower_bound(same->maxNames.cbegin(), same->maxNames.cend(), roomname);
+        if (at != same->maxNames.cend()) {
+            const int row = same->rows.at(int(at - same->maxNames.cbegin()));
+            if (first < 0 || row < first)
+                first = row;
+        }
+    }
+    return first;
 }
 
 void QVLSiteIndex::addSiteLine(SiteLine line)
@@ -120,18 +147,12 @@ void QVLSiteIndex::addSiteLine(SiteLine line)
         appendRow(line);
         return;
     }
-    for (int i = 0; i < siteLines.size(); ++i) {
-        const SiteLine& r = siteLines.at(i);
-        if (line.roomtype() < r.roomtype()) {
-            if (i == 0 || siteLines.at(i - 1).roomtype() != line.roomtype())
-                appendRow(header);
-            appendRow(line);
-            return;
-        }
-        if (line.roomtype() == r.roomtype() && QString::compare(line.roomname(), r.roomname()) <= 0) {
-            appendRow(line);
-            return;
-        }
+    const int i = firstRowNotBefore(line.roomtype(), line.roomname());
+    if (i >= 0) {
+        if (siteLines.at(i).roomtype() != line.roomtype() && (i == 0 || siteLines.at(i - 1).roomtype() != line.roomtype()))
+            appendRow(header);
+        appendRow(line);
+        return;
     }
     if (siteLines.last().roomtype() != line.roomtype())
         appendRow(header);

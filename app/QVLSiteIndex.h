@@ -6,6 +6,8 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QMap>
+#include <QVector>
 #include <QStringList>
 #include <QVariant>
 
@@ -67,6 +69,17 @@ public slots:
 private:
     void appendRow(SiteLine line);
     void notifyRowsChanged();
+    // The first row that a line with this type and name sorts before or at: of a greater room type,
+    // or of the same type with a name not before it; -1 for none.
+    int firstRowNotBefore(int roomtype, const QString& roomname) const;
+
+    // Per room type, its rows in order and the running greatest name among them, so that the search
+    // above costs a binary search per type instead of a walk over every row.
+    struct TypeRows {
+        QVector<int> rows;
+        QVector<QString> maxNames;
+    };
+    QMap<int, TypeRows> rowsByType;
 
     networkConnect webClient;
     QString userName;

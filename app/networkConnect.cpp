@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 
-const char* const networkConnect::defaultSiteBaseUrl = "http://quorvelgames.com/";
+const char* const networkConnect::defaultSiteBaseUrl = "https://quorvelgames.com/";
 const char* const networkConnect::siteBaseUrlKey = "SiteBaseURL";
 const char* const networkConnect::siteBaseUrlEnv = "QVL_SITE_URL";
 
@@ -35,11 +35,21 @@ networkConnect::networkConnect(QObject* parent)
     // Without an owner for the manager, the client owns it.
     manager->setCookieJar(cookieJar); // the manager owns the jar
     connect(manager, &QNetworkAccessManager::finished, this, &networkConnect::replyFinished);
+    // The manager's owner may delete it (and its replies) while a wait runs: that wait ends.
+    connect(manager, &QObject::destroyed, this, [this] {
+        m_reply = nullptr;
+        followUpUrl.clear();
+        m_waiting = false;
+        finishWaiters(false);
+    });
 }
 
 networkConnect::~networkConnect()
 {
-    manager->disconnect(this);
+    // A wait still running ends as cancelled; it finds this object gone when its loop returns.
+    finishWaiters(false);
+    if (manager)
+        manager->disconnect(this);
     if (m_reply)
         m_reply->abort();
 }
@@ -78,6 +88,9 @@ void networkConnect::loginConnection(QString url, QString uname, QString pword)
     followUpUrl = url;
     const QString requestUrl = siteBaseUrl() + QLatin1String("login/login.php");
     qDebug() << "Post request" << requestUrl << followUpUrl;
+    // Plain http only comes from the user's own setting (or a test site on this machine).
+    if (QUrl(requestUrl).scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
+        qDebug() << "Site login over plain http: the password travels unencrypted";
     post(requestUrl, formBody({{QStringLiteral("uname"), uname}, {QStringLiteral("pword"), pword}}));
 }
 
@@ -128,6 +141,11 @@ void networkConnect::post(const QString& url, const QByteArray& body)
     request.setRawHeader("Referer", "Mobile App");
     request.setRawHeader("User-Agent", userAgent);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    if (!manager) { // its owner has gone: the request fails at once
+        m_waiting = false;
+        finishWaiters(false);
+        return;
+    }
     m_reply = manager->post(request, body);
 }
 
@@ -196,7 +214,10 @@ networkConnect::WaitResult networkConnect::waitForReply(int timeoutMs, QString* 
     deadline.start(qMax(0, timeoutMs));
 
     m_waiters.append(&w);
+    const QPointer<networkConnect> self(this);
     loop.exec();
+    if (!self) // deleted inside the wait
+        return WaitResult::Cancelled;
     m_waiters.removeAll(&w);
 
     if (w.state == Waiter::Done) {

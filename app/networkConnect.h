@@ -3,13 +3,14 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
 #include <QString>
 
 class QEventLoop;
-class QNetworkAccessManager;
+
 class QNetworkCookieJar;
 class QNetworkReply;
 
@@ -54,7 +55,7 @@ public:
     void updateAutoLogin(bool on) { m_autoLogin = on; }
 
     // Root of the site's web server, ending in "/": the environment variable QVL_SITE_URL,
-    // else the setting "SiteBaseURL", else the built-in default.
+    // else the setting "SiteBaseURL", else the built-in default (https).
     static QString siteBaseUrl();
     static const char* const defaultSiteBaseUrl;
     static const char* const siteBaseUrlKey;
@@ -73,7 +74,7 @@ private:
     void post(const QString& url, const QByteArray& body);
     void finishWaiters(bool replied);
 
-    QNetworkAccessManager* manager;
+    QPointer<QNetworkAccessManager> manager; // its owner may be another object
     QString m_userName;
     QString m_password;
     bool m_autoLogin = false;

@@ -3,6 +3,7 @@
 // swap) is in FileTransferFiles.cpp.
 
 #include "FileTransfer.h"
+#include "QVL_CommHelpers.h"
 
 #include "QVL_Cmd.h"
 #include "QVL_CommDiag.h"
@@ -20,6 +21,8 @@
 
 namespace
 {
+using QVL_Helpers::copyText;
+using QVL_Helpers::msSince;
 
 bool IsOpen(int fd)
 {
@@ -126,8 +129,8 @@ _Transfer_File* FileTransfer::InitializeNewFileTransfer(uint32_t peer, const cha
     t->tag = tag;
     t->sending = sending ? 1 : 0;
     t->fileTime = fileTime;
-    t->text1 = text1 ? strdup(text1) : nullptr;
-    t->text2 = text2 ? strdup(text2) : nullptr;
+    t->text1 = copyText(text1);
+    t->text2 = copyText(text2);
     t->flags = 0;
 
     if (!name || !*name) {
@@ -252,6 +255,7 @@ int FileTransfer::XFer_ReadFileData(uint16_t index)
 
 void FileTransfer::XFer_SendFiles()
 {
+    ContinueSwaps();
     if (fpQVL_PacketLogfile)
         fprintf(fpQVL_PacketLogfile, "Sending %d files.\n", int(m_NumTransfers));
     uint16_t i = 0;
@@ -331,7 +335,7 @@ int FileTransfer::XFer_ReceiveFile(QVL_Packet* packet, QVL_Cmd* cmd)
         _Transfer_File* r = m_pTransfers[i];
         if (!r->remoteName[0])
             break;
-        if (!r->sending && r->peerId == sender && strcmp(r->remoteName, name) == 0) {
+        if (!r->sending && !r->swap && r->peerId == sender && strcmp(r->remoteName, name) == 0) {
             t = r;
             break;
         }
@@ -401,18 +405,64 @@ int FileTransfer::XFer_SaveFile(uint16_t index)
         t->file = -1;
         char first[XFER_NAME_SIZE];
         char second[XFER_NAME_SIZE];
-        if (!JoinPath(first, t->directory, t->localName) || !JoinPath(second, t->directory, t->tempName) ||
-            SwapFilenames(first, second) < 0)
+        if (!JoinPath(first, t->directory, t->localName) || !JoinPath(second, t->directory, t->tempName))
             return Fail(index);
-        struct timespec times[2];
-        times[0].tv_sec = time_t(t->fileTime);
-        times[0].tv_nsec = 0;
-        times[1] = times[0];
-        utimensat(AT_FDCWD, first, times, 0);
-        QVL_Comm_Errorf(0, "Received file %s and saved it\n", t->remoteName);
-        End(t, false);
+        // The swap's waits are steps of later polls: the record stays until its swap is over.
+        t->swap = new FileSwap;
+        if (!t->swap->Start(first, second, OwnId() >= 0)) {
+            delete t->swap;
+            t->swap = nullptr;
+            return Fail(index);
+        }
+        return StepSwap(t);
     }
     return 1;
+}
+
+int FileTransfer::StepSwap(_Transfer_File* t)
+{
+    int waitMs = 0;
+    const int result = t->swap->Step(&waitMs);
+    if (result == FileSwap::Waiting) {
+        t->swapSince = GetQVL_CommTime();
+        t->swapWaitMs = waitMs;
+        return 1;
+    }
+    struct timespec times[2];
+    times[0].tv_sec = time_t(t->fileTime);
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    if (result == FileSwap::Done)
+        utimensat(AT_FDCWD, t->swap->first, times, 0);
+    delete t->swap;
+    t->swap = nullptr;
+    if (result != FileSwap::Done)
+        return Fail(IndexOf(t));
+    QVL_Comm_Errorf(0, "Received file %s and saved it\n", t->remoteName);
+    End(t, false);
+    return 1;
+}
+
+bool FileTransfer::HasPendingSwap() const
+{
+    for (uint16_t i = 0; i < m_NumTransfers; ++i)
+        if (m_pTransfers[i]->swap)
+            return true;
+    return false;
+}
+
+void FileTransfer::ContinueSwaps()
+{
+    uint16_t i = 0;
+    while (i < m_NumTransfers) {
+        _Transfer_File* t = m_pTransfers[i];
+        if (t->swap && msSince(t->swapSince) >= t->swapWaitMs) {
+            StepSwap(t);
+            if (IndexOf(t) != i)
+                continue; // ended: another record took its place
+        }
+        ++i;
+    }
 }
 
 int FileTransfer::SwapFilenames(char* first, char* second)
@@ -429,7 +479,8 @@ void FileTransfer::XFer_FileTransferDenied(uint32_t peer, char* name, bool sendi
         _Transfer_File* t = m_pTransfers[i];
         if (!t->remoteName[0])
             break;
-        if (!t->ending && bool(t->sending) == sending && t->peerId == peer && strcmp(t->remoteName, name) == 0) {
+        if (!t->ending && !t->swap && bool(t->sending) == sending && t->peerId == peer &&
+            strcmp(t->remoteName, name) == 0) {
             Fail(i);
             continue;
         }
@@ -443,7 +494,8 @@ void FileTransfer::XFer_CheckFileTransferDisconnects(uint32_t peer, QVL_Conn* co
     uint16_t i = 0;
     while (i < m_NumTransfers) {
         _Transfer_File* t = m_pTransfers[i];
-        if (!t->ending && t->peerId == peer && t->conn == conn) {
+        // A received file waiting for its swap needs the connection no more.
+        if (!t->ending && !t->swap && t->peerId == peer && t->conn == conn) {
             Fail(i);
             continue;
         }
@@ -468,6 +520,15 @@ void FileTransfer::XFer_DeleteFileTransferObject(uint16_t index)
     index = IndexOf(t);
     if (index == 0xFFFF)
         return;
+    if (t->swap) {
+        // Removed before its swap is over (the comm object goes): the renames finish now, without
+        // their waits, so that neither file is left under the holding name.
+        int waitMs = 0;
+        while (t->swap->Step(&waitMs) == FileSwap::Waiting) {
+        }
+        delete t->swap;
+        t->swap = nullptr;
+    }
     if (IsOpen(t->file) && close(t->file) != 0)
         QVL_Comm_Error("***ERROR!!!  Error closing file in XFer_DeleteFileTransferObject\n", 0);
     t->file = 0;

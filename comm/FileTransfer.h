@@ -47,6 +47,8 @@ enum : uint32_t {
     XFER_RESPONSE_FAILED = 1004,
 };
 
+struct FileSwap;
+
 // One transfer in progress; zero-filled at creation and owned by the engine's table.
 struct _Transfer_File {
     uint8_t sending;            // 1 when this side sends the file
@@ -78,6 +80,30 @@ struct _Transfer_File {
     // Set while the record is being completed or failed: a hook that sends can close the connection, whose
     // disconnect handling must then leave this record to the ending already under way.
     uint8_t ending;
+    // The received file's swap into place while it waits between two steps (owned), else null; the
+    // comm time its wait started and how long it is.
+    FileSwap* swap;
+    uint32_t swapSince;
+    int swapWaitMs;
+};
+
+// The exchange of SwapFilenames as steps, so that none of its waits blocks: Step does what can be done
+// now and, when a rename has to be retried or a client lets the file system settle, asks for a wait of
+// so many milliseconds before the next step.
+struct FileSwap {
+    enum Result { Failed = -1, Waiting = 0, Done = 1 };
+
+    // False (with the error line written) for a missing name.
+    bool Start(const char* firstName, const char* secondName, bool clientSide);
+    // Done, Failed, or Waiting with the wait in waitMs.
+    int Step(int* waitMs);
+
+    char first[2 * XFER_NAME_SIZE];
+    char second[2 * XFER_NAME_SIZE];
+    char temp[2 * XFER_NAME_SIZE];
+    bool client = false;
+    int stage = 0;
+    int attempts = 0;
 };
 
 // A peer's offer to send a file, handed to the lobby window, which owns it (and its strings) from then on:
@@ -138,8 +164,11 @@ public:
     // and 'Z' to '0' with a carry into the character before it.
     static void StepTempName(char* name);
 
-    // The swap of SwapFilenames; a client (not a server) waits 500 ms after each rename.
+    // The swap of SwapFilenames in one call, its waits through m_pSleepMs; a client (not a server) waits
+    // 500 ms after each rename. The engine itself runs the swap as steps of later polls instead.
     static int SwapFiles(const char* first, const char* second, bool client);
+    // True while a received file waits for its swap into place.
+    bool HasPendingSwap() const;
     // XFer_ReadFileData's piece loop on one record: reads the next raw piece and compresses it into the
     // piece-size window. Returns the raw bytes read, 0 for the empty piece of an up-to-date copy, -1.
     static int64_t ReadPiece(_Transfer_File* t);
@@ -151,6 +180,10 @@ public:
     static void (*m_pSleepMs)(int ms);
 
 private:
+    // The due steps of pending swaps; XFer_SendFiles runs it first on every poll.
+    void ContinueSwaps();
+    // One step of a record's swap; on its end the completion (or failure) of the record. 1, or -1 failed.
+    int StepSwap(_Transfer_File* t);
     int Fail(uint16_t index);
     // The ending of a record: the error or complete hook, then its removal.
     void End(_Transfer_File* t, bool failed);

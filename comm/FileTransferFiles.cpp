@@ -3,6 +3,7 @@
 // FileTransfer.cpp.
 
 #include "FileTransfer.h"
+#include "QVL_CommHelpers.h"
 
 #include "QVL_CommClock.h"
 #include "QVL_CommDiag.h"
@@ -27,11 +28,8 @@
 
 namespace
 {
+using QVL_Helpers::copyText;
 
-char* CopyText(const char* text)
-{
-    return text ? strdup(text) : nullptr;
-}
 
 void SleepMs(int ms)
 {
@@ -108,7 +106,7 @@ void (*FileTransfer::m_pSleepMs)(int ms) = SleepMs;
 
 RequestFileTransferStruct::RequestFileTransferStruct(const char* name, uint32_t sender, uint32_t tag_, const char* desc,
                                                      QVL_Conn* connection, int64_t size, uint32_t value_)
-    : fileName(CopyText(name)), senderId(sender), tag(tag_), description(CopyText(desc)), conn(connection),
+    : fileName(copyText(name)), senderId(sender), tag(tag_), description(copyText(desc)), conn(connection),
       fileSize(size), value(value_)
 {
 }
@@ -256,57 +254,96 @@ char* FileTransfer::GetTempFilename(const char* name, char* out, char* directory
     return out;
 }
 
-int FileTransfer::SwapFiles(const char* first, const char* second, bool client)
+bool FileSwap::Start(const char* firstName, const char* secondName, bool clientSide)
 {
-    if (!first || !second) {
+    if (!firstName || !secondName) {
         QVL_Comm_Error("***ERROR!!!  SwapFilenames: invalid NULL filename\n", 0);
-        return -1;
+        return false;
     }
-    char temp[2 * XFER_NAME_SIZE];
+    snprintf(first, sizeof first, "%s", firstName);
+    snprintf(second, sizeof second, "%s", secondName);
     const char* slash = strrchr(first, '\\');
     if (!slash)
         slash = strrchr(first, '/');
-    int dirLen = slash ? static_cast<int>(slash - first) + 1 : 0;
+    const int dirLen = slash ? static_cast<int>(slash - first) + 1 : 0;
     char date[32];
-    DateText(GetQVL_CommDate(), date, sizeof date);
+    FileTransfer::DateText(GetQVL_CommDate(), date, sizeof date);
     snprintf(temp, sizeof temp, "%.*sTemp-%s.tmp", dirLen, first, date);
+    client = clientSide;
+    stage = 0;
+    attempts = 0;
+    return true;
+}
 
-    if (Exists(first)) {
-        bool moved = false;
-        for (int attempt = 0; attempt < 6; ++attempt) {
-            if (rename(first, temp) == 0) {
-                moved = true;
+int FileSwap::Step(int* waitMs)
+{
+    *waitMs = 0;
+    for (;;) {
+        switch (stage) {
+        case 0: // the old file moves aside, up to six attempts 500 ms apart
+            if (!Exists(first)) {
+                stage = 1;
                 break;
             }
-            if (!Exists(first))
+            if (rename(first, temp) == 0) {
+                stage = 1;
+                if (client) {
+                    *waitMs = 500;
+                    return Waiting;
+                }
                 break;
-            if (attempt < 5)
-                m_pSleepMs(500);
-        }
-        if (!moved && Exists(first)) {
+            }
+            if (!Exists(first)) {
+                stage = 1;
+                break;
+            }
+            if (++attempts < 6) {
+                *waitMs = 500;
+                return Waiting;
+            }
             QVL_Comm_Errorf(0,
                             "SwapFilenames: Can not rename the current file %s to a temporary file %s. Losing the "
                             "current file\n",
                             first, temp);
-            return -1;
+            return Failed;
+        case 1: // the new file into place
+            if (Exists(second) &&
+                !RenameOrReport(second, first,
+                                "***ERROR!!!  SwapFilenames: Can not rename the second file %s to firstfile %s. Losing "
+                                "the current file\n"))
+                return Failed;
+            stage = 2;
+            if (client && Exists(temp)) {
+                *waitMs = 500;
+                return Waiting;
+            }
+            break;
+        case 2: // the old file under the second name
+            if (Exists(temp) &&
+                !RenameOrReport(temp, second,
+                                "***ERROR!!!  SwapFilenames: Can not rename the temp file %s to second %s. Losing the "
+                                "current file\n"))
+                return Failed;
+            stage = 3;
+            return Done;
+        default:
+            return Done;
         }
-        if (moved && client)
-            m_pSleepMs(500);
     }
-    if (Exists(second) &&
-        !RenameOrReport(second, first,
-                        "***ERROR!!!  SwapFilenames: Can not rename the second file %s to firstfile %s. Losing the "
-                        "current file\n"))
+}
+
+int FileTransfer::SwapFiles(const char* first, const char* second, bool client)
+{
+    FileSwap swap;
+    if (!swap.Start(first, second, client))
         return -1;
-    if (Exists(temp)) {
-        if (client)
-            m_pSleepMs(500);
-        if (!RenameOrReport(temp, second,
-                            "***ERROR!!!  SwapFilenames: Can not rename the temp file %s to second %s. Losing the "
-                            "current file\n"))
-            return -1;
+    for (;;) {
+        int waitMs = 0;
+        const int result = swap.Step(&waitMs);
+        if (result != FileSwap::Waiting)
+            return result;
+        m_pSleepMs(waitMs);
     }
-    return 1;
 }
 
 int64_t FileTransfer::ReadPiece(_Transfer_File* t)

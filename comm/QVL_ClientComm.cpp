@@ -1,4 +1,5 @@
 #include "QVL_ClientComm.h"
+#include "QVL_CommHelpers.h"
 
 #include "FileTransfer.h"
 #include "QVL_Callbacks.h"
@@ -23,6 +24,8 @@ const char* const QVL_ClientComm::m_UpdateProgramName = "VelmorUpdate.exe";
 
 namespace
 {
+using QVL_Helpers::copyText;
+using QVL_Helpers::replaceText;
 
 // "Prefix: nick" when the flag asks for the prefix, else the bare nick.
 QByteArray Caption(const char* prefix, bool withPrefix, const char* nick)
@@ -31,23 +34,6 @@ QByteArray Caption(const char* prefix, bool withPrefix, const char* nick)
     return caption + QByteArray(nick ? nick : "");
 }
 
-char* CopyText(const char* text)
-{
-    if (!text)
-        return nullptr;
-    const size_t n = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(std::malloc(n));
-    if (copy)
-        std::memcpy(copy, text, n);
-    return copy;
-}
-
-void ReplaceText(char*& field, const char* text)
-{
-    char* copy = CopyText(text);
-    std::free(field);
-    field = copy;
-}
 
 // Waits without spinning: the event loop keeps running, so sockets and timers move on meanwhile.
 void WaitMs(int ms)
@@ -622,37 +608,37 @@ void QVL_ClientComm::PreventTimeouts()
 
 void QVL_ClientComm::Set_LobbyName(const char* name)
 {
-    ReplaceText(m_pLobbyName, name);
+    replaceText(m_pLobbyName, name);
 }
 
 void QVL_ClientComm::Set_RoomKey(const char* key)
 {
-    ReplaceText(m_pRoomKey, key);
+    replaceText(m_pRoomKey, key);
 }
 
 void QVL_ClientComm::Set_GameParm(const char* parm)
 {
-    ReplaceText(m_pGameParm, parm);
+    replaceText(m_pGameParm, parm);
 }
 
 void QVL_ClientComm::Set_ProgramPathFileName(const char* name)
 {
-    ReplaceText(m_pProgramPathFileName, name);
+    replaceText(m_pProgramPathFileName, name);
 }
 
 void QVL_ClientComm::Set_ProgramFileName(const char* name)
 {
-    ReplaceText(m_pProgramFileName, name);
+    replaceText(m_pProgramFileName, name);
 }
 
 void QVL_ClientComm::Set_FriendsIpAddy(const char* address)
 {
-    ReplaceText(m_pFriendsIpAddy, address ? address : "");
+    replaceText(m_pFriendsIpAddy, address ? address : "");
 }
 
 void QVL_ClientComm::Set_FriendsProgramName(const char* name)
 {
-    ReplaceText(m_pFriendsProgramName, name);
+    replaceText(m_pFriendsProgramName, name);
 }
 
 unsigned short QVL_ClientComm::Set_ResourceBase(unsigned short base)
@@ -723,7 +709,7 @@ char** QVL_ClientComm::Set_GameFiles(int count, char** names)
     if (!list)
         return nullptr;
     for (uint16_t i = 0; i < n; ++i) {
-        list[i] = CopyText(names[i]);
+        list[i] = copyText(names[i]);
         if (names[i] && !list[i]) {
             for (uint16_t j = 0; j < i; ++j)
                 std::free(list[j]);

@@ -1,6 +1,7 @@
 // Connection management of the comm object: starting, driving and finding upstream connections, the base
 // closed hook, slot bookkeeping, and the server side's listening and accepting.
 #include "QVL_Comm_Api.h"
+#include "QVL_CommHelpers.h"
 
 #include "FileTransfer.h"
 #include "QVL_CommDiag.h"
@@ -14,10 +15,7 @@
 
 namespace
 {
-const char* nameOrEmpty(const char* s)
-{
-    return s ? s : "";
-}
+using QVL_Helpers::nameOrEmpty;
 } // namespace
 
 int QVL_Comm_Api::ConnectUpstream(uint32_t id, const char* address, uint16_t port)

@@ -1,5 +1,6 @@
 // Routing of outgoing packets over the slots, the per-slot broadcast test, and the once-a-second heartbeat check.
 #include "QVL_Comm_Api.h"
+#include "QVL_CommHelpers.h"
 
 #include "QVL_Buffer.h"
 #include "QVL_CommClock.h"
@@ -10,15 +11,8 @@
 
 namespace
 {
-const char* nameOrEmpty(const char* s)
-{
-    return s ? s : "";
-}
-
-bool isServerId(uint32_t id)
-{
-    return (id & QVL_ServerIdBit) != 0;
-}
+using QVL_Helpers::nameOrEmpty;
+using QVL_Helpers::isServerId;
 
 // CS_LOST_UPSTREAM, 16, 17, 11 or 12: the states in which a player takes friend and group traffic.
 bool takesFriendTraffic(int32_t state)

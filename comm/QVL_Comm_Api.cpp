@@ -1,5 +1,6 @@
 // The comm object: life cycle, the poll, reception and dispatch of whole packets, and the base hooks.
 #include "QVL_Comm_Api.h"
+#include "QVL_CommHelpers.h"
 
 #include "FileTransfer.h"
 #include "QVL_Buffer.h"
@@ -25,11 +26,7 @@ int QVL_Comm_Api::s_NumCommObjects = 0;
 
 namespace
 {
-const char* nameOrEmpty(const char* s)
-{
-    return s ? s : "";
-}
-
+using QVL_Helpers::nameOrEmpty;
 // States in which a slot reads packets from its socket.
 bool isReceivingState(int32_t s)
 {

@@ -2,6 +2,7 @@
 // the move of a lost connection onto its replacement, and the room population line.
 
 #include "FileTransfer.h"
+#include "QVL_CommHelpers.h"
 #include "QVL_Buffer.h"
 #include "QVL_Cmd.h"
 #include "QVL_CommClock.h"
@@ -18,16 +19,13 @@
 
 namespace
 {
+using QVL_Helpers::isServerId;
 
 const char* Text(const char* s)
 {
     return s ? s : "(null)";
 }
 
-bool IsServerId(uint32_t id)
-{
-    return (id & QVL_ServerIdBit) != 0;
-}
 
 // Copies text into a fixed field, bounded and terminated.
 void CopyIntoField(char* field, int size, const char* text)
@@ -128,7 +126,7 @@ int QVL_Comm_Api::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn
     case CM_GOODBYE: {
         QVL_Conn* live = FindConn(from);
         if (live) {
-            if (IsServerId(m_MyId) && live->m_Upstream) {
+            if (isServerId(m_MyId) && live->m_Upstream) {
                 QVL_CommErrorNumber = -1;
                 QVL_Comm_Error("Logoff from upstream server - shutting down.\n", 0);
             } else {
@@ -400,7 +398,7 @@ void QVL_Comm_Api::NowReconnected(QVL_Conn* newConn, QVL_Conn* oldConn, uint32_t
     newConn->m_Key = oldConn->m_Key;
     oldConn->m_PlayerId = 0;
 
-    if (IsServerId(m_MyId) && !oldConn->m_Upstream) {
+    if (isServerId(m_MyId) && !oldConn->m_Upstream) {
         // The reply travels plain, as in the opening handshake: the key is held back for this send.
         InitPacketTo(m_pInternalPacket, newConn->m_PlayerId, BT_DIRECT, nullptr, 0);
         m_pInternalPacket->NewCommand()->SetSimpleCommand(CM_GENERAL_ACK);

@@ -1,6 +1,7 @@
 // Connection slot: construction and reset, id lists, status, the two opening handshakes, closing, the server's
 // forced disconnect and the heartbeat send. The packet engine of the slot is in QVL_ConnTransfer.cpp.
 #include "QVL_Conn.h"
+#include "QVL_CommHelpers.h"
 
 #include "FileTransfer.h"
 #include "QVL_Buffer.h"
@@ -23,11 +24,7 @@ QVL_PacketPool* QVL_Conn::m_pPacketPool = nullptr;
 
 namespace
 {
-const char* nameOrEmpty(const char* s)
-{
-    return s ? s : "";
-}
-
+using QVL_Helpers::nameOrEmpty;
 bool listContains(const uint32_t* list, int32_t count, uint32_t id)
 {
     for (int32_t i = 0; i < count; ++i)

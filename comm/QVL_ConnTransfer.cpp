@@ -1,6 +1,7 @@
 // The packet engine of a connection slot: numbering, last-CRC chaining, the output, pending and acknowledgement
 // queues, acknowledgements, NACKs, and reading and checking whole packets from the socket.
 #include "QVL_Conn.h"
+#include "QVL_CommHelpers.h"
 
 #include "QVL_Buffer.h"
 #include "QVL_CommClock.h"
@@ -11,34 +12,19 @@
 #include "SocketApi.h"
 
 #include <QTcpSocket>
-#include <QThread>
 
 #include <cstring>
 #include <string>
 
 namespace
 {
-const char* nameOrEmpty(const char* s)
-{
-    return s ? s : "";
-}
-
+using QVL_Helpers::nameOrEmpty;
+using QVL_Helpers::msSince;
 bool isDataBuffer(const QVL_Buffer* b)
 {
     return b->IsNegotOnly() == 0;
 }
 
-// Milliseconds from start to now on the comm clock; a passage of midnight counts as a whole day on.
-int64_t msSince(uint32_t start)
-{
-    const uint32_t now = GetQVL_CommTime();
-    return now >= start ? int64_t(now - start) : int64_t(now) + 86400000 - start;
-}
-
-void pauseMs(unsigned long ms)
-{
-    QThread::msleep(ms);
-}
 } // namespace
 
 int QVL_Conn::SendPacketHere(QVL_Packet* p)
@@ -152,6 +138,11 @@ int QVL_Conn::DoSendBuffer()
             AddToPendBuf(copy);
             CloseConnection(false);
             return -1;
+        }
+        if (n == 0) {
+            // The socket takes nothing more now: the rest waits in the queue for a later poll.
+            AddToPendBuf(copy);
+            return 0;
         }
         copy->m_SendPos += uint32_t(n);
         QVL_Comm_Errorf(9, "DoSendBuffer: sent %d of %d bytes to %d 0x%x. Remaining %d, pos %d, State=%d\n", n,
@@ -322,7 +313,6 @@ int QVL_Conn::DrainOutputQueue(float seconds)
                     if (m_pSocket->error() == QVL_SocketWouldBlock) {
                         QVL_Comm_Errorf(7, "DrainOutputQueue:send would block: Remaining %d\n",
                                         int(b->m_UsedLength - b->m_SendPos));
-                        pauseMs(1);
                         return -3;
                     }
                     QVL_Comm_Errorf(1, "***Error!!! DrainOutputQueue failed, send return code = %d\n",
@@ -336,15 +326,10 @@ int QVL_Conn::DrainOutputQueue(float seconds)
                                 "DrainOutputQueue: still counting after %d tries. %d remain of %d bytes, connection "
                                 "to %d (%x)\n",
                                 0, int(b->m_UsedLength - b->m_SendPos), int(b->m_UsedLength), m_PlayerId, m_PlayerId);
-                const int64_t spent = msSince(start);
-                if (spent >= budget) {
-                    QVL_Comm_Errorf(9, "DrainOutputQueue: giving up after %d milliseconds (%d tries) , to %d (%x)\n",
-                                    int(spent), 0, m_PlayerId, m_PlayerId);
-                    return -3;
-                }
-                elapsed = spent;
-                QVL_Comm_Errorf(9, "DrainOutputQueue: Sent %d ... now sleeping.\n", n);
-                pauseMs(1);
+                // The socket takes no more now: the rest goes on a later poll, never in a wait here.
+                QVL_Comm_Errorf(9, "DrainOutputQueue: giving up after %d milliseconds (%d tries) , to %d (%x)\n",
+                                int(msSince(start)), 0, m_PlayerId, m_PlayerId);
+                return -3;
             }
             elapsed = msSince(start);
             m_pOutQueue = PostSendBuffer(b);

@@ -193,11 +193,12 @@ int QVL_Buffer::Decrypt(uint32_t key)
 {
     const uint32_t length = m_UsedLength;
     // Every offset read below must lie within the bytes received: the fixed header first, then a command
-    // start that neither points back into the header nor past the packet.
+    // start that does not point past the packet. A command start back inside the header is not this
+    // check's to refuse (-2 boots a player as a forger): the packet reader refuses it.
     // The version byte itself is read only once the smallest header is there.
     const uint8_t version = length >= QVL_Hdr::Size5 ? GetVersion() : 0;
     const uint32_t fixed = QVL_FixedHeaderSize(version);
-    if (!m_pData || length > m_Capacity || length < fixed || GetCommandStart() < fixed || GetCommandStart() > length) {
+    if (!m_pData || length > m_Capacity || length < fixed || GetCommandStart() > length) {
         QVL_Comm_Errorf(0, "***Hack???  Packet Size too small, only %d bytes\n", int(length));
         return -2;
     }

@@ -29,6 +29,8 @@ int SocketApi::Send(QTcpSocket* s, const char* data, int len, int /*flags*/)
         const qint64 written = s->write(data, piece);
         if (written < 0)
             return total > 0 ? total : -1;
+        if (written == 0) // an unbuffered socket that takes nothing more now
+            break;
         total += int(written);
         data += written;
         len -= int(written);

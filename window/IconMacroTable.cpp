@@ -106,22 +106,31 @@ QString lowerKeepingPositions(const QString& text)
     return lower;
 }
 
+// One character of that lower-cased text, without building it: ASCII directly, the rest as above.
+inline ushort lowerAt(const QChar* data, int i)
+{
+    const ushort c = data[i].unicode();
+    if (c < 128)
+        return (c >= 'A' && c <= 'Z') ? ushort(c + ('a' - 'A')) : c;
+    return data[i].toLower().unicode();
+}
+
 } // namespace
 
 int IconMacroTable::findNext(const QString& text, int from, int* pos, int* len) const
 {
     *pos = kLastStart;
     *len = 0;
-    const QString lower = lowerKeepingPositions(text);
-    const QChar* data = lower.constData();
-    const int size = lower.size();
+    // Lower-cased as it is read: a line is walked once from `from` on, not copied on every call.
+    const QChar* data = text.constData();
+    const int size = text.size();
     const int last = qMin(size - 1, int(kLastStart));
     for (int i = qMax(from, 0); i <= last; ++i) {
         int node = 0;
         int bestLen = 0;
         int bestNumber = -1;
         for (int j = i; j < size; ++j) {
-            node = child(node, data[j].unicode());
+            node = child(node, lowerAt(data, j));
             if (node < 0)
                 break;
             if (m_nodes.at(node).terminal) {

@@ -57,10 +57,29 @@ bool QT_ClientWindow::InitializeQVLCommunications(const char* nick, const char* 
     macText[sizeof macText - 1] = 0;
 
     commInitResult = 0;
-    commInitResult = comm->InitComm(nick, password, loginType, host, port, macText, machineNumber);
+    // The login waits in a nested event loop, where a queued close or disconnect can stop the
+    // comm: it counts as a poll, so such a stop only retires the object until the wait is over.
+    QVL_ClientComm* starting = comm;
+    ++pollDepth;
+    const int result = starting->InitComm(nick, password, loginType, host, port, macText, machineNumber);
+    --pollDepth;
+    const bool stopped = comm != starting;
+    releaseRetiredComms();
+    if (stopped)
+        return false;
+    commInitResult = result;
     if (commTimerId == 0)
         commTimerId = startTimer(kPollIntervalMs, Qt::CoarseTimer);
     return commInitResult == 0;
+}
+
+void QT_ClientWindow::releaseRetiredComms()
+{
+    if (pollDepth > 0)
+        return;
+    const QList<QVL_ClientComm*> retired = retiredComms;
+    retiredComms.clear();
+    qDeleteAll(retired);
 }
 
 void QT_ClientWindow::StopQVLCommunications()
@@ -90,9 +109,7 @@ void QT_ClientWindow::timerEvent(QTimerEvent* event)
     ++pollDepth;
     comm->PollComm();
     --pollDepth;
-    const QList<QVL_ClientComm*> retired = retiredComms;
-    retiredComms.clear();
-    qDeleteAll(retired);
+    releaseRetiredComms();
 }
 
 void QT_ClientWindow::Set_WindowText(const char* text)
@@ -163,9 +180,12 @@ void QT_ClientWindow::showMessageToUser(QTMessageType type, QString title, QStri
     auto* box = new QTMessageDialog(this, title, message, type);
     // A dismissed box is hidden for good, so it frees itself.
     box->setAttribute(Qt::WA_DeleteOnClose);
-    if (type == ModalMessage)
+    if (type == ModalMessage) {
+        // The box's own event loop may see this window deleted; the box then ends with it.
+        // Nothing here touches the window after exec().
+        connect(this, &QObject::destroyed, box, &QDialog::reject);
         box->exec();
-    else
+    } else
         box->show();
 }
 

@@ -125,6 +125,9 @@ protected:
     void postToSelf(QEvent* event);
 
 private:
+    // Deletes the stopped comm objects once no poll or login wait is on the stack any more.
+    void releaseRetiredComms();
+
     int pollDepth = 0;
     // Comm objects stopped while a poll was running; deleted when the outermost poll returns.
     QList<QVL_ClientComm*> retiredComms;

@@ -120,7 +120,13 @@ QString QVLSettings::password()
     const QVariant stored = store.read(kPassword, QVariant());
     if (!stored.isValid())
         return runOnlyPassword().isNull() ? QString(QLatin1String("")) : runOnlyPassword();
-    return PasswordVault::reveal(stored.toString());
+    const QString value = stored.toString();
+    if (!value.isEmpty() && PasswordVault::formOf(value) == PasswordVault::Form::Plain) {
+        // An older version stored it in the clear: it is protected the first time it is read.
+        setPassword(value);
+        return value;
+    }
+    return PasswordVault::reveal(value);
 }
 
 bool QVLSettings::saveUserOption()

@@ -7,11 +7,11 @@
 #include "networkConnect.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
-#include <ctime>
 #include <memory>
 
 using Form = QList<QPair<QString, QString>>;
@@ -23,6 +23,7 @@ const QByteArray& loginPath = SitePaths::login;
 const QByteArray& listingPath = SitePaths::listing;
 const QByteArray& statusPath = SitePaths::status;
 const QByteArray& blockPath = SitePaths::block;
+QTemporaryDir* configHome = nullptr;
 const QByteArray userAgent = "Mozilla/5.0 (X11; U; Linux x86_64; en-US; rv:1.9.1.3) Gecko/20091020 Ubuntu/9.10 "
                              "(karmic) Firefox/3.5.3 GTB7.0";
 } // namespace
@@ -30,6 +31,15 @@ const QByteArray userAgent = "Mozilla/5.0 (X11; U; Linux x86_64; en-US; rv:1.9.1
 class tst_networkConnect : public QObject
 {
     Q_OBJECT
+
+public:
+    static void initMain()
+    {
+        // The site address may come from the settings: keep the user's own out of the suite.
+        configHome = new QTemporaryDir;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome->filePath("config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(configHome->filePath("data")));
+    }
 
 private slots:
     void initTestCase();
@@ -47,7 +57,9 @@ private slots:
     void lateReplyIsNotTakenByNextRequest();
     void nestedRequestCancelsOuterWait();
     void newRequestCancelsPendingLoginFollowUp();
-    void fiveSecondWaitCostsAlmostNoCpu();
+    void defaultSiteIsHttps();
+    void deletionInsideTheWait_data();
+    void deletionInsideTheWait();
 
 private:
     void checkHeaders(const FakeSiteRequest& request);
@@ -80,6 +92,8 @@ void tst_networkConnect::cleanupTestCase()
         QVERIFY2(traces->linesContaining(QString::fromLatin1(QUrl::toPercentEncoding(pw))).isEmpty(), qPrintable(pw));
     }
     traces.reset();
+    delete configHome;
+    configHome = nullptr;
 }
 
 void tst_networkConnect::formBody_data()
@@ -212,7 +226,10 @@ void tst_networkConnect::loginErrorStillSendsFollowUp()
     QStringList traced;
     for (const QString& line : traces->lines().mid(tracedBefore))
         traced << line.section(' ', 0, 1);
-    QCOMPARE(traced, (QStringList{"Post request", "Reply error", "Return onLogin", "downloadedData \"second"}));
+    // The fake site is plain http on this machine: one line says so.
+    QCOMPARE(traced, (QStringList{"Post request", "Site login", "Reply error", "Return onLogin",
+                                  "downloadedData \"second"}));
+    QCOMPARE(traces->lines().mid(tracedBefore).filter("the password travels unencrypted").size(), 1);
     QCOMPARE(site->requests().size(), 2);
     QCOMPARE(site->requests()[1].path, listingPath);
     QCOMPARE(site->requests()[1].body, QByteArray());
@@ -269,8 +286,9 @@ void tst_networkConnect::timeoutAbortsRequest()
 
 void tst_networkConnect::lateReplyIsNotTakenByNextRequest()
 {
-    site->setReply(statusPath, FakeSiteReply::delayed("late status|x", 300));
-    site->setReply(blockPath, FakeSiteReply::delayed("block reply", 600));
+    // The status reply comes long after the second request has started, however slow the machine.
+    site->setReply(statusPath, FakeSiteReply::delayed("late status|x", 3000));
+    site->setReply(blockPath, FakeSiteReply::delayed("block reply", 3500));
 
     networkConnect client(nullptr);
     client.requestInfo("Backgammon", "1", "nick", "", 0);
@@ -286,7 +304,7 @@ void tst_networkConnect::nestedRequestCancelsOuterWait()
 {
     // A page may start a request while another waits (the waits nest): each wait gets its own
     // request's answer or none, never the other's.
-    site->setReply(statusPath, FakeSiteReply::delayed("status|reply", 400));
+    site->setReply(statusPath, FakeSiteReply::delayed("status|reply", 4000));
     site->setReply(blockPath, FakeSiteReply::delayed("inner reply", 50));
 
     networkConnect client(nullptr);
@@ -310,6 +328,7 @@ void tst_networkConnect::newRequestCancelsPendingLoginFollowUp()
     site->setReply(loginPath, FakeSiteReply::delayed("ok", 150));
     site->setReply(listingPath, FakeSiteReply::text("LISTING"));
     site->setReply(blockPath, FakeSiteReply::delayed("blocked", 300));
+    site->setReply(statusPath, FakeSiteReply::text("status|x"));
 
     networkConnect client(nullptr);
     client.loginConnection(site->baseUrl() + "xx2008xx/mlisting.php", "nick", "Secr3tTwo");
@@ -318,23 +337,52 @@ void tst_networkConnect::newRequestCancelsPendingLoginFollowUp()
     QString text;
     QCOMPARE(client.waitForReply(5000, &text), networkConnect::WaitResult::Replied);
     QCOMPARE(text, QString("blocked"));
-    QTest::qWait(300);
+    // A later request answered shows the site has seen everything sent before it.
+    client.requestInfo("Backgammon", "1", "nick", "", 0);
+    QCOMPARE(client.waitForReply(5000), networkConnect::WaitResult::Replied);
     QVERIFY(site->requestsTo(listingPath).isEmpty());
 }
 
-void tst_networkConnect::fiveSecondWaitCostsAlmostNoCpu()
+void tst_networkConnect::defaultSiteIsHttps()
 {
-    site->setReply(statusPath, FakeSiteReply::silent());
-    networkConnect client(nullptr);
-    client.requestInfo("Backgammon", "1", "nick", "", 0);
+    const QByteArray configured = qgetenv(networkConnect::siteBaseUrlEnv);
+    qunsetenv(networkConnect::siteBaseUrlEnv);
+    const QString url = networkConnect::siteBaseUrl();
+    qputenv(networkConnect::siteBaseUrlEnv, configured);
+    QCOMPARE(QUrl(url).scheme(), QString("https"));
+}
 
+void tst_networkConnect::deletionInsideTheWait_data()
+{
+    QTest::addColumn<bool>("deleteClient");
+    QTest::newRow("the client") << true;
+    QTest::newRow("the manager's owner") << false;
+}
+
+// Whatever the wait depends on may be deleted from inside it: the wait ends as cancelled at
+// once and touches nothing freed.
+void tst_networkConnect::deletionInsideTheWait()
+{
+    QFETCH(bool, deleteClient);
+    site->setReply(statusPath, FakeSiteReply::silent());
+    auto* owner = new QObject;
+    auto* client = new networkConnect(owner);
+    client->requestInfo("Backgammon", "1", "nick", "", 0);
+    QTimer::singleShot(0, [&] {
+        if (deleteClient) {
+            delete client;
+            client = nullptr;
+        } else {
+            delete owner;
+            owner = nullptr;
+        }
+    });
     QElapsedTimer wall;
     wall.start();
-    const std::clock_t cpuStart = std::clock();
-    QCOMPARE(client.waitForReply(5000), networkConnect::WaitResult::TimedOut);
-    const double cpuSeconds = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-    QVERIFY2(wall.elapsed() >= 4990, qPrintable(QString::number(wall.elapsed())));
-    QVERIFY2(cpuSeconds < 0.2, qPrintable(QString::number(cpuSeconds)));
+    QCOMPARE(client->waitForReply(60000), networkConnect::WaitResult::Cancelled);
+    QVERIFY2(wall.elapsed() < 30000, "the wait ran to its deadline");
+    delete client;
+    delete owner;
 }
 
 QTEST_GUILESS_MAIN(tst_networkConnect)

@@ -8,6 +8,7 @@
 #include "TraceRecorder.h"
 
 #include <QAbstractItemModelTester>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -47,6 +48,7 @@ private slots:
 
     void listingRows_data();
     void listingRows();
+    void largeListingKeepsTheRule();
     void rowArgumentPastTheEndEmptiesModel();
     void addSiteLineAnnouncesInserts();
     void dataOutsideRowsAndRoles();
@@ -99,6 +101,9 @@ void tst_QVLSiteIndex::cleanupTestCase()
     QVERIFY(traces->linesContaining(password).isEmpty());
     QVERIFY(traces->linesContaining(QString::fromLatin1(QUrl::toPercentEncoding(password))).isEmpty());
     traces.reset();
+    // The settings file and the password's key file go with their folder.
+    delete configHome;
+    configHome = nullptr;
 }
 
 // Each row as "index|gamename|roomname|gametype|ipaddress|roomtype|numpeople|roomparams", read through the roles.
@@ -181,6 +186,61 @@ void tst_QVLSiteIndex::listingRows()
     QCOMPARE(resets.count(), 1);
     QCOMPARE(inserts.count(), 0);
     QCOMPARE(rows(), expected);
+}
+
+// 5,000 rooms in random order: the rows follow the same rule as a plain walk over all rows before
+// each insert would give (the model itself no longer walks them).
+void tst_QVLSiteIndex::largeListingKeepsTheRule()
+{
+    struct Row {
+        int type;
+        QString name;
+    };
+    QList<Row> reference;
+    const auto add = [&reference](int type, const QString& name) {
+        const Row header{type, QString()};
+        if (name.isEmpty()) {
+            reference.append({type, name});
+            return;
+        }
+        if (reference.isEmpty()) {
+            reference.append({type, QStringLiteral("Group")});
+            reference.append({type, name});
+            return;
+        }
+        for (int i = 0; i < reference.size(); ++i) {
+            if (type < reference.at(i).type) {
+                if (i == 0 || reference.at(i - 1).type != type)
+                    reference.append(header);
+                reference.append({type, name});
+                return;
+            }
+            if (type == reference.at(i).type && QString::compare(name, reference.at(i).name) <= 0) {
+                reference.append({type, name});
+                return;
+            }
+        }
+        if (reference.last().type != type)
+            reference.append(header);
+        reference.append({type, name});
+    };
+
+    // The model tester re-reads every row on each insert, which for this many rows takes minutes;
+    // the rows are compared one by one below instead.
+    tester.reset();
+    QRandomGenerator rng(5000);
+    for (int i = 0; i < 5000; ++i) {
+        const int type = int(rng.bounded(7));
+        const QString name = rng.bounded(50) == 0 ? QString() : QString::number(rng.bounded(100000), 36);
+        add(type, name);
+        model->addSiteLine(SiteLine("Backgammon", name, "BG", "h", type, 0, "p"));
+    }
+    QCOMPARE(model->rowCount(), reference.size());
+    for (int r = 0; r < reference.size(); ++r) {
+        const QModelIndex at = model->index(r, 0);
+        QCOMPARE(model->data(at, QVLSiteIndex::RoomTypeRole).toInt(), reference.at(r).type);
+        QCOMPARE(model->data(at, QVLSiteIndex::RoomNameRole).toString(), reference.at(r).name);
+    }
 }
 
 void tst_QVLSiteIndex::rowArgumentPastTheEndEmptiesModel()

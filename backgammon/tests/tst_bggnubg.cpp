@@ -394,6 +394,8 @@ bool TestBGGnubg::runGnubg()
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QVL_GNUBG_IN"), input);
         env.insert(QStringLiteral("QVL_GNUBG_OUT"), outputs.last());
+        // gnubg keeps its settings in ~/.gnubg: a home of its own in the run's folder, not the tester's.
+        env.insert(QStringLiteral("HOME"), dir.path());
         gnubg->setProcessEnvironment(env);
         gnubg->setWorkingDirectory(dir.path());
         gnubg->setStandardOutputFile(QProcess::nullDevice());

@@ -161,8 +161,11 @@ class TestFileTransferE2E : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_ClientHome; // XDG_DATA_HOME of the client: its receive folder lives here
-    QTemporaryDir m_ClientSend;
+    // Everything the suite writes stays in one folder of its own, removed at the end: the files
+    // "beside the send folder" included.
+    QTemporaryDir m_Root;
+    QTemporaryDir m_ClientHome{m_Root.filePath("home-XXXXXX")}; // XDG_DATA_HOME of the client
+    QTemporaryDir m_ClientSend{m_Root.filePath("send-XXXXXX")};
     QTemporaryDir m_ServerSend;
     QTemporaryDir m_ServerRecv;
     FileServer* m_Server = nullptr;

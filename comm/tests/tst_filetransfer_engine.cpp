@@ -25,6 +25,23 @@ namespace
 
 void NoSleep(int) {}
 
+int g_Sleeps = 0;
+void CountSleep(int)
+{
+    ++g_Sleeps;
+}
+
+// A fake machine clock the test moves on by hand.
+struct StepClock {
+    int64_t micros;
+    explicit StepClock(const QDateTime& start) : micros(start.toMSecsSinceEpoch() * 1000)
+    {
+        QVL_SetMachineClock([this] { return QVL_MachineTime{micros / 1000000, int32_t(micros % 1000000)}; });
+    }
+    ~StepClock() { QVL_SetMachineClock({}); }
+    void advanceMs(int ms) { micros += int64_t(ms) * 1000; }
+};
+
 // A comm object that gives fixed folders and records its file hooks.
 class EngineComm : public QVL_Comm_Api
 {
@@ -177,8 +194,7 @@ private slots:
     void replacesAnOlderFile()
     {
         QFETCH(bool, swapFails);
-        const int64_t now = QDateTime(QDate(2026, 12, 15), QTime(0, 9, 33)).toSecsSinceEpoch();
-        QVL_SetMachineClock([now] { return QVL_MachineTime{now, 0}; });
+        StepClock clock(QDateTime(QDate(2026, 12, 15), QTime(0, 9, 33)));
         if (swapFails)
             QVERIFY(QDir(m_Recv.path()).mkpath("Temp-Dec-15-26--00-09-33.tmp/inner"));
         QFile old(m_Recv.filePath("f.dat"));
@@ -187,7 +203,11 @@ private slots:
         old.close();
         QVERIFY(Request(7, "f.dat"));
         Feed(7, "f.dat", {Deflate("new"), 3, 3, 3, 0}, 1);
-        QVL_SetMachineClock({});
+        // The swap's waits are steps of later polls, each due 500 ms after the one before.
+        for (int poll = 0; poll < 20 && Engine()->GetNumTransfers() > 0; ++poll) {
+            clock.advanceMs(500);
+            Engine()->XFer_SendFiles();
+        }
         QCOMPARE(Engine()->GetNumTransfers(), uint16_t(0));
         QCOMPARE(m_Comm->events.last(), swapFails ? QStringLiteral("error f.dat") : QStringLiteral("complete f.dat"));
         QCOMPARE(Entries(m_Comm->recvDir), QStringList{"f.dat"}); // the other copy went with the record
@@ -417,6 +437,62 @@ private slots:
         delete m_Comm;
         m_Comm = nullptr;
         QCOMPARE(Entries(QFile::encodeName(m_Recv.path())), QStringList());
+    }
+
+    // The old file cannot move aside at first: the poll that saves the last piece returns at once with
+    // the swap pending, polls before the retry is due change nothing, and a later poll completes it.
+    void swapRetriesAreStepsOfLaterPolls()
+    {
+        StepClock clock(QDateTime(QDate(2026, 12, 15), QTime(0, 9, 33)));
+        const QString holding = m_Recv.filePath("Temp-Dec-15-26--00-09-33.tmp");
+        QVERIFY(QDir().mkpath(holding + "/inner"));
+        QFile old(m_Recv.filePath("f.dat"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+        old.close();
+        g_Sleeps = 0;
+        FileTransfer::m_pSleepMs = CountSleep;
+
+        QVERIFY(Request(7, "f.dat"));
+        Feed(7, "f.dat", {Deflate("new"), 3, 3, 3, 0}, 1);
+        QCOMPARE(Engine()->GetNumTransfers(), uint16_t(1));
+        QVERIFY(Engine()->HasPendingSwap());
+        m_Comm->Poll();
+        clock.advanceMs(499);
+        m_Comm->Poll();
+        QVERIFY(Engine()->HasPendingSwap());
+        QCOMPARE(m_Comm->events, QStringList{"new f.dat"});
+
+        QVERIFY(QDir(holding).removeRecursively());
+        for (int poll = 0; poll < 10 && Engine()->GetNumTransfers() > 0; ++poll) {
+            clock.advanceMs(500);
+            m_Comm->Poll();
+        }
+        FileTransfer::m_pSleepMs = NoSleep;
+        QCOMPARE(g_Sleeps, 0); // nothing ever slept
+        QCOMPARE(Engine()->GetNumTransfers(), uint16_t(0));
+        QCOMPARE(m_Comm->events, (QStringList{"new f.dat", "complete f.dat"}));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("new"));
+        QCOMPARE(Entries(m_Comm->recvDir), QStringList{"f.dat"});
+    }
+
+    // A comm object deleted while a swap waits finishes the renames: no file stays under the holding name.
+    void pendingSwapFinishesOnDestruction()
+    {
+        StepClock clock(QDateTime(QDate(2026, 12, 15), QTime(0, 9, 33)));
+        QFile old(m_Recv.filePath("f.dat"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+        old.close();
+        QVERIFY(Request(7, "f.dat"));
+        Feed(7, "f.dat", {Deflate("new"), 3, 3, 3, 0}, 1);
+        QVERIFY(Engine()->HasPendingSwap());
+        delete m_Comm;
+        m_Comm = nullptr;
+        QCOMPARE(Entries(QFile::encodeName(m_Recv.path())), QStringList{"f.dat"});
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("new"));
     }
 
     void checksumThroughTheCommObject()

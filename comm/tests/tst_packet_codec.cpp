@@ -775,7 +775,8 @@ private slots:
             {"lying-item-count", -1, -2},
             {"lying-group-count", -2, -1},
             {"lying-command-start", -2, -1},
-            {"command-start-in-header", -2, -1},
+            // No forgery by Decrypt's own rule (which would boot a player): its CRC check fails, the reader refuses.
+            {"command-start-in-header", -1, -1},
             {"trailer-mismatch", -1, -2},
             {"negot-count-lie", -1, -2},
             {"crc-mismatch", -1, -2},

@@ -385,7 +385,6 @@ private slots:
         QTest::addColumn<int>("commandStart");
         QTest::newRow("v8 shorter than its header") << 8 << 65u << 66;
         QTest::newRow("v8 command start past the end") << 8 << 100u << 101;
-        QTest::newRow("v8 command start inside the header") << 8 << 100u << 20;
         QTest::newRow("v6 shorter than its header") << 6 << 54u << -1;
         QTest::newRow("v4 shorter than its header") << 4 << 50u << -1;
     }
@@ -402,6 +401,22 @@ private slots:
         QCOMPARE(b->Decrypt(0), -2);
         QCOMPARE(capture.take(),
                  QByteArray("***Hack???  Packet Size too small, only ") + QByteArray::number(used) + " bytes\n");
+        m_pool->free_buffer(b);
+    }
+
+    // A command start inside the header is no forgery by Decrypt's rule (that would boot a player):
+    // Decrypt checks what it can, and the packet reader refuses the packet.
+    void commandStartInsideTheHeaderIsLeftToTheReader()
+    {
+        QVL_Buffer* b = rawPacket(8, 100, QVL_SECTION_COMMANDS);
+        int32tobuf(20u, b->m_pData + 11);
+        b->Encrypt(0);
+        QVL_StderrCapture capture;
+        QVERIFY(b->Decrypt(0) != -2);
+        QVERIFY(!capture.take().contains("Packet Size too small"));
+        QVL_Packet* p = m_packets->new_packet();
+        QCOMPARE(p->UnPack(b), -1);
+        m_packets->free_packet(p);
         m_pool->free_buffer(b);
     }
 

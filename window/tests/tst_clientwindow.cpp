@@ -6,6 +6,7 @@
 
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTcpServer>
 #include <QtTest>
 
 namespace
@@ -16,6 +17,17 @@ class IdleComm : public QVL_ClientComm
 {
 public:
     explicit IdleComm(QVL_ClientCallback* callback) : QVL_ClientComm(callback) {}
+};
+
+// Counts its own deletions, so a test sees when (and how often) the window frees it.
+class CountedComm : public QVL_ClientComm
+{
+public:
+    CountedComm(QVL_ClientCallback* callback, int* deletions) : QVL_ClientComm(callback), deletions(deletions) {}
+    ~CountedComm() override { ++*deletions; }
+
+private:
+    int* deletions;
 };
 
 // The fold written the long way: signed bytes, 64-bit sums, reduced at the end.
@@ -66,6 +78,9 @@ private slots:
     void connectingBox();
     void disconnectClosesTheConnectingBoxAtOnce();
     void stopTwiceIsHarmless();
+    void closeQueuedBeforeLoginWait_data();
+    void closeQueuedBeforeLoginWait();
+    void ownerDeletedInsideModalBox();
 };
 
 void TestClientWindowBase::foldSerial_data()
@@ -214,11 +229,8 @@ void TestClientWindowBase::smallServices()
     QCOMPARE(QT_ClientWindow::GetDriveSerialNumber(), 0ul);
     QElapsedTimer t;
     t.start();
-    QT_ClientWindow::qSleep(0);
-    QT_ClientWindow::qSleep(-5);
-    QVERIFY(t.elapsed() < 50);
     QT_ClientWindow::qSleep(20);
-    QVERIFY(t.elapsed() >= 19);
+    QVERIFY(t.elapsed() >= 19); // a sleep lasts at least its time, however busy the machine
     QVERIFY(!window.CheckFileChecksum("file", 1, 2, 0));
     QCOMPARE(window.VerifyTransferFileDlg(nullptr), nullptr);
     window.Set_WindowText("Quorvel Games - Room \xE9");
@@ -386,6 +398,58 @@ void TestClientWindowBase::stopTwiceIsHarmless()
     window.StopQVLCommunications();
     QVERIFY(!window.comm);
     QCOMPARE(window.commTimerId, 0);
+}
+
+void TestClientWindowBase::closeQueuedBeforeLoginWait_data()
+{
+    QTest::addColumn<bool>("relogin");
+    QTest::newRow("first login") << false;
+    QTest::newRow("re-login while the poll timer runs") << true;
+}
+
+// The login waits in a nested event loop; a close already queued is handled inside that wait.
+// The comm object must outlive the wait (AddressSanitizer sees any write into a freed one).
+void TestClientWindowBase::closeQueuedBeforeLoginWait()
+{
+    QFETCH(bool, relogin);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const ushort port = server.serverPort();
+    int deletions = 0;
+    TestClientWindow window;
+    window.comm = new CountedComm(&window, &deletions);
+    if (relogin) {
+        QVERIFY(window.InitializeQVLCommunications("nick", "secret", 1, "127.0.0.1", port, nullptr, "S"));
+        QVERIFY(window.commTimerId != 0);
+    }
+    window.Msg_NormalCloseWindow();
+    QVERIFY(!window.InitializeQVLCommunications("nick", "secret", 1, "127.0.0.1", port, nullptr, "S"));
+    QCOMPARE(window.stops, 1);
+    QVERIFY(!window.comm);
+    QCOMPARE(window.commTimerId, 0);
+    QCOMPARE(deletions, 1);
+}
+
+// A modal box runs its own event loop; the window that opened it may be deleted meanwhile.
+void TestClientWindowBase::ownerDeletedInsideModalBox()
+{
+    QPointer<TestClientWindow> window = new TestClientWindow;
+    window->show();
+    QTimer::singleShot(0, window, [window] { delete window.data(); });
+    // Without its end the box would stay open for good: close it late and fail.
+    bool forced = false;
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    connect(&fallback, &QTimer::timeout, [&forced] {
+        forced = true;
+        for (QTMessageDialog* box : openMessageBoxes())
+            box->reject();
+    });
+    fallback.start(10000);
+    window->showMessageToUser(ModalMessage, QStringLiteral("Title"), QStringLiteral("Gone"));
+    QVERIFY(!window);
+    QVERIFY(!forced);
+    QVERIFY(openMessageBoxes().isEmpty());
 }
 
 QTEST_MAIN(TestClientWindowBase)

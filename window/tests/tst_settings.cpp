@@ -263,6 +263,12 @@ void TestSettings::legacyPlainPasswordIsReadAndReplaced()
         raw->sync();
     }
     QCOMPARE(settings.password(), QString("legacy-Ünïcode"));
+    // Protected by that first read, before any new password is set.
+    const QString storedNow = QScopedPointer<QSettings>(rawStore())->value("LoginPassword").toString();
+    QVERIFY(PasswordVault::formOf(storedNow) != PasswordVault::Form::Plain);
+    for (const QByteArray& form : plainForms("legacy-Ünïcode"))
+        QVERIFY2(!storeBytes().contains(form), form.constData());
+    QCOMPARE(settings.password(), QString("legacy-Ünïcode"));
     settings.setPassword("newer-secret");
     QCOMPARE(settings.password(), QString("newer-secret"));
     const QByteArray file = storeBytes();

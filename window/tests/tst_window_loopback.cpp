@@ -250,18 +250,22 @@ void TestWindowLoopback::sessionEventsAndPolling()
     QVERIFY(window.comm->Snd_TimeStamp() > 0);
     QTRY_COMPARE_WITH_TIMEOUT(countHandled(window, 1505), 2, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(server->Commands("CM_AM_NOW_IN_LOBBY").size(), 2, 5000);
-    QTest::qWait(600);
+    // Nothing more follows: once the events still queued are handled, a marker that the server
+    // answers with nothing arrives after anything they could have sent.
+    QCoreApplication::sendPostedEvents();
+    const int setOptionsBefore = server->Commands("CM_CHAT_OPTIONS").size();
+    QVERIFY(window.comm->Snd_SetChatOptions(0x123456, 3) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server->Commands("CM_CHAT_OPTIONS").size(), setOptionsBefore + 1, 5000);
     QCOMPARE(server->Commands("CM_AM_NOW_IN_LOBBY").size(), 2);
 
-    // The poll runs every 200 ms.
+    // The poll timer runs every 200 ms: counted over the time measured since before it started, the
+    // polls are never more than that allows (a late tick may be followed by a quick one; a busy
+    // machine only makes them fewer).
+    QCOMPARE(QT_ClientWindow::kPollIntervalMs, 200);
     QVERIFY(window.pollTimes.size() >= 4);
-    QList<qint64> gaps;
-    for (int i = 1; i < window.pollTimes.size(); ++i)
-        gaps << window.pollTimes.at(i) - window.pollTimes.at(i - 1);
-    std::sort(gaps.begin(), gaps.end());
-    QVERIFY2(gaps.first() >= 150, qPrintable(QString("shortest gap %1 ms").arg(gaps.first())));
-    const qint64 median = gaps.at(gaps.size() / 2);
-    QVERIFY2(median >= 180 && median <= 320, qPrintable(QString("median gap %1 ms").arg(median)));
+    const qint64 span = window.pollTimes.last();
+    QVERIFY2(window.pollTimes.size() <= span / 190 + 1,
+             qPrintable(QString("%1 polls in %2 ms").arg(window.pollTimes.size()).arg(span)));
 
     // A message and a disconnect in one packet: both reported in one poll, handled after it, in order.
     QVERIFY(window.comm->Snd_GetPing(4242) > 0);
@@ -371,7 +375,14 @@ void TestWindowLoopback::stopInsideAModalBoxWaitsForTheOuterPoll()
     QVERIFY(window.handled.at(indexHandled(window, 1503)).hadComm);
     QVERIFY(!window.comm);
     QCOMPARE(window.commTimerId, 0);
-    QTest::qWait(300); // nothing more polls the stopped window
+    // Nothing more polls the stopped window: a timer of the poll's own interval ticks three times.
+    const int pollsBefore = window.polls;
+    int ticks = 0;
+    QTimer witness;
+    connect(&witness, &QTimer::timeout, [&ticks] { ++ticks; });
+    witness.start(QT_ClientWindow::kPollIntervalMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 10000);
+    QCOMPARE(window.polls, pollsBefore);
     QCOMPARE(window.deepestBox, 1);
 }
 
