@@ -161,12 +161,13 @@ int QVL_Comm_Api::Initialize(uint32_t id, int nconn)
     m_MyId = id;
     QVL_Comm_Errorf(0, "   Initializating QVL_Comm_Api - Id = 0x%x\n", id);
     SocketApi::Init_QVL_Comm();
-    if (nconn >= 4) {
+    const int most = (id & QVL_ServerIdBit) ? QVL_MaxServerConnections : QVL_MaxConnections;
+    if (nconn > most) {
         QVL_Comm_Errorf(0,
                         "***Warning!!!  Unable to support the number of connections requested.\n    Requested %d "
                         "connections, but can only support %d.  Reducing supported number.\n",
-                        nconn, QVL_MaxConnections);
-        nconn = QVL_MaxConnections;
+                        nconn, most);
+        nconn = most;
     }
     if (nconn < 1)
         nconn = 1;

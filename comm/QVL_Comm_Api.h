@@ -41,6 +41,8 @@ enum BroadcastTypes : uint8_t {
 
 // Most slots a comm object supports.
 constexpr int QVL_MaxConnections = 3;
+// Most slots of a server's comm object (own id with the top bit set): one per member in a room.
+constexpr int QVL_MaxServerConnections = 64;
 // The upstream id until a server's reply names the server.
 constexpr uint32_t QVL_DefaultUpstreamId = 0x90000000u;
 // An id with this bit set is a server's.

@@ -16,7 +16,10 @@ QVLMobileLobby::QVLMobileLobby() : QT_ClientWindow(nullptr)
     loadIconMacroList();
 }
 
-QVLMobileLobby::~QVLMobileLobby() = default;
+QVLMobileLobby::~QVLMobileLobby()
+{
+    closeDownLobby();
+}
 
 uint QVLMobileLobby::getMyUserId() const
 {
@@ -196,10 +199,16 @@ void QVLMobileLobby::showMessageToUser(QTMessageType kind, QString title, QStrin
         return;
     }
     message.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    callPageFunction("showAlertWindow", {message, title});
+    callPage("showAlertWindow", {message, title});
 }
 
 void QVLMobileLobby::showAlertMessage(QString title, QString message)
 {
-    callPageFunction("showAlertWindow", {message, title});
+    callPage("showAlertWindow", {message, title});
+}
+
+bool QVLMobileLobby::callPage(const char* name, const QVariantList& args)
+{
+    // The page root that start-up gave the window, else the one the image provider keeps.
+    return qmlRoot ? callPageFunction(qmlRoot, name, args) : callPageFunction(name, args);
 }

@@ -38,6 +38,16 @@ public:
     void connectMobileLobby(QVLMobileLobby* lobby);
     void connectFriendsList(QVLFriendsFacade* friends);
 
+    // Session slots of the pages, through the lobby window.
+    Q_INVOKABLE bool loginToLobby(QString roomParams);
+    Q_INVOKABLE void stopQVLCommunications();
+    Q_INVOKABLE void closeDownLobby();
+    Q_INVOKABLE QString returnUsername() const;
+    // Pages never get the stored password.
+    Q_INVOKABLE QString returnPassword() const { return QString(); }
+    Q_INVOKABLE bool isLoggedIn() const;
+    Q_INVOKABLE void callGame(QString) {}
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -2,7 +2,6 @@
 #include "QVLTableIndex.h"
 
 #include "QVLMobileLobby.h"
-#include "QVLPageBridge.h"
 #include "QVLPrompter.h"
 #include "QVL_LobbyComm.h"
 #include "VelmorGame.h"
@@ -148,10 +147,12 @@ bool QVLTableIndex::preProcessChat(QString pName)
     // No command in it: ordinary chat, unless the member plainly meant a command.
     if (!pName.trimmed().startsWith(QLatin1Char('/')))
         return false;
-    const QString line =
-        addtoLobbyChatList(0, "", QStringLiteral("Unknown command"), mobileLobby ? mobileLobby->fontKey : 0, 1,
-                           long(QDateTime::currentSecsSinceEpoch()), true);
-    callPageFunction("addTextToLobby", {line});
+    const unsigned int key = mobileLobby ? mobileLobby->fontKey : 0;
+    const long now = long(QDateTime::currentSecsSinceEpoch());
+    if (mobileLobby)
+        mobileLobby->addtoLobbyChatList(0, "", QStringLiteral("Unknown command"), key, 1, now, true);
+    else
+        addtoLobbyChatList(0, "", QStringLiteral("Unknown command"), key, 1, now, true);
     return true;
 }
 

@@ -8,6 +8,7 @@ pkgs=(
     qml-module-qtquick-controls2 qml-module-qtqml-models2
     qtkeychain-qt5-dev libsecret-1-0 python3
     zlib1g-dev libssl-dev openssl
+    libcpp-httplib-dev gnubg
     tzdata
 )
 if [ "${1:-}" = "--tests" ]; then

@@ -222,6 +222,13 @@ private slots:
         QCOMPARE(many.GetNumConnections(), 3);
         QCOMPARE(many.Initialize(0x1234, 2), 1);
 
+        // A server keeps a slot per member, up to its own cap.
+        QVL_TestComm room, crowded;
+        QCOMPARE(room.Initialize(0x90000001u, 5), 0);
+        QCOMPARE(room.GetNumConnections(), 5);
+        QCOMPARE(crowded.Initialize(0x90000002u, QVL_MaxServerConnections + 1), 0);
+        QCOMPARE(crowded.GetNumConnections(), QVL_MaxServerConnections);
+
         QVL_TestComm zero;
         QCOMPARE(zero.Initialize(0, 2), 1);
         QVL_StderrCapture capture;

@@ -220,6 +220,7 @@ void TestChatCommands::roomChatEntry()
     LobbyFixture f;
     f.lobby.lobbyComm = &s.comm;
     f.lobby.fontKey = 0x12345678;
+    f.lobby.lobbyInitialized = true;
     Page page;
 
     const QStringList got = s.sent([&] { f.index.sendEnteredChat(line); });

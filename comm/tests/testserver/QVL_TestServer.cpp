@@ -34,11 +34,14 @@ QString hexId(uint32_t id)
 }
 } // namespace
 
-QVL_TestServer::QVL_TestServer(const QVL_TestScenario& scenario) : m_Scenario(scenario) {}
+QVL_TestServer::QVL_TestServer(const QVL_TestScenario& scenario, int slotCount)
+    : m_Scenario(scenario), m_Slots(qBound(1, slotCount, QVL_MaxServerConnections)), m_Nicks(m_Slots)
+{
+}
 
 bool QVL_TestServer::Start(uint16_t port)
 {
-    if (Initialize(m_Scenario.serverId | QVL_ServerIdBit, kSlots) != 0)
+    if (Initialize(m_Scenario.serverId | QVL_ServerIdBit, m_Slots) != 0)
         return false;
     SetListenAddress(QHostAddress::LocalHost);
     QTcpServer* server = ListenDownstream(port);
@@ -55,7 +58,8 @@ uint16_t QVL_TestServer::Port() const
 
 void QVL_TestServer::Log(QJsonObject entry)
 {
-    log << entry;
+    if (keepLog)
+        log << entry;
     if (logSink)
         logSink(QJsonDocument(entry).toJson(QJsonDocument::Compact));
 }
@@ -109,7 +113,7 @@ void QVL_TestServer::LogCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn
 QVL_ScenarioContext QVL_TestServer::ContextOf(QVL_Conn* conn, uint32_t from) const
 {
     QVL_ScenarioContext c;
-    c.nick = conn->m_SlotIndex < kSlots ? m_Nicks[conn->m_SlotIndex] : QString();
+    c.nick = conn->m_SlotIndex < m_Slots ? m_Nicks[conn->m_SlotIndex] : QString();
     c.from = from;
     c.userId = conn->m_PlayerId;
     c.state = conn->m_State;
@@ -232,7 +236,7 @@ bool QVL_TestServer::GrantReconnect(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* 
     }
     const uint32_t received = old->m_ExpectedSig;
     const int oldSlot = old->m_SlotIndex;
-    if (conn->m_SlotIndex < kSlots && oldSlot < kSlots)
+    if (conn->m_SlotIndex < m_Slots && oldSlot < m_Slots)
         m_Nicks[conn->m_SlotIndex] = m_Nicks[oldSlot];
     NowReconnected(conn, old, lastSignature);
     old->m_State = CS_DISCONNECTING;
@@ -267,7 +271,7 @@ int QVL_TestServer::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* co
     const uint16_t id = cmd->m_CmdId;
     if (id == CM_LOGIN || id == CM_RELOGIN) {
         char* nick = nullptr;
-        if (readLogin(cmd, conn, &nick, nullptr) && conn->m_SlotIndex < kSlots)
+        if (readLogin(cmd, conn, &nick, nullptr) && conn->m_SlotIndex < m_Slots)
             m_Nicks[conn->m_SlotIndex] = QString::fromLatin1(nick ? nick : "");
     }
     if (id == CM_RELOGIN && GrantReconnect(packet, cmd, conn))

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -20,7 +21,8 @@ public:
     // Slots of the server: enough for two clients and a reconnection.
     static constexpr int kSlots = 3;
 
-    explicit QVL_TestServer(const QVL_TestScenario& scenario = QVL_TestScenario());
+    // A server that keeps a whole room asks for more slots (at most QVL_MaxServerConnections).
+    explicit QVL_TestServer(const QVL_TestScenario& scenario = QVL_TestScenario(), int slotCount = kSlots);
 
     // Initialises the comm object and listens on 127.0.0.1 at port (0: the system picks one). False when the
     // port cannot be bound.
@@ -30,6 +32,8 @@ public:
     // Every log line (one JSON object, no newline) goes here as well as into `log`.
     std::function<void(const QByteArray&)> logSink;
     QList<QJsonObject> log;
+    // A long-running server turns this off: lines then only go to logSink.
+    bool keepLog = true;
 
     // Received commands with that name, in order.
     QList<QJsonObject> Commands(const QString& name) const;
@@ -63,6 +67,7 @@ private:
     void WriteCorrupted(QVL_Conn* conn);
 
     QVL_TestScenario m_Scenario;
-    QString m_Nicks[kSlots];
+    int m_Slots;
+    QVector<QString> m_Nicks;
     int m_PacketCount = 0;
 };

@@ -1,0 +1,34 @@
+#include "QVLTableIndex.h"
+
+#include "QVLMobileLobby.h"
+#include "QVLSettings.h"
+
+bool QVLTableIndex::loginToLobby(QString roomParams)
+{
+    return mobileLobby && mobileLobby->loginToLobby(roomParams);
+}
+
+void QVLTableIndex::stopQVLCommunications()
+{
+    lobbyChat.reset();
+    if (!mobileLobby)
+        return;
+    mobileLobby->lobbyInitialized = false;
+    mobileLobby->StopQVLCommunications();
+}
+
+void QVLTableIndex::closeDownLobby()
+{
+    if (mobileLobby)
+        mobileLobby->closeDownLobby();
+}
+
+QString QVLTableIndex::returnUsername() const
+{
+    return settings.username();
+}
+
+bool QVLTableIndex::isLoggedIn() const
+{
+    return mobileLobby && mobileLobby->loggedIn;
+}

@@ -1,0 +1,321 @@
+// The lobby session against the loopback test server on 127.0.0.1: entering a room up to the
+// initialised lobby, a refused login, a silent server, the invisible-entry question (also with
+// the session stopped while it is open), and a disconnect in the middle of a session.
+#include "QVLSettings.h"
+#include "QVLWindowEvents.h"
+#include "QVL_LobbyComm.h"
+#include "QVL_TestServer.h"
+#include "ScriptedPrompter.h"
+#include "support/LobbyTestKit.h"
+
+#include <QTimer>
+
+namespace
+{
+
+// The main page as the lobby calls it: every call recorded as "name(arg|arg)".
+class PageRecorder : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString menuModerate MEMBER menuModerate)
+
+public:
+    QStringList calls;
+    QString menuModerate;
+
+    QStringList named(const QString& name) const
+    {
+        QStringList out;
+        for (const QString& c : calls)
+            if (c.startsWith(name + '('))
+                out << c;
+        return out;
+    }
+
+    Q_INVOKABLE void showAlertWindow(QVariant message, QVariant title)
+    {
+        calls << "showAlertWindow(" + title.toString() + '|' + message.toString() + ')';
+    }
+    Q_INVOKABLE void addTextToLobby(QVariant text) { calls << "addTextToLobby(" + text.toString() + ')'; }
+    Q_INVOKABLE void addTextToTable(QVariant table, QVariant text)
+    {
+        calls << "addTextToTable(" + table.toString() + '|' + text.toString() + ')';
+    }
+    Q_INVOKABLE void createFlagPage(QVariant title, QVariant text)
+    {
+        calls << "createFlagPage(" + title.toString() + '|' + text.toString() + ')';
+    }
+    Q_INVOKABLE void removeAllTableObjects() { calls << "removeAllTableObjects()"; }
+    Q_INVOKABLE void removeTournamentPage() { calls << "removeTournamentPage()"; }
+};
+
+// The login answers: grant (permissions, lobby type), room information (20 tables); the room
+// entry: grant, chat options, the two user records, a chat line from bob, lobby initialised.
+QByteArray scenario(const QString& grant, const QString& extraRules = QString())
+{
+    QString json = R"J({ "rules": [
+  { "on": "CM_LOGIN", "send": [ @GRANT@,
+      { "cmd": "CM_ROOM_INFO", "args": ["room-key", "", "", [], [], [], 20, 1, 1999, 30, 1] } ] },
+  { "on": "CM_ENTER_ROOM", "send": [
+      { "cmd": "CM_ROOM_ENTRY_GRANTED", "args": ["$userId", 16] },
+      { "cmd": "CM_CHAT_OPTIONS", "args": ["$userId", 0, 16] },
+      { "cmd": "CM_USER_ENTER2", "args": ["$nick", "$userId", 143, 10, 2, 16] },
+      { "cmd": "CM_USER_ENTER2", "args": ["bob", 7, 1, 10, 3, 16] },
+      { "cmd": "CM_CHAT", "args": ["bob", "hi :)", 1704110400, 7, 0, 5] },
+      { "cmd": "CM_LOBBY_INITIALIZED" } ] },
+  { "on": "CM_ENTER_ROOM_INVISIBLE", "send": [
+      { "cmd": "CM_ROOM_ENTRY_GRANTED", "args": ["$userId", 16] },
+      { "cmd": "CM_LOBBY_INITIALIZED" } ] } @EXTRA@ ] })J";
+    json.replace("@GRANT@", grant).replace("@EXTRA@", extraRules);
+    return json.toUtf8();
+}
+
+QString grant(uint permissions, uint lobbyType = 0x100, uint result = 0, const char* text = "")
+{
+    return QStringLiteral(
+               R"({ "cmd": "CM_GRANT_LOGIN", "args": ["$nick", "%1", "Test Lobby", "$userId", %2, %3, 10, 2, 50] })")
+        .arg(QLatin1String(text))
+        .arg(lobbyType)
+        .arg(result ? result : permissions);
+}
+
+} // namespace
+
+class TestLobbySession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void happyRoad();
+    void refusedLogin_data();
+    void refusedLogin();
+    void silentServer();
+    void invisibleEntry_data();
+    void invisibleEntry();
+    void stopWhileTheQuestionIsOpen();
+    void disconnectMidSession();
+    void disconnectWhileAServerMessageIsOpen();
+
+private:
+    bool startServer(const QByteArray& json);
+
+    QVL_TestServer* server = nullptr;
+    QTimer* serverPoll = nullptr;
+};
+
+bool TestLobbySession::startServer(const QByteArray& json)
+{
+    QVL_TestScenario s;
+    QString error;
+    if (!QVL_TestScenario::Parse(json, &s, &error)) {
+        qWarning() << "scenario:" << error;
+        return false;
+    }
+    server = new QVL_TestServer(s);
+    if (!server->Start(0))
+        return false;
+    serverPoll = new QTimer;
+    connect(serverPoll, &QTimer::timeout, [this] { server->Poll(); });
+    serverPoll->start(20);
+    settings.setUsername("tester");
+    settings.setPassword("pw-marker-lobby");
+    settings.setPortToInit(server->Port());
+    return true;
+}
+
+void TestLobbySession::init()
+{
+    qputenv("QVL_SITE_URL", "http://127.0.0.1/");
+}
+
+void TestLobbySession::cleanup()
+{
+    delete serverPoll;
+    serverPoll = nullptr;
+    delete server;
+    server = nullptr;
+}
+
+void TestLobbySession::happyRoad()
+{
+    QVERIFY(startServer(scenario(grant(0x8F))));
+    LobbyFixture f;
+    PageRecorder page;
+    f.lobby.setQMLInterface(&page);
+    f.lobby.closeDownPumpMs = 100;
+
+    QVERIFY(f.index.loginToLobby("BP,other"));
+    QVERIFY(f.index.isLoggedIn());
+    QVERIFY(f.lobby.getBotsAvailable());
+    QCOMPARE(f.lobby.getMinPlayersToStart(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(f.lobby.lobbyInitialized, 10000);
+    QCOMPARE(f.index.rowCount(), 20);
+    QCOMPARE(f.index.getLobbyPlayerCount(), 2);
+    QCOMPARE(f.index.pop.rowCount(), 2 + 4);
+    QCOMPARE(int(f.lobby.chatOptions), 16);
+    QCOMPARE(page.menuModerate, QStringLiteral("Set Moderate On"));
+
+    // The room chat replaced once, with bob's line and the picture of his smiley.
+    const QStringList lobbyText = page.named("addTextToLobby");
+    QCOMPARE(lobbyText.size(), 1);
+    QVERIFY(lobbyText.at(0).startsWith("addTextToLobby( "));
+    QVERIFY(lobbyText.at(0).contains("<b>bob</b>></span> "));
+    const int smiley = f.lobby.iconMacros.hash().value(":)");
+    QVERIFY(smiley > 0);
+    QVERIFY(lobbyText.at(0).contains(QStringLiteral("hi <img src=\"qrc:/%1.png\" width=\"24\" />").arg(smiley)));
+    QTRY_COMPARE_WITH_TIMEOUT(server->Commands("CM_AM_NOW_IN_LOBBY").size(), 1, 5000);
+    QVERIFY(page.named("showAlertWindow").isEmpty());
+
+    // A later line is appended.
+    const QByteArray later = QByteArray("again");
+    f.lobby.Rcv_AddNewChat(7, const_cast<char*>("bob"), const_cast<char*>(later.constData()), 0, 5, 0);
+    QCOMPARE(page.named("addTextToLobby").size(), 2);
+    QVERIFY(!page.named("addTextToLobby").at(1).startsWith("addTextToLobby( "));
+
+    // The page closes: the session stops and says goodbye.
+    f.index.closeDownLobby();
+    QVERIFY(!f.lobby.comm);
+    QVERIFY(!f.index.isLoggedIn());
+    QTRY_COMPARE_WITH_TIMEOUT(server->Commands("CM_GOODBYE").size(), 1, 5000);
+    QCOMPARE(page.named("removeTournamentPage").size(), 1);
+}
+
+void TestLobbySession::refusedLogin_data()
+{
+    QTest::addColumn<uint>("result");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("refused with the server's text") << 2u << "Room is full"
+                                                    << "Room is full";
+    QTest::newRow("unreadable result: the default text") << 6u << ""
+                                                         << "We could not log you into this lobby at this time.";
+}
+
+void TestLobbySession::refusedLogin()
+{
+    QFETCH(uint, result);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QVERIFY(startServer(scenario(grant(0, 0, result, text.toLatin1().constData()))));
+    LobbyFixture f;
+    PageRecorder page;
+    f.lobby.setQMLInterface(&page);
+
+    QVERIFY(!f.index.loginToLobby(QString()));
+    QVERIFY(!f.lobby.comm);
+    QVERIFY(!f.lobby.lobbyComm);
+    QVERIFY(!f.index.isLoggedIn());
+    QCOMPARE(page.named("showAlertWindow"), QStringList{"showAlertWindow(Logging Out|" + shown + ")"});
+    QCOMPARE(page.named("removeTournamentPage").size(), 1);
+}
+
+void TestLobbySession::silentServer()
+{
+    QVERIFY(startServer(R"({ "rules": [] })"));
+    LobbyFixture f;
+    PageRecorder page;
+    f.lobby.setQMLInterface(&page);
+    f.lobby.loginTimeoutMs = 1500;
+    QVERIFY(!f.index.loginToLobby(QString()));
+    QVERIFY(!f.lobby.comm);
+    QCOMPARE(page.named("showAlertWindow"),
+             QStringList{"showAlertWindow(Login Failure|The lobby server did not answer in time.)"});
+}
+
+void TestLobbySession::invisibleEntry_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<uint>("permissions");
+    QTest::newRow("yes") << true << "CM_ENTER_ROOM_INVISIBLE" << (0x4000008Fu & 0x7FFF73F1u);
+    QTest::newRow("no") << false << "CM_ENTER_ROOM" << 0x4000008Fu;
+}
+
+void TestLobbySession::invisibleEntry()
+{
+    QFETCH(bool, yes);
+    QFETCH(QString, request);
+    QFETCH(uint, permissions);
+    QVERIFY(startServer(scenario(grant(0x4000008F))));
+    LobbyFixture f;
+    PageRecorder page;
+    f.lobby.setQMLInterface(&page);
+    ScriptedPrompter prompter;
+    prompter.answer(yes ? QMessageBox::Yes : QMessageBox::No);
+
+    QVERIFY(f.index.loginToLobby(QString()));
+    QCOMPARE(prompter.asked.size(), 1);
+    QCOMPARE(prompter.asked.at(0).informativeText, QStringLiteral("Do you want to enter Invisibly?"));
+    QCOMPARE(prompter.asked.at(0).text.size(), 53);
+    QTRY_COMPARE_WITH_TIMEOUT(server->Commands(request).size(), 1, 5000);
+    QCOMPARE(f.lobby.lobbyComm->Get_Permissions(), permissions);
+    QCOMPARE(f.index.rowCount(), 20);
+    f.lobby.StopQVLCommunications();
+}
+
+void TestLobbySession::stopWhileTheQuestionIsOpen()
+{
+    QVERIFY(startServer(scenario(grant(0x4000008F))));
+    LobbyFixture f;
+    PageRecorder page;
+    f.lobby.setQMLInterface(&page);
+    ScriptedPrompter prompter;
+    prompter.answerWith([&](const QVLPromptRequest&) {
+        f.lobby.StopQVLCommunications();
+        return QMessageBox::Yes;
+    });
+    QVERIFY(!f.index.loginToLobby(QString()));
+    QCOMPARE(prompter.asked.size(), 1);
+    QVERIFY(!f.lobby.comm);
+    QTest::qWait(300);
+    QCOMPARE(server->Commands("CM_ENTER_ROOM").size() + server->Commands("CM_ENTER_ROOM_INVISIBLE").size(), 0);
+}
+
+void TestLobbySession::disconnectMidSession()
+{
+    // The test server sends the fault's title as the command's text and its text as the caption.
+    QVERIFY(startServer(scenario(grant(0x8F), R"(, { "on": "CM_REQUEST_RESULTS",
+        "fault": { "kind": "disconnect", "title": "The server is going down", "text": "Message From: Tarquel" } })")));
+    LobbyFixture f;
+    PageRecorder page;
+    f.lobby.setQMLInterface(&page);
+    QVERIFY(f.index.loginToLobby(QString()));
+    QVERIFY(f.lobby.lobbyComm->Snd_RequestResults() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.lobby.comm, 10000);
+    QVERIFY(!f.lobby.lobbyComm);
+    QCOMPARE(page.named("showAlertWindow"),
+             QStringList{"showAlertWindow(Message From: Tarquel|The server is going down)"});
+    QCOMPARE(page.named("removeAllTableObjects").size(), 1);
+    QVERIFY(!f.index.isLoggedIn());
+}
+
+void TestLobbySession::disconnectWhileAServerMessageIsOpen()
+{
+    QVERIFY(startServer(scenario(grant(0x8F), R"(, { "on": "CM_REQUEST_RESULTS",
+        "send": [ { "cmd": "CM_MESSAGE", "args": ["Tarquel", "Tables close in 5 minutes", 0] } ] })")));
+    LobbyFixture f;
+    PageRecorder page;
+    f.lobby.setQMLInterface(&page);
+    QVERIFY(f.index.loginToLobby(QString()));
+    ScriptedPrompter prompter;
+    bool stoppedInside = false;
+    prompter.answerWith([&](const QVLPromptRequest&) {
+        // The disconnect is handled while the box is open, inside the poll that opened it.
+        auto* bye = new QVLMessageWindowEvent<QVLDisconnectEventType>("Lost", "Logging Out");
+        QCoreApplication::postEvent(&f.lobby, bye);
+        QTest::qWait(50);
+        stoppedInside = !f.lobby.comm && f.lobby.isPolling();
+        return QMessageBox::Ok;
+    });
+    QVERIFY(f.lobby.lobbyComm->Snd_RequestResults() > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(prompter.asked.size(), 1, 10000);
+    QVERIFY(prompter.asked.at(0).informativeText.contains("Tables close in 5 minutes"));
+    QVERIFY(stoppedInside);
+    QVERIFY(!f.lobby.lobbyComm);
+    QTRY_COMPARE_WITH_TIMEOUT(server->Commands("CM_GOODBYE").size(), 1, 5000);
+}
+
+QVL_LOBBY_TEST_MAIN(TestLobbySession)
+#include "tst_lobbysession.moc"

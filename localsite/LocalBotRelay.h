@@ -1,0 +1,59 @@
+#pragma once
+// The bot engine relay of the local site: reads the bot's TutorRequest text and answers with a
+// TutorResult that the bot's reader takes: a cube decision (owner and other values, "MWP green"
+// and "greenWinG") when no dice are rolled, else the rank-1 move as one "movePart" per die.
+// The decision is GNU Backgammon's when gnubg is installed (run in batch mode on the position),
+// otherwise the first legal play of the rules core and a plain no-double and take.
+
+#include "BGMoveGenerator.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class LocalBotRelay
+{
+public:
+    struct Request {
+        int diceRed = 0, diceGreen = 0;
+        int scoreRed = 0, scoreGreen = 0;
+        int matchLength = 0;
+        bool greenOnRoll = true;
+        bool crawford = false;
+        int cube = 1;
+        int cubeOwner = -1; // -1 centred, 0 red, 1 green
+        int ply = 2;
+        double noise = 0.0;
+        int red[26] = {};   // red's own numbering: [0] off, [1..24] points, [25] bar
+        int green[26] = {}; // green's own numbering
+    };
+    struct Evaluation {
+        bool ok = false;
+        double win = 0.5, winGammon = 0.1, loseGammon = 0.1; // for the side on roll
+    };
+    using Step = QPair<int, int>; // from, to in the mover's numbering (25 bar, 0 off)
+
+    // gnubg's path; empty disables it (then the rules core answers).
+    explicit LocalBotRelay(QString gnubgPath = findGnubg());
+
+    static QString findGnubg();
+    bool usesGnubg() const { return !m_Gnubg.isEmpty(); }
+
+    // False for a text that is not a well-formed request (the web server answers 400).
+    static bool parse(const QByteArray& text, Request* out);
+    QByteArray answer(const Request& request) const;
+    static QByteArray aliveText() { return "BGBlitz Server is alive!"; }
+
+    // Every legal play of the roll as single-die steps, in search order (highest point first).
+    static QList<QList<Step>> legalPlays(const BGPosition& pos, int die1, int die2);
+    static QByteArray positionId(const BGPosition& pos); // gnubg's id, the mover on roll
+
+private:
+    // gnubg's chosen final position (its Position ID) for the roll, or empty.
+    QByteArray gnubgMove(const BGPosition& pos, int die1, int die2, const Request& r) const;
+    Evaluation gnubgEvaluate(const BGPosition& pos, const Request& r) const;
+    QByteArray runGnubg(const QByteArray& input) const;
+
+    QString m_Gnubg;
+};

@@ -1,0 +1,216 @@
+#include "LocalServerBase.h"
+
+#include "LocalAccounts.h"
+#include "QVL_Cmd.h"
+#include "QVL_CommandIds.h"
+#include "QVL_Packet.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace
+{
+QVL_TestScenario ScenarioWithId(uint32_t id)
+{
+    QVL_TestScenario s;
+    s.serverId = id;
+    return s;
+}
+} // namespace
+
+LocalServerBase::LocalServerBase(LocalAccounts* accounts, uint32_t serverId, QString name)
+    : QVL_TestServer(ScenarioWithId(serverId), kSlots), m_Accounts(accounts), m_Name(std::move(name))
+{
+    keepLog = false;
+}
+
+void LocalServerBase::Trace(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    std::vfprintf(stderr, fmt, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+}
+
+void LocalServerBase::Tick()
+{
+    Poll();
+    QList<QVL_Conn*> gone;
+    for (auto it = m_Members.begin(); it != m_Members.end(); ++it) {
+        QVL_Conn* c = it.key();
+        if (c->m_PlayerId != it->id || !QVL_IsWorkingState(c->m_State))
+            gone << c;
+    }
+    for (QVL_Conn* c : gone) {
+        Drop(c);
+        if (QVL_IsLostState(c->m_State) || c->m_State == CS_FAILED)
+            c->CloseConnection(true);
+    }
+    const QList<QVL_Conn*> closing = m_ToClose;
+    m_ToClose.clear();
+    for (QVL_Conn* c : closing) {
+        Drop(c);
+        if (c->m_State != CS_FREE)
+            c->CloseConnection(true);
+    }
+}
+
+void LocalServerBase::Drop(QVL_Conn* conn)
+{
+    auto it = m_Members.find(conn);
+    if (it == m_Members.end())
+        return;
+    const Member m = *it;
+    m_Members.erase(it);
+    Trace("[%s] %s (%u) left", qPrintable(m_Name), m.nick.constData(), m.id);
+    OnLeave(m);
+}
+
+void LocalServerBase::CloseLater(QVL_Conn* conn)
+{
+    if (!m_ToClose.contains(conn))
+        m_ToClose << conn;
+}
+
+LocalServerBase::Member* LocalServerBase::FindMember(uint32_t id)
+{
+    for (Member& m : m_Members)
+        if (m.id == id)
+            return &m;
+    return nullptr;
+}
+
+LocalServerBase::Member* LocalServerBase::FindMemberByNick(const QByteArray& nick)
+{
+    for (Member& m : m_Members)
+        if (m.nick.compare(nick, Qt::CaseInsensitive) == 0)
+            return &m;
+    return nullptr;
+}
+
+QList<LocalServerBase::Member*> LocalServerBase::Members()
+{
+    QList<Member*> out;
+    for (Member& m : m_Members)
+        out << &m;
+    return out;
+}
+
+bool LocalServerBase::Send(Member& m, const Fill& fill, uint32_t from, uint8_t kind, uint32_t to)
+{
+    QVL_Conn* c = m.conn;
+    if (!c || !QVL_IsWorkingState(c->m_State) || m_ToClose.contains(c))
+        return false;
+    InitPacketTo(m_pOutPacket, to == 0xFFFFFFFFu ? m.id : to, kind, nullptr, from);
+    fill(m_pOutPacket->NewCommand());
+    const int sent = c->SendPacketHere(m_pOutPacket);
+    m_pOutPacket->Reset();
+    return sent >= 0;
+}
+
+void LocalServerBase::Refuse(QVL_Conn* conn, const QByteArray& nick, const char* text)
+{
+    InitPacketTo(m_pOutPacket, conn->m_PlayerId, BT_DIRECT, nullptr, 0);
+    m_pOutPacket->NewCommand()->SetCommand_3S3L3W(CM_GRANT_LOGIN, nick.constData(), text, LobbyName().constData(), 0, 0,
+                                                  2, 0, 0, 0);
+    conn->SendPacketHere(m_pOutPacket);
+    m_pOutPacket->Reset();
+    CloseLater(conn);
+}
+
+void LocalServerBase::HandleLogin(QVL_Cmd* cmd, QVL_Conn* conn)
+{
+    char* nick = nullptr;
+    char* password = nullptr;
+    const bool read = conn->m_CommVersion >= 8
+                          ? cmd->GetCommand_3S2L(cmd->m_CmdId, &nick, &password, nullptr, nullptr, nullptr)
+                          : cmd->GetCommand_2SX2L(cmd->m_CmdId, &nick, &password, nullptr, nullptr, nullptr);
+    if (!read || !nick || !password) {
+        Trace("[%s] unreadable login on slot %d", qPrintable(m_Name), conn->m_SlotIndex);
+        CloseLater(conn);
+        return;
+    }
+    if (m_Members.contains(conn))
+        return; // one login per connection
+    const QByteArray nickText(nick);
+    uint32_t id = 0;
+    const LocalAccounts::Result r = m_Accounts->login(QString::fromLatin1(nickText), QByteArray(password), &id);
+    if (r == LocalAccounts::Result::WrongPassword)
+        return Refuse(conn, nickText, "That nick is registered with another password.");
+    if (r == LocalAccounts::Result::BadNick)
+        return Refuse(conn, nickText, "That nick cannot be used here.");
+    if (r == LocalAccounts::Result::StoreFailed)
+        return Refuse(conn, nickText, "The site cannot store accounts at the moment.");
+
+    if (Member* old = FindMember(id)) {
+        // The same member again: the newer login wins.
+        QVL_Conn* oldConn = old->conn;
+        Send(*old,
+             [](QVL_Cmd* c) { c->SetCommand_2S(CM_DISCONNECT, "You have logged in again elsewhere.", "Logging Out"); });
+        Drop(oldConn);
+        CloseLater(oldConn);
+    }
+    LocalAccounts::Account account;
+    m_Accounts->findId(id, &account);
+    Member m;
+    m.conn = conn;
+    m.id = id;
+    m.nick = account.nick.toLatin1();
+    m.staff = m_Accounts->isStaff(id);
+    m.permissions = PermissionsFor(m.staff);
+    m.sortWeight = m.staff ? 90 : 10;
+    m.icon = 0;
+    conn->m_PlayerId = id;
+    conn->m_State = CS_LOGGED_IN;
+    conn->m_Permissions = m.permissions;
+    QVL_Conn::SetText(conn->m_pPlayerName, m.nick.constData());
+    Member& stored = m_Members[conn] = m;
+    Trace("[%s] %s (%u) logged in%s", qPrintable(m_Name), m.nick.constData(), id,
+          r == LocalAccounts::Result::Registered ? " (new account)" : "");
+    const QByteArray lobby = LobbyName();
+    const uint32_t type = LobbyType();
+    Send(stored, [&](QVL_Cmd* c) {
+        c->SetCommand_3S3L3W(CM_GRANT_LOGIN, m.nick.constData(), "", lobby.constData(), m.id, type, m.permissions,
+                             m.sortWeight, m.icon, 100);
+    });
+    OnLoggedIn(stored);
+}
+
+int LocalServerBase::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn)
+{
+    if (!cmd || !conn || !packet)
+        return QVL_TestServer::HandleCommand(packet, cmd, conn);
+    const uint16_t id = cmd->m_CmdId;
+    if (id == CM_RELOGIN) {
+        // Sessions are not carried over: the client is told to log in anew.
+        InitPacketTo(m_pOutPacket, packet->m_FromId, BT_DIRECT, nullptr, 0);
+        m_pOutPacket->NewCommand()->SetCommand_3S3L3W(CM_GRANT_LOGIN, "", "", "", packet->m_FromId, 0, 4, 0, 0, 0);
+        conn->SendPacketHere(m_pOutPacket);
+        m_pOutPacket->Reset();
+        return 0;
+    }
+    if (id == CM_MASTER_LOGIN || id == CM_MASTER_RELOGIN) {
+        CloseLater(conn); // no server-to-server links here
+        return 0;
+    }
+    // Logging and the generic commands (heartbeats, goodbye, pings) first.
+    QVL_TestServer::HandleCommand(packet, cmd, conn);
+    if (id == CM_GOODBYE || conn->m_State == CS_FREE || m_ToClose.contains(conn))
+        return 0;
+    if (id == CM_LOGIN) {
+        HandleLogin(cmd, conn);
+        return 0;
+    }
+    auto it = m_Members.find(conn);
+    if (it == m_Members.end() || it->id != conn->m_PlayerId)
+        return 0; // nothing but a login before a login
+    OnCommand(packet, cmd, *it);
+    return 0;
+}
+
+int LocalServerBase::HandleConnectionClosed(QVL_Conn* conn)
+{
+    Drop(conn);
+    return QVL_TestServer::HandleConnectionClosed(conn);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// What the lobby servers and the friends server of the local site share: the comm server side of
+// the test server (listening on 127.0.0.1, handshake, logging with passwords redacted), account
+// checks at login, the members logged in on its slots, and sending one command to a member.
+
+#include "QVL_TestServer.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class LocalAccounts;
+class QVL_Cmd;
+
+class LocalServerBase : public QVL_TestServer
+{
+public:
+    struct Member {
+        QVL_Conn* conn = nullptr;
+        uint32_t id = 0;
+        QByteArray nick;
+        uint32_t permissions = 0;
+        uint16_t sortWeight = 0;
+        uint16_t icon = 0;
+        bool staff = false;
+        bool entered = false;
+        int32_t status = CS_ONLINE; // online status as the member set it
+        int64_t gagEnd = 0;         // comm date until which the member may not chat
+    };
+    using Fill = std::function<void(QVL_Cmd*)>;
+
+    static constexpr int kSlots = 48;
+
+    LocalServerBase(LocalAccounts* accounts, uint32_t serverId, QString name);
+
+    // One poll of the comm object, then the members whose connections have gone are let go.
+    void Tick();
+
+    const QString& Name() const { return m_Name; }
+    Member* FindMember(uint32_t id);
+    Member* FindMemberByNick(const QByteArray& nick);
+    QList<Member*> Members();
+
+    // One packet with one command to the member's connection: from (0 = the server), broadcast
+    // kind and to-id as the packet header carries them.
+    bool Send(Member& m, const Fill& fill, uint32_t from = 0, uint8_t kind = BT_DIRECT, uint32_t to = 0xFFFFFFFFu);
+
+    int HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn) override;
+    int HandleConnectionClosed(QVL_Conn* conn) override;
+
+protected:
+    // The login grant and what follows it (room information).
+    virtual void OnLoggedIn(Member& m) = 0;
+    virtual void OnCommand(QVL_Packet* packet, QVL_Cmd* cmd, Member& m) = 0;
+    // The member has gone (goodbye, drop, boot, a second login elsewhere).
+    virtual void OnLeave(const Member& m) = 0;
+    virtual uint32_t PermissionsFor(bool staff) const = 0;
+    // The grant's lobby name and lobby-type word.
+    virtual QByteArray LobbyName() const = 0;
+    virtual uint32_t LobbyType() const { return 0; }
+
+    // Closed after the current poll, so that nothing is torn down under the receive loop.
+    void CloseLater(QVL_Conn* conn);
+    void Refuse(QVL_Conn* conn, const QByteArray& nick, const char* text);
+    static void Trace(const char* fmt, ...);
+
+    LocalAccounts* m_Accounts;
+
+private:
+    void HandleLogin(QVL_Cmd* cmd, QVL_Conn* conn);
+    void Drop(QVL_Conn* conn);
+
+    QString m_Name;
+    QHash<QVL_Conn*, Member> m_Members;
+    QList<QVL_Conn*> m_ToClose;
+};

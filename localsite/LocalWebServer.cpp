@@ -1,0 +1,199 @@
+#include "LocalWebServer.h"
+
+#include "LocalAccounts.h"
+#include "LocalBotRelay.h"
+
+#include <QMutexLocker>
+
+#include <QRandomGenerator>
+#include <algorithm>
+
+#include <httplib.h>
+
+namespace
+{
+const char* const kCookie = "QVLSESSION";
+const char* const kGameKey = "BG";
+const size_t kMaxPayload = 64 * 1024;
+
+QByteArray param(const httplib::Request& req, const char* key, bool* ok)
+{
+    if (!req.has_param(key)) {
+        *ok = false;
+        return QByteArray();
+    }
+    return QByteArray::fromStdString(req.get_param_value(key));
+}
+
+QByteArray cookieValue(const httplib::Request& req)
+{
+    const QList<QByteArray> parts = QByteArray::fromStdString(req.get_header_value("Cookie")).split(';');
+    for (const QByteArray& part : parts) {
+        const int eq = part.indexOf('=');
+        if (eq > 0 && part.left(eq).trimmed() == kCookie)
+            return part.mid(eq + 1).trimmed();
+    }
+    return QByteArray();
+}
+
+void text(httplib::Response& res, const QByteArray& body, int status = 200)
+{
+    res.status = status;
+    res.set_content(body.toStdString(), "text/plain; charset=utf-8");
+}
+
+QByteArray newToken()
+{
+    QByteArray bytes(16, '\0');
+    for (char& c : bytes)
+        c = char(QRandomGenerator::system()->bounded(256));
+    return bytes.toHex();
+}
+} // namespace
+
+LocalWebServer::LocalWebServer(LocalAccounts* accounts, LocalBotRelay* relay, QVector<Room> rooms)
+    : m_Accounts(accounts), m_Relay(relay), m_Rooms(std::move(rooms)), m_Server(new httplib::Server),
+      m_Population(m_Rooms.size(), 0)
+{
+    Routes();
+}
+
+LocalWebServer::~LocalWebServer()
+{
+    Stop();
+}
+
+bool LocalWebServer::Start(uint16_t port)
+{
+    m_Server->set_payload_max_length(kMaxPayload);
+    m_Server->set_read_timeout(10, 0);
+    int bound = -1;
+    if (port == 0)
+        bound = m_Server->bind_to_any_port("127.0.0.1");
+    else if (m_Server->bind_to_port("127.0.0.1", port))
+        bound = port;
+    if (bound <= 0)
+        return false;
+    m_Port = uint16_t(bound);
+    m_Thread = std::thread([this] { m_Server->listen_after_bind(); });
+    return true;
+}
+
+void LocalWebServer::Stop()
+{
+    if (m_Thread.joinable()) {
+        m_Server->stop();
+        m_Thread.join();
+    }
+}
+
+void LocalWebServer::SetPopulation(int room, int people)
+{
+    QMutexLocker lock(&m_Mutex);
+    if (room >= 0 && room < m_Population.size())
+        m_Population[room] = people;
+}
+
+QByteArray LocalWebServer::ListingText(const QString& search) const
+{
+    QMutexLocker lock(&m_Mutex);
+    QByteArray out = QByteArray("START|") + kGameKey + "\n";
+    QVector<int> order(m_Rooms.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [this](int a, int b) { return m_Rooms[a].roomType < m_Rooms[b].roomType; });
+    for (int i : order) {
+        const Room& r = m_Rooms[i];
+        if (!search.isEmpty() && !QString::fromLatin1(r.name).contains(search, Qt::CaseInsensitive))
+            continue;
+        out += QByteArray(kGameKey) + '|' + r.name + '|' + QByteArray::number(r.port) + "|127.0.0.1|" +
+               QByteArray::number(r.roomType) + '|' + QByteArray::number(m_Population[i]) + '|' + r.options + '\n';
+    }
+    return out;
+}
+
+QByteArray LocalWebServer::StatusText(const QString& nick, int id) const
+{
+    // Status word, about text, three update texts, the identifier to keep, a spare field and the
+    // staff flag last.
+    LocalAccounts::Account a;
+    const bool known = m_Accounts->find(nick, &a);
+    const int keep = id > 0 ? id : known ? int(a.id) : int(QRandomGenerator::system()->bounded(100000, 999999));
+    const bool staff = known && m_Accounts->isStaff(a.id);
+    return "current|Quorvel local site (a stand-in for the real site)||||" + QByteArray::number(keep) + "|0|" +
+           (staff ? "1" : "0");
+}
+
+void LocalWebServer::Routes()
+{
+    httplib::Server& s = *m_Server;
+    s.Post("/xx2008xx/mv200804.php", [this](const httplib::Request& req, httplib::Response& res) {
+        bool ok = true;
+        const QByteArray un = param(req, "un", &ok);
+        const QByteArray id = param(req, "id", &ok);
+        param(req, "mn", &ok);
+        param(req, "mv", &ok);
+        if (!ok)
+            return text(res, "missing fields", 400);
+        text(res, StatusText(QString::fromUtf8(un), id.toInt()));
+    });
+    s.Post("/login/login.php", [this](const httplib::Request& req, httplib::Response& res) {
+        bool ok = true;
+        const QByteArray un = param(req, "uname", &ok);
+        const QByteArray pw = param(req, "pword", &ok);
+        if (!ok)
+            return text(res, "missing fields", 400);
+        uint32_t id = 0;
+        const LocalAccounts::Result r = m_Accounts->login(QString::fromUtf8(un), pw, &id);
+        {
+            // A new login ends the session the request came with, whatever its outcome.
+            QMutexLocker lock(&m_Mutex);
+            m_Sessions.remove(cookieValue(req));
+        }
+        if (r != LocalAccounts::Result::Granted && r != LocalAccounts::Result::Registered) {
+            res.set_header("Set-Cookie", (QByteArray(kCookie) + "=; Path=/; Max-Age=0").toStdString());
+            return text(res, "LoginFailure");
+        }
+        const QByteArray token = newToken();
+        {
+            QMutexLocker lock(&m_Mutex);
+            m_Sessions.insert(token, id);
+        }
+        res.set_header("Set-Cookie", (QByteArray(kCookie) + '=' + token + "; Path=/; HttpOnly").toStdString());
+        text(res, "Success");
+    });
+    s.Post("/xx2008xx/mlisting.php", [this](const httplib::Request& req, httplib::Response& res) {
+        bool known = false;
+        {
+            QMutexLocker lock(&m_Mutex);
+            known = m_Sessions.contains(cookieValue(req));
+        }
+        if (!known)
+            return text(res, QByteArray()); // not logged in: an empty listing
+        const QString search = req.has_param("ss") ? QString::fromStdString(req.get_param_value("ss")) : QString();
+        text(res, ListingText(search));
+    });
+    s.Post("/login/checkBlocked.php", [](const httplib::Request& req, httplib::Response& res) {
+        bool ok = true;
+        param(req, "route", &ok);
+        param(req, "un", &ok);
+        if (!ok)
+            return text(res, "missing fields", 400);
+        text(res, QByteArray()); // nobody is blocked here
+    });
+    auto alive = [](const httplib::Request&, httplib::Response& res) { text(res, LocalBotRelay::aliveText()); };
+    s.Get("/games/testBGBlitza.php", alive);
+    s.Get("/games/testBGBlitz2a.php", alive);
+    auto engine = [this](const httplib::Request& req, httplib::Response& res) {
+        LocalBotRelay::Request r;
+        if (!req.has_param("query") ||
+            !LocalBotRelay::parse(QByteArray::fromStdString(req.get_param_value("query")), &r))
+            return text(res, "bad request", 400);
+        text(res, m_Relay->answer(r));
+    };
+    s.Get("/games/getBGBlitz.php", engine);
+    s.Get("/games/getBGBlitz2.php", engine);
+    s.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) { text(res, "error", 500); });
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The local site's web server (cpp-httplib on its own thread, 127.0.0.1 only): the status
+// request, the site login with its session cookie and the lobby listing that needs it, the block
+// check, and the bot engine relay. Unknown paths get 404, requests that lack their fields 400.
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+class LocalAccounts;
+class LocalBotRelay;
+
+namespace httplib
+{
+class Server;
+}
+
+class LocalWebServer
+{
+public:
+    struct Room {
+        QByteArray name;
+        QByteArray options;
+        int roomType = 1;
+        uint16_t port = 0;
+    };
+
+    LocalWebServer(LocalAccounts* accounts, LocalBotRelay* relay, QVector<Room> rooms);
+    ~LocalWebServer();
+
+    // Binds 127.0.0.1 at port (0: any free port) and serves on a thread of its own.
+    bool Start(uint16_t port);
+    void Stop();
+    uint16_t Port() const { return m_Port; }
+
+    // The comm side reports each room's population; the listing shows it.
+    void SetPopulation(int room, int people);
+
+    QByteArray ListingText(const QString& search) const;
+    QByteArray StatusText(const QString& nick, int id) const;
+
+private:
+    void Routes();
+
+    LocalAccounts* m_Accounts;
+    LocalBotRelay* m_Relay;
+    QVector<Room> m_Rooms;
+    std::unique_ptr<httplib::Server> m_Server;
+    std::thread m_Thread;
+    uint16_t m_Port = 0;
+    mutable QMutex m_Mutex;
+    QVector<int> m_Population;
+    QHash<QByteArray, uint32_t> m_Sessions; // cookie value -> account id
+};

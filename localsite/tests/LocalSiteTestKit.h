@@ -1,0 +1,77 @@
+#pragma once
+// The local site in-process for tests: a temporary data folder, every port taken at random on
+// 127.0.0.1, few PBKDF2 rounds, and a loop that ticks the site and polls the test's clients.
+
+#include "FileTransfer.h"
+#include "LocalSite.h"
+#include "QVL_ConnTestKit.h"
+#include "QVL_RecordingCallbacks.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+inline LocalSiteConfig LocalTestConfig(const QString& dataDir, bool gnubg = false)
+{
+    LocalSiteConfig c;
+    c.dataDir = dataDir;
+    c.webPort = 0;
+    c.friendsPort = 0;
+    for (uint16_t& p : c.roomPorts)
+        p = 0;
+    c.passwordIterations = 1000;
+    c.useGnubg = gnubg;
+    c.pollMs = 5;
+    return c;
+}
+
+class LocalSiteLoop
+{
+public:
+    explicit LocalSiteLoop(LocalSite* site) : m_Site(site), m_Rig({}, {}) {}
+    void setSite(LocalSite* site) { m_Site = site; }
+    void add(QVL_Comm_Api* client) { m_Rig.comms.push_back(client); }
+    void remove(QVL_Comm_Api* client)
+    {
+        auto& v = m_Rig.comms;
+        v.erase(std::remove(v.begin(), v.end(), client), v.end());
+    }
+    bool until(const std::function<bool()>& pred, int timeoutMs = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!pred()) {
+            if (t.elapsed() > timeoutMs)
+                return pred();
+            step();
+        }
+        return true;
+    }
+    void steps(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            step();
+    }
+
+private:
+    void step()
+    {
+        if (m_Site)
+            m_Site->Tick();
+        m_Rig.step();
+    }
+    LocalSite* m_Site;
+    QVL_LoopRig m_Rig;
+};
+
+// Calls whose printed form starts with prefix, e.g. "Rcv_SitAtTable(1001, 3".
+inline int Seen(const QVL_CallLog& log, const QString& prefix)
+{
+    int n = 0;
+    for (const QString& line : log.lines())
+        n += line.startsWith(prefix);
+    return n;
+}

@@ -1,0 +1,106 @@
+// Accounts of the local site: first login registers, later logins must match, PBKDF2 against the
+// RFC 7914 vector, nick rules, and a store that cannot be read is never overwritten.
+#include "LocalAccounts.h"
+#include "LocalSiteTestKit.h"
+
+#include <QProcess>
+
+class TestLocalSiteAccounts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pbkdf2MatchesTheReferenceVector()
+    {
+        // RFC 7914, section 11: PBKDF2-HMAC-SHA256, "passwd" / "salt", 1 iteration, first 32 bytes.
+        QCOMPARE(LocalAccounts::hashPassword("passwd", "salt", 1).toHex(),
+                 QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"));
+    }
+
+    void registerThenCheck()
+    {
+        QTemporaryDir dir;
+        LocalAccounts accounts(dir.path(), 1000);
+        QVERIFY(accounts.load());
+        uint32_t first = 0, again = 0, other = 0;
+        QCOMPARE(accounts.login("Alice", "s3cret", &first), LocalAccounts::Result::Registered);
+        QCOMPARE(accounts.login("alice", "s3cret", &again), LocalAccounts::Result::Granted);
+        QCOMPARE(again, first);
+        QCOMPARE(accounts.login("ALICE", "S3cret"), LocalAccounts::Result::WrongPassword);
+        QCOMPARE(accounts.login("bob", "x", &other), LocalAccounts::Result::Registered);
+        QVERIFY(other != first);
+
+        LocalAccounts reloaded(dir.path(), 1000);
+        QVERIFY(reloaded.load());
+        QCOMPARE(reloaded.count(), 2);
+        QCOMPARE(reloaded.login("alice", "s3cret", &again), LocalAccounts::Result::Granted);
+        QCOMPARE(again, first);
+        QCOMPARE(reloaded.nickOf(first), QStringLiteral("Alice"));
+        QFile file(dir.filePath("accounts.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("s3cret"));
+    }
+
+    void nickRules_data()
+    {
+        QTest::addColumn<QString>("nick");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << "Zoe_2" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("pipe splits listing fields") << "a|b" << false;
+        QTest::newRow("leading blank") << " zoe" << false;
+        QTest::newRow("control") << "zo\ne" << false;
+        QTest::newRow("too long for a stored match") << QString(25, 'x') << false;
+        QTest::newRow("longest") << QString(24, 'x') << true;
+    }
+    void nickRules()
+    {
+        QFETCH(QString, nick);
+        QFETCH(bool, valid);
+        QCOMPARE(LocalAccounts::validNick(nick), valid);
+    }
+
+    void unreadableStoreIsNeverOverwritten()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("accounts.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{ not json");
+        file.close();
+        LocalAccounts accounts(dir.path(), 1000);
+        QVERIFY(!accounts.load());
+        QCOMPARE(accounts.login("alice", "pw"), LocalAccounts::Result::StoreFailed);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("{ not json"));
+        // The site refuses to start on it rather than losing the accounts.
+        LocalSite site(LocalTestConfig(dir.path()));
+        QString error;
+        QVERIFY(!site.Start(&error));
+        QVERIFY(error.contains("accounts"));
+    }
+
+    void programPrintsThePortsItTook()
+    {
+        QTemporaryDir dir;
+        QProcess site;
+        site.setProgram(QStringLiteral(QVL_LOCALSITE_EXE));
+        site.setArguments({"--data", dir.path(), "--web-port", "0", "--friends-port", "0", "--bots-port", "0",
+                           "--social-port", "0", "--rated-port", "0", "--no-gnubg"});
+        site.start();
+        QVERIFY(site.waitForStarted());
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += site.readAllStandardOutput()).contains("QVL_SITE_URL="), 20000);
+        const QRegularExpression web(QStringLiteral("web 127\\.0\\.0\\.1:(\\d+)"));
+        const QRegularExpressionMatch m = web.match(QString::fromLatin1(out));
+        QVERIFY2(m.hasMatch(), out.constData());
+        QVERIFY(m.captured(1).toInt() > 0);
+        QCOMPARE(out.count("room "), 3);
+        QVERIFY(out.contains("friends 127.0.0.1:"));
+        site.terminate();
+        QVERIFY(site.waitForFinished(10000));
+        QCOMPARE(site.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalSiteAccounts)
+#include "tst_localsite_accounts.moc"

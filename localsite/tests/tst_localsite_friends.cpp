@@ -1,0 +1,226 @@
+// The friends server of the local site against the friends protocol role on 127.0.0.1: the login
+// that ends on the room information and the room entry, friend lists with their replies and their
+// persistence, presence fanned out to friends, talk grants, private chats keyed by the other player,
+// conversations, broadcasts, blocks and the lobby's relayed friend requests.
+#include "LocalFriendsServer.h"
+#include "LocalFriendsStore.h"
+#include "LocalSiteTestKit.h"
+#include "QVL_FriendsComm.h"
+#include "QVL_LobbyComm.h"
+
+namespace
+{
+struct Friend {
+    ~Friend()
+    {
+        if (loop)
+            loop->remove(comm.get());
+    }
+    QVL_RecordingFriendsCallback cb;
+    std::unique_ptr<QVL_FriendsComm> comm{new QVL_FriendsComm(&cb)};
+    LocalSiteLoop* loop = nullptr;
+    uint32_t id() const { return comm->GetMyId(); }
+};
+} // namespace
+
+class TestLocalSiteFriends : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_Dir;
+    std::unique_ptr<LocalSite> m_Site;
+    std::unique_ptr<LocalSiteLoop> m_Loop;
+
+    void startSite()
+    {
+        m_Site.reset(new LocalSite(LocalTestConfig(m_Dir->path())));
+        QString error;
+        QVERIFY2(m_Site->Start(&error), qPrintable(error));
+        if (m_Loop)
+            m_Loop->setSite(m_Site.get());
+        else
+            m_Loop.reset(new LocalSiteLoop(m_Site.get()));
+    }
+
+    void login(Friend& f, const char* nick)
+    {
+        m_Loop->add(f.comm.get());
+        f.loop = m_Loop.get();
+        QCOMPARE(f.comm->InitComm(nick, "pw", 1, "127.0.0.1", m_Site->FriendsPort(), "", 0), 0);
+        QVERIFY(m_Loop->until([&] { return f.cb.log.count("InitializeLobby") > 0; }));
+        f.comm->Snd_Ask2EnterRoom(0);
+        QVERIFY(m_Loop->until([&] { return f.comm->Get_MyOnlineStatus() == CS_ONLINE; }));
+    }
+
+    void logout(Friend& f)
+    {
+        m_Loop->remove(f.comm.get());
+        f.loop = nullptr;
+        f.comm.reset();
+    }
+
+private slots:
+    void init()
+    {
+        m_Dir.reset(new QTemporaryDir);
+        startSite();
+    }
+    void cleanup()
+    {
+        m_Loop.reset();
+        m_Site.reset();
+        m_Dir.reset();
+    }
+
+    void loginGrantsTheFriendsPermissions()
+    {
+        Friend alice;
+        login(alice, "alice");
+        QVERIFY(alice.comm->Get_Permissions() & 0x10); // logged in to the friends server
+        QVERIFY(alice.comm->Get_Permissions() & 0x20); // private chat
+        QCOMPARE(alice.comm->Get_Permissions() & 0x8000000, 0u);
+        QVERIFY(Seen(alice.cb.log, "Msg_StartLobby"));
+        // Chat and system options come back to their sender.
+        alice.comm->Snd_SetChatOptions(0x123456, 0x30);
+        alice.comm->Snd_SystemOptions(0x20000, 1);
+        QVERIFY(m_Loop->until([&] {
+            return Seen(alice.cb.log, "Rcv_SetChatOptions(1193046, 48)") &&
+                   Seen(alice.cb.log, "Rcv_SystemOptions(131072, 1)");
+        }));
+    }
+
+    void listsPresenceAndTheirPersistence()
+    {
+        Friend alice, bob;
+        login(alice, "alice");
+        login(bob, "bob");
+        alice.comm->Snd_Ask2AddFriend("bob", "Pals");
+        bob.comm->Snd_Ask2AddFriend("alice", "");
+        const QString bobAdded = QStringLiteral("Rcv_FriendAdd(%1, \"bob\", \"Pals\", 16").arg(bob.id());
+        const QString aliceAdded = QStringLiteral("Rcv_FriendAdd(%1, \"alice\", \"Friend\", 16").arg(alice.id());
+        QVERIFY(m_Loop->until([&] { return Seen(alice.cb.log, bobAdded) && Seen(bob.cb.log, aliceAdded); }));
+        alice.comm->Snd_Ask2AddFriend("nobody", "Pals");
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(alice.cb.log, "Msg_ShowMessageBox(\"There is no other member named nobody.\""); }));
+
+        // Presence goes to the friends who have the member on their list.
+        const uint32_t bobId = bob.id();
+        logout(bob);
+        QVERIFY(
+            m_Loop->until([&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 0, 0)").arg(bobId)); }));
+        Friend bob2;
+        login(bob2, "bob");
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 16, 0)").arg(bobId)) > 0; }));
+        bob2.comm->Snd_SetMyStatus(CS_BUSY);
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 17, 0)").arg(bobId)) > 0; }));
+        QCOMPARE(bob2.comm->Get_MyOnlineStatus(), int(CS_BUSY));
+        // Appearing offline looks offline to friends.
+        bob2.comm->Snd_SetMyStatus(CS_APPEAR_OFFLINE);
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 0, 0)").arg(bobId)) == 2; }));
+
+        alice.comm->Snd_Ask2Block("carl");
+        alice.comm->Snd_Ask2Ignore("bob");
+        QVERIFY(m_Loop->until([&] { return alice.cb.log.count("Rcv_FriendIgnore") == 1; }));
+        logout(alice);
+        logout(bob2);
+        // A restart keeps every list.
+        m_Site.reset();
+        startSite();
+        Friend again;
+        login(again, "alice");
+        QVERIFY(m_Loop->until([&] { return again.cb.log.count("Rcv_FriendIgnore") == 1; }));
+        QVERIFY(Seen(again.cb.log, QStringLiteral("Rcv_FriendAdd(%1, \"bob\", \"Pals\", 0").arg(bobId)));
+        QCOMPARE(m_Site->FriendLists().Of(again.id()).friends.size(), 1);
+        again.comm->Snd_Ask2DeleteAllFriends();
+        QVERIFY(m_Loop->until([&] { return Seen(again.cb.log, QStringLiteral("Rcv_FriendRemove(%1)").arg(bobId)); }));
+    }
+
+    void talkPrivateChatsAndConversations()
+    {
+        Friend alice, bob, carol;
+        login(alice, "alice");
+        login(bob, "bob");
+        login(carol, "carol");
+        alice.comm->Snd_Ask2Talk2Nick("bob");
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendGrantTalk2(%1, \"bob\", 16").arg(bob.id())); }));
+
+        // A private line reaches both sides, each keyed by the other player.
+        alice.comm->Snd_FriendsChat(bob.id(), 0, nullptr, "hi bob", 7);
+        const QString toBob = QStringLiteral("Rcv_Friend_Chat(%1, 0, %1, \"alice\", \"hi bob\", 7").arg(alice.id());
+        const QString echo =
+            QStringLiteral("Rcv_Friend_Chat(%1, 0, %2, \"alice\", \"hi bob\", 7").arg(bob.id()).arg(alice.id());
+        QVERIFY(m_Loop->until([&] { return Seen(bob.cb.log, toBob) && Seen(alice.cb.log, echo); }));
+        QCOMPARE(carol.cb.log.count("Rcv_Friend_Chat"), 0);
+        // Closing a private page is told to the other player, keyed by the leaver.
+        alice.comm->Snd_LeaveChat(bob.id(), 0);
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(bob.cb.log, QStringLiteral("Rcv_LeaveChat(%1, %2, 0").arg(alice.id()).arg(bob.id())); }));
+
+        // Adding carol turns the private chat into a conversation.
+        alice.comm->Snd_Ask2Add2Convo(bob.id(), 0, "carol");
+        QVERIFY(m_Loop->until([&] {
+            return alice.cb.log.count("Rcv_Chat2Convo") && bob.cb.log.count("Rcv_Chat2Convo") &&
+                   carol.cb.log.count("Rcv_Add2Convo") == 2;
+        }));
+        const uint32_t convo = alice.cb.log.last("Rcv_Chat2Convo")->args[1].toUInt();
+        QCOMPARE(bob.cb.log.last("Rcv_Chat2Convo")->args[1].toUInt(), convo);
+        QVERIFY(Seen(alice.cb.log, QStringLiteral("Rcv_Add2Convo(%1, 4, %2, \"carol\"").arg(convo).arg(carol.id())));
+        carol.comm->Snd_FriendsChat(convo, 4, nullptr, "hello all", 3);
+        const QString convoLine =
+            QStringLiteral("Rcv_Friend_Chat(%1, 4, %2, \"carol\", \"hello all\"").arg(convo).arg(carol.id());
+        QVERIFY(m_Loop->until([&] {
+            return Seen(alice.cb.log, convoLine) && Seen(bob.cb.log, convoLine) && Seen(carol.cb.log, convoLine);
+        }));
+        // Leaving is told to the others.
+        bob.comm->Snd_LeaveChat(convo, 4);
+        QVERIFY(m_Loop->until([&] { return alice.cb.log.count("Rcv_LeaveChat") == 1; }));
+        QCOMPARE(m_Site->Friends().Conversations().value(convo).size(), 2);
+
+        // Broadcasts are granted by kind and go to the sender's friends.
+        carol.comm->Snd_Ask2AddFriend("alice", "");
+        QVERIFY(m_Loop->until([&] { return carol.cb.log.count("Rcv_FriendAdd") == 1; }));
+        carol.comm->Snd_Ask2Broadcast(5, "Friend");
+        QVERIFY(m_Loop->until([&] { return carol.cb.log.count("Rcv_FriendGrantBroadcast") == 1; }));
+        carol.comm->Snd_FriendsChat(carol.id(), 5, nullptr, "to my friends", 3);
+        QVERIFY(m_Loop->until([&] {
+            return Seen(alice.cb.log,
+                        QStringLiteral("Rcv_Friend_Chat(%1, 5, %1, \"carol\", \"to my friends\"").arg(carol.id()));
+        }));
+        QCOMPARE(Seen(bob.cb.log, QStringLiteral("Rcv_Friend_Chat(%1, 5,").arg(carol.id())),
+                 0); // bob is no friend of carol's
+        const int bobLines = bob.cb.log.count("Rcv_Friend_Chat");
+
+        // A block stops private lines.
+        bob.comm->Snd_Ask2Block("alice");
+        QVERIFY(m_Loop->until([&] { return bob.cb.log.count("Rcv_FriendBlock") == 1; }));
+        alice.comm->Snd_FriendsChat(bob.id(), 0, nullptr, "are you there", 7);
+        QVERIFY(m_Loop->until([&] { return Seen(alice.cb.log, "Msg_ShowMessageBox(\"That member is not online.\""); }));
+        QCOMPARE(bob.cb.log.count("Rcv_Friend_Chat"), bobLines);
+    }
+
+    void lobbyRelaysFriendRequests()
+    {
+        Friend alice;
+        login(alice, "alice");
+        Friend bob;
+        login(bob, "bob");
+        QVL_RecordingLobbyCallback lobbyCb;
+        QVL_LobbyComm lobby(&lobbyCb);
+        m_Loop->add(&lobby);
+        lobby.InitComm("alice", "pw", 1, "127.0.0.1", m_Site->Room(1).Port(), "0A1B2C3D4E5F", 7);
+        QVERIFY(m_Loop->until([&] { return lobbyCb.log.count("InitializeLobby") > 0; }));
+        lobby.Snd_Ask2EnterRoom(0);
+        QVERIFY(m_Loop->until([&] { return lobbyCb.log.count("Msg_LobbyInitialized") > 0; }));
+        lobby.Snd_Ask2AddFriend(const_cast<char*>("bob"), const_cast<char*>("Lobby"));
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendAdd(%1, \"bob\", \"Lobby\"").arg(bob.id())); }));
+        m_Loop->remove(&lobby);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalSiteFriends)
+#include "tst_localsite_friends.moc"

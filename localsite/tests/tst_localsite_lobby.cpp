@@ -1,0 +1,351 @@
+// The lobby servers of the local site against the lobby protocol role on 127.0.0.1: login and room
+// entry, the population, chat, seats and their refusals, game messages, random numbers, stored
+// matches across a restart, wrong passwords and a malformed packet that closes one connection only.
+#include "LocalAccounts.h"
+#include "LocalMatchStore.h"
+#include "LocalSiteTestKit.h"
+#include "QVL_LobbyComm.h"
+
+#include <QTcpSocket>
+
+namespace
+{
+constexpr int kBots = 0, kSocial = 1, kRated = 2;
+
+// Records whether a match-query answer came with a list at all.
+class LobbyRecorder : public QVL_RecordingLobbyCallback
+{
+public:
+    void Rcv_MatchQuery(uint16_t table, uint32_t value, int count, uint32_t* ids) override
+    {
+        queryHadList = ids != nullptr;
+        QVL_RecordingLobbyCallback::Rcv_MatchQuery(table, value, count, ids);
+    }
+    bool queryHadList = false;
+};
+
+struct Player {
+    ~Player()
+    {
+        if (loop)
+            loop->remove(comm.get());
+    }
+    LobbyRecorder cb;
+    std::unique_ptr<QVL_LobbyComm> comm{new QVL_LobbyComm(&cb)};
+    LocalSiteLoop* loop = nullptr; // polls the comm until the player goes
+    uint32_t id() const { return comm->GetMyId(); }
+};
+} // namespace
+
+class TestLocalSiteLobby : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_Dir;
+    std::unique_ptr<LocalSite> m_Site;
+    std::unique_ptr<LocalSiteLoop> m_Loop;
+
+    void startSite()
+    {
+        m_Site.reset(new LocalSite(LocalTestConfig(m_Dir->path())));
+        QString error;
+        QVERIFY2(m_Site->Start(&error), qPrintable(error));
+        if (m_Loop)
+            m_Loop->setSite(m_Site.get());
+        else
+            m_Loop.reset(new LocalSiteLoop(m_Site.get()));
+    }
+
+    // Logs in, enters the room and waits for the room's initialization notice.
+    void enter(Player& p, const char* nick, int room, const char* password = "pw")
+    {
+        m_Loop->add(p.comm.get());
+        p.loop = m_Loop.get();
+        QCOMPARE(p.comm->InitComm(nick, password, 1, "127.0.0.1", m_Site->Room(room).Port(), "0A1B2C3D4E5F", 7), 0);
+        QVERIFY(m_Loop->until([&] { return p.cb.log.count("InitializeLobby") > 0; }));
+        p.comm->Snd_Ask2EnterRoom(0);
+        QVERIFY(m_Loop->until([&] { return p.cb.log.count("Msg_LobbyInitialized") > 0; }));
+    }
+
+    void leave(Player& p)
+    {
+        m_Loop->remove(p.comm.get());
+        p.loop = nullptr;
+        p.comm.reset();
+    }
+
+private slots:
+    void init()
+    {
+        m_Dir.reset(new QTemporaryDir);
+        QVERIFY(m_Dir->isValid());
+        startSite();
+    }
+
+    void cleanup()
+    {
+        m_Loop.reset();
+        m_Site.reset();
+        m_Dir.reset();
+    }
+
+    void loginGivesRoomInformationAndPopulation_data()
+    {
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QByteArray>("options");
+        QTest::addColumn<uint32_t>("lobbyType");
+        QTest::newRow("bots") << kBots << QByteArray("BP,MC,PA") << 0u;
+        QTest::newRow("plain") << kSocial << QByteArray() << 0u;
+        QTest::newRow("rated") << kRated << QByteArray() << 0x100u;
+    }
+    void loginGivesRoomInformationAndPopulation()
+    {
+        QFETCH(int, room);
+        QFETCH(QByteArray, options);
+        QFETCH(uint32_t, lobbyType);
+        Player alice, bob;
+        enter(alice, "alice", room);
+        enter(bob, "bob", room);
+        QCOMPARE(QByteArray(alice.comm->Get_GameParm() ? alice.comm->Get_GameParm() : ""), options);
+        QCOMPARE(alice.comm->Get_LobbyType(), lobbyType);
+        QCOMPARE(alice.comm->Get_TablesPerRoom(), 50u);
+        // Chat, sit, start and play; no moderation bits for an ordinary member.
+        QCOMPARE(alice.comm->Get_Permissions() & 0xF, 0xFu);
+        QCOMPARE(alice.comm->Get_Permissions() & 0x2000, 0u);
+        QVERIFY(alice.id() != bob.id());
+        // Each sees the other in the population; the first in sees the second arrive.
+        QVERIFY(
+            m_Loop->until([&] { return Seen(alice.cb.log, QStringLiteral("UserEnter(%1, \"bob\"").arg(bob.id())); }));
+        QVERIFY(Seen(bob.cb.log, QStringLiteral("UserEnter(%1, \"alice\"").arg(alice.id())));
+        QCOMPARE(m_Site->Room(room).Population(), 2);
+    }
+
+    void staffSwitchAddsModerationBits()
+    {
+        m_Site->Accounts().setStaffNick("Boss");
+        Player boss;
+        enter(boss, "boss", kSocial);
+        QVERIFY(boss.comm->Get_Permissions() & 0x2000);
+        QVERIFY(boss.comm->Get_Permissions() & 0x10000);
+    }
+
+    void chatSeatsStartAndGameMessages()
+    {
+        Player alice, bob, carol;
+        enter(alice, "alice", kSocial);
+        enter(bob, "bob", kSocial);
+        enter(carol, "carol", kSocial);
+
+        // Room chat shows only on the echo, which the sender gets too.
+        QVERIFY(alice.comm->Snd_Chat("hello room", 5) >= 0);
+        const QString line = QStringLiteral("Rcv_AddNewChat(%1, \"alice\", \"hello room\", 5").arg(alice.id());
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(alice.cb.log, line) && Seen(bob.cb.log, line) && Seen(carol.cb.log, line); }));
+
+        alice.comm->Snd_SitAtTable(3, 1);
+        bob.comm->Snd_SitAtTable(3, 2);
+        carol.comm->Snd_SitAtTable(3, -1); // watches seat 1
+        const QString aliceSits = QStringLiteral("Rcv_SitAtTable(%1, 3, 1)").arg(alice.id());
+        const QString bobSits = QStringLiteral("Rcv_SitAtTable(%1, 3, 2)").arg(bob.id());
+        const QString carolWatches = QStringLiteral("Rcv_SitAtTable(%1, 3, 255)").arg(carol.id());
+        QVERIFY(m_Loop->until([&] {
+            return Seen(carol.cb.log, aliceSits) && Seen(carol.cb.log, bobSits) && Seen(alice.cb.log, carolWatches);
+        }));
+        QCOMPARE(m_Site->Room(kSocial).PositionOf(3, carol.id()), -1);
+
+        // What a real server refuses: a taken seat, a table out of range.
+        QTest::qWait(1100); // the client's own sit cool-down does not hold back a refused sit
+        carol.comm->Snd_SitAtTable(3, 2);
+        carol.comm->Snd_SitAtTable(51, 1);
+        alice.comm->Snd_Chat("marker", 5);
+        QVERIFY(m_Loop->until([&] {
+            return Seen(carol.cb.log, QStringLiteral("Rcv_AddNewChat(%1, \"alice\", \"marker\"").arg(alice.id()));
+        }));
+        QCOMPARE(Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 3, 2)").arg(carol.id())), 0);
+        QCOMPARE(Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 51").arg(carol.id())), 0);
+        QCOMPARE(m_Site->Room(kSocial).PositionOf(3, bob.id()), 2);
+
+        // The start-game echo reaches the starter too.
+        alice.comm->Snd_ThumbsUpAtTable(3, 1);
+        alice.comm->Snd_StartGameAtTable(3, 1);
+        const QString start = QStringLiteral("Rcv_StartGameAtTable(%1, 3, 1)").arg(alice.id());
+        QVERIFY(m_Loop->until([&] { return Seen(alice.cb.log, start) && Seen(bob.cb.log, start); }));
+        QVERIFY(Seen(bob.cb.log, QStringLiteral("Rcv_ThumbsUpAtTable(%1, 3, 1)").arg(alice.id())));
+
+        // A table game message goes to everyone at the table, the sender included, with the sender's id.
+        char move[] = "move 8/5 6/5";
+        alice.comm->Snd_GameMessage(3, 5, 1234, move, 0);
+        const QString msg = QStringLiteral("Rcv_GameMsg(3, %1, 5, 1234, \"move 8/5 6/5\\x00\"").arg(alice.id());
+        QVERIFY(
+            m_Loop->until([&] { return Seen(alice.cb.log, msg) && Seen(bob.cb.log, msg) && Seen(carol.cb.log, msg); }));
+        // One addressed to a player reaches that player only.
+        char note[] = "to alice";
+        bob.comm->Snd_GameMessage2(alice.id(), 3, 9, 1, note, 0);
+        const QString direct = QStringLiteral("Rcv_GameMsg(3, %1, 9, 1").arg(bob.id());
+        QVERIFY(m_Loop->until([&] { return Seen(alice.cb.log, direct) > 0; }));
+        QCOMPARE(Seen(carol.cb.log, direct) + Seen(bob.cb.log, direct), 0);
+
+        // Table chat stays at the table.
+        Player dave;
+        enter(dave, "dave", kSocial);
+        bob.comm->Snd_TableChat("good luck", 5, 3);
+        const QString tableLine = QStringLiteral("Rcv_Add_New_Table_Chat(3, %1, \"bob\", \"good luck\"").arg(bob.id());
+        QVERIFY(m_Loop->until([&] { return Seen(carol.cb.log, tableLine) && Seen(bob.cb.log, tableLine); }));
+        QCOMPARE(Seen(dave.cb.log, tableLine), 0);
+
+        // The server's random numbers go to the one who asked, with its tag.
+        alice.comm->Snd_GetNewRandomNumbers(3, 2, 101);
+        QVERIFY(m_Loop->until([&] { return alice.cb.log.count("Rcv_HereAreRandomNumbers") > 0; }));
+        const QVL_RecordedCall* numbers = alice.cb.log.last("Rcv_HereAreRandomNumbers");
+        QCOMPARE(numbers->args[1].toUInt(), alice.id());
+        QCOMPARE(numbers->args[2].toInt(), 2);
+        QCOMPARE(numbers->args[4].toUInt(), 101u);
+        QCOMPARE(bob.cb.log.count("Rcv_HereAreRandomNumbers"), 0);
+
+        // A player who drops leaves the seat free: the room hears the leave and the exit.
+        const uint32_t bobId = bob.id();
+        leave(bob);
+        QVERIFY(m_Loop->until([&] {
+            return Seen(alice.cb.log, QStringLiteral("Rcv_UnsitAtTable(%1, 3)").arg(bobId)) &&
+                   Seen(alice.cb.log, QStringLiteral("UserExit(%1").arg(bobId));
+        }));
+        QCOMPARE(m_Site->Room(kSocial).TableAt(3)->seats[1], 0u);
+        carol.comm->Snd_SitAtTable(3, 2);
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 3, 2)").arg(carol.id())); }));
+    }
+
+    void storedMatchesAreQueriedRestoredAndKeptOverARestart()
+    {
+        {
+            Player alice, bob;
+            enter(alice, "alice", kSocial);
+            enter(bob, "bob", kSocial);
+            alice.comm->Snd_SitAtTable(4, 1);
+            bob.comm->Snd_SitAtTable(4, 2);
+            QVERIFY(m_Loop->until(
+                [&] { return Seen(bob.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 4, 1)").arg(alice.id())); }));
+            QVERIFY(m_Loop->until(
+                [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 4, 2)").arg(bob.id())); }));
+
+            // Nothing stored: the query is answered all the same, with a list that names no pair (an empty
+            // list would reach the game as none, and seat 1 would never see the match-start panel).
+            alice.comm->Snd_MatchQuery(4, alice.id());
+            QVERIFY(m_Loop->until([&] { return alice.cb.log.count("Rcv_MatchQuery") == 1; }));
+            QCOMPARE(alice.cb.log.last("Rcv_MatchQuery")->toString(),
+                     QStringLiteral("Rcv_MatchQuery(4, %1, 2, [0, 0])").arg(alice.id()));
+            QVERIFY(alice.cb.queryHadList);
+
+            unsigned int ids[2] = {qMin(alice.id(), bob.id()), qMax(alice.id(), bob.id())};
+            QByteArray block(2080, '\0');
+            block.replace(936, 5, "alice");
+            alice.comm->Snd_MatchSave(4, 2, ids, 5, 0, block.size(), block.data());
+            alice.comm->Snd_MatchQuery(4, alice.id());
+            const QString listed =
+                QStringLiteral("Rcv_MatchQuery(4, %1, 2, [%2, %3])").arg(alice.id()).arg(ids[0]).arg(ids[1]);
+            QVERIFY(m_Loop->until([&] { return Seen(alice.cb.log, listed) > 0; }));
+            // A third member cannot store or restore a match of others.
+            Player eve;
+            enter(eve, "eve", kSocial);
+            eve.comm->Snd_MatchRestore(4, 2, ids);
+            eve.comm->Snd_MatchQuery(4, eve.id());
+            QVERIFY(m_Loop->until([&] { return eve.cb.log.count("Rcv_MatchQuery") == 1; }));
+            QCOMPARE(eve.cb.log.count("Rcv_RestoreMatch"), 0);
+        }
+        // Both programs restart: the match is still there, named by the ids only.
+        QVERIFY(QDir(m_Dir->filePath("matches")).entryList(QDir::Files).size() == 1);
+        QVERIFY(!QDir(m_Dir->filePath("matches")).entryList(QDir::Files).first().contains("alice"));
+        m_Site.reset();
+        startSite();
+        Player alice, bob;
+        enter(alice, "alice", kRated);
+        enter(bob, "bob", kRated);
+        alice.comm->Snd_SitAtTable(7, 1);
+        bob.comm->Snd_SitAtTable(7, 2);
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 7, 2)").arg(bob.id())); }));
+        unsigned int ids[2] = {qMin(alice.id(), bob.id()), qMax(alice.id(), bob.id())};
+        // The restore answer goes to everyone at the table.
+        alice.comm->Snd_MatchRestore(7, 2, ids);
+        QVERIFY(m_Loop->until(
+            [&] { return alice.cb.log.count("Rcv_RestoreMatch") && bob.cb.log.count("Rcv_RestoreMatch"); }));
+        const QVL_RecordedCall* restored = bob.cb.log.last("Rcv_RestoreMatch");
+        QCOMPARE(restored->args[4].toInt(), 2080);
+        QCOMPARE(restored->args[5].toByteArray().mid(936, 5), QByteArray("alice"));
+        QCOMPARE(restored->args[3].toInt(), 5);
+        // A finished match is gone; a restore then answers with an empty block.
+        unsigned short scores[2] = {5, 2};
+        alice.comm->Snd_MatchComplete(7, 2, ids, scores);
+        alice.comm->Snd_MatchRestore(7, 2, ids);
+        QVERIFY(m_Loop->until([&] { return alice.cb.log.count("Rcv_RestoreMatch") == 2; }));
+        QCOMPARE(alice.cb.log.last("Rcv_RestoreMatch")->args[4].toInt(), 0);
+        QVERIFY(QDir(m_Dir->filePath("matches")).entryList(QDir::Files).isEmpty());
+    }
+
+    void wrongPasswordIsRefusedAndAccountsSurviveARestart()
+    {
+        {
+            Player alice;
+            enter(alice, "alice", kSocial, "right");
+        }
+        m_Site.reset();
+        startSite();
+        QCOMPARE(m_Site->Accounts().count(), 1);
+        Player impostor;
+        m_Loop->add(impostor.comm.get());
+        impostor.loop = m_Loop.get();
+        impostor.comm->InitComm("ALICE", "wrong", 1, "127.0.0.1", m_Site->Room(kSocial).Port(), "0A1B2C3D4E5F", 7);
+        QVERIFY(m_Loop->until([&] { return impostor.cb.log.count("Msg_Disconnect") > 0; }));
+        QCOMPARE(impostor.cb.log.last("Msg_Disconnect")->toString(),
+                 QStringLiteral("Msg_Disconnect(\"That nick is registered with another password.\", \"Logging Out\")"));
+        QCOMPARE(impostor.comm->Get_Permissions(), 0u);
+        Player alice;
+        enter(alice, "Alice", kSocial, "right");
+        // The password is kept only as a salted hash.
+        QFile accounts(m_Dir->filePath("accounts.json"));
+        QVERIFY(accounts.open(QIODevice::ReadOnly));
+        QVERIFY(!accounts.readAll().contains("right"));
+    }
+
+    void droppedConnectionFreesItsSeat()
+    {
+        Player alice, bob;
+        enter(alice, "alice", kSocial);
+        enter(bob, "bob", kSocial);
+        bob.comm->Snd_SitAtTable(9, 2);
+        QVERIFY(m_Loop->until([&] { return m_Site->Room(kSocial).PositionOf(9, bob.id()) == 2; }));
+        // The line goes dead without a goodbye.
+        const uint32_t bobId = bob.id();
+        m_Loop->remove(bob.comm.get());
+        bob.loop = nullptr;
+        for (int i = 0; i < bob.comm->GetNumConnections(); ++i)
+            if (QTcpSocket* s = bob.comm->GetConn(i)->m_pSocket)
+                s->abort();
+        QVERIFY(m_Loop->until([&] {
+            return Seen(alice.cb.log, QStringLiteral("Rcv_UnsitAtTable(%1, 9)").arg(bobId)) &&
+                   Seen(alice.cb.log, QStringLiteral("UserExit(%1").arg(bobId));
+        }));
+        QCOMPARE(m_Site->Room(kSocial).PositionOf(9, bobId), 0);
+        QCOMPARE(m_Site->Room(kSocial).Population(), 1);
+    }
+
+    void malformedPacketClosesOnlyItsConnection()
+    {
+        Player alice, bob;
+        enter(alice, "alice", kSocial);
+        enter(bob, "bob", kSocial);
+        QTcpSocket rogue;
+        rogue.connectToHost(QHostAddress::LocalHost, m_Site->Room(kSocial).Port());
+        QVERIFY(rogue.waitForConnected(5000));
+        rogue.write(QByteArray::fromHex("DEADBEEF00000050") + QByteArray(200, '\xA5'));
+        rogue.flush();
+        QVERIFY(m_Loop->until([&] { return rogue.state() == QAbstractSocket::UnconnectedState; }, 20000));
+        alice.comm->Snd_Chat("still here", 5);
+        QVERIFY(m_Loop->until([&] {
+            return Seen(bob.cb.log, QStringLiteral("Rcv_AddNewChat(%1, \"alice\", \"still here\"").arg(alice.id()));
+        }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalSiteLobby)
+#include "tst_localsite_lobby.moc"

@@ -1,0 +1,206 @@
+// The local site's web server against the client's own site client and site index: the status
+// request, the site login with its cookie and the listing, the block check, the relay's alive test,
+// and refusals of requests that are not what a client sends.
+#include "LocalAccounts.h"
+#include "LocalSiteTestKit.h"
+#include "PasswordVault.h"
+#include "QVLSettings.h"
+#include "QVLSiteIndex.h"
+#include "networkConnect.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpSocket>
+
+namespace
+{
+QTemporaryDir* configHome = nullptr;
+
+// Status and body of one request made with a plain access manager.
+QPair<int, QByteArray> fetch(const QString& url, const QByteArray& postBody = QByteArray(), bool post = false)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    QNetworkReply* reply = post ? manager.post(request, postBody) : manager.get(request);
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    if (!done.wait(15000))
+        return {-1, QByteArray()};
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    return {status, body};
+}
+// Game name, room name (port), address, parameters and room type of each row.
+QStringList rowsOf(const QVLSiteIndex& index)
+{
+    QStringList rows;
+    for (int r = 0; r < index.rowCount(); ++r) {
+        const QModelIndex i = index.index(r, 0);
+        rows << QStringLiteral("%1|%2|%3|%4|%5")
+                    .arg(i.data(258).toString(), i.data(259).toString(), i.data(261).toString(), i.data(264).toString())
+                    .arg(i.data(262).toInt());
+    }
+    return rows;
+}
+} // namespace
+
+class TestLocalSiteWeb : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_Dir;
+    std::unique_ptr<LocalSite> m_Site;
+
+public:
+    static void initMain()
+    {
+        configHome = new QTemporaryDir;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome->filePath("config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(configHome->filePath("data")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        PasswordVault::setCredentialStoreEnabled(false);
+        m_Dir.reset(new QTemporaryDir);
+        LocalSiteConfig config = LocalTestConfig(m_Dir->path());
+        config.staffNick = QStringLiteral("boss");
+        m_Site.reset(new LocalSite(config));
+        QString error;
+        QVERIFY2(m_Site->Start(&error), qPrintable(error));
+        qputenv(networkConnect::siteBaseUrlEnv, m_Site->SiteUrl().toUtf8());
+    }
+
+    void cleanupTestCase()
+    {
+        m_Site.reset();
+        m_Dir.reset();
+        delete configHome;
+    }
+
+    void statusReply_data()
+    {
+        QTest::addColumn<QString>("nick");
+        QTest::addColumn<QString>("staff");
+        QTest::newRow("member") << "alice"
+                                << "0";
+        QTest::newRow("staff") << "boss"
+                               << "1";
+    }
+    void statusReply()
+    {
+        QFETCH(QString, nick);
+        QFETCH(QString, staff);
+        uint32_t id = 0;
+        m_Site->Accounts().login(nick, "pw", &id);
+        settings.setUsername(nick);
+        QVLSiteIndex index;
+        const QStringList fields = index.initializeConnection("Backgammon", "05.05.018", "");
+        QCOMPARE(fields.value(0), QStringLiteral("current"));
+        QVERIFY(fields.value(1).contains("stand-in"));
+        QCOMPARE(fields.last(), staff);
+        // The identifier to keep is the third field from the end.
+        QCOMPARE(fields.value(fields.size() - 3), QString::number(id));
+    }
+
+    void loginAndListing()
+    {
+        QVLSiteIndex index;
+        index.updateCredentials("carol", "Carol's pw & more");
+        QCOMPARE(index.loadListings(), QStringLiteral("Success"));
+        const QStringList rows = rowsOf(index);
+        const QStringList expected{
+            QStringLiteral("|Group||BP,MC,PA|1"), // a header row copies its first room's parameters
+            QStringLiteral("Backgammon Bots|%1|127.0.0.1|BP,MC,PA|1").arg(m_Site->Room(0).Port()),
+            QStringLiteral("Backgammon Social|%1|127.0.0.1||1").arg(m_Site->Room(1).Port()),
+            QStringLiteral("||||2"),
+            QStringLiteral("Backgammon Rated|%1|127.0.0.1||2").arg(m_Site->Room(2).Port()),
+        };
+        QCOMPARE(rows, expected);
+
+        // A known nick with another password gets no listing; the rows stay.
+        index.updateCredentials("carol", "guess");
+        QCOMPARE(index.loadListings(), QStringLiteral("LoginFailure"));
+        QCOMPARE(index.rowCount(), expected.size());
+
+        // The search string narrows the listing.
+        settings.setUsername("carol");
+        settings.setPassword("Carol's pw & more");
+        QCOMPARE(index.loadListings(true, "rated"), QStringLiteral("Success"));
+        QCOMPARE(index.rowCount(), 2);
+        QVERIFY(rowsOf(index).last().startsWith(QStringLiteral("Backgammon Rated|")));
+    }
+
+    void nobodyIsBlocked()
+    {
+        settings.setUsername("carol");
+        QVLSiteIndex index;
+        QCOMPARE(index.requestBlockedInfo(m_Site->Room(1).Port()), QString());
+    }
+
+    void relayAliveTest()
+    {
+        const auto r = fetch(m_Site->SiteUrl() + "games/testBGBlitza.php?timer=1");
+        QCOMPARE(r.first, 200);
+        QCOMPARE(r.second, QByteArray("BGBlitz Server is alive!"));
+        QCOMPARE(fetch(m_Site->SiteUrl() + "games/testBGBlitz2a.php?timer=1").second, r.second);
+    }
+
+    void engineRequestThroughTheRelayPath()
+    {
+        // The bot sends its request percent-encoded as the query value.
+        const QByteArray request =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><TutorRequest><attr name='noise' value='0.00'/><attr "
+            "name='cubeful' value='true'/>\t\t<attr name='gammons' value='on'/><attr name='backgammons' value='on'/>"
+            "<attr name='noOfMoves' value='3'/><attr name='ply' value='2'/>\t\t<position><dice red='3' green='1'/>"
+            "<score red='0' green='0'/><attr name='matchLength' value='3'/><attr name='whosOn' value='green'/>\t\t"
+            "<attr name='crawford' value='false'/><attr name='usecube' value='true'/><attr name='jacoby' "
+            "value='false'/><attr name='beaver' value='false'/>\t\t<attr name='board'><board cube='1' "
+            "cubeowner='none'><points>-2,0,0,0,0,5,0,3,0,0,0,-5,5,0,0,0,-3,0,-5,0,0,0,0,2</points><bar red='0' "
+            "green='0'/><off red='0' green='0'/></board></attr></position></TutorRequest>";
+        const auto r = fetch(m_Site->SiteUrl() + "games/getBGBlitz.php?query=" +
+                             QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(request))) + "&timer=2");
+        QCOMPARE(r.first, 200);
+        QVERIFY2(r.second.startsWith("<TutorResult><move rank=\"1\"><movePart from=\""), r.second.constData());
+        QVERIFY(r.second.endsWith("</TutorResult>"));
+    }
+
+    void badRequests_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("post");
+        QTest::addColumn<int>("status");
+        QTest::newRow("status without fields") << "xx2008xx/mv200804.php" << QByteArray("mn=x") << true << 400;
+        QTest::newRow("login without password") << "login/login.php" << QByteArray("uname=a") << true << 400;
+        QTest::newRow("block check without nick") << "login/checkBlocked.php" << QByteArray("route=1") << true << 400;
+        QTest::newRow("engine without query") << "games/getBGBlitz.php?timer=2" << QByteArray() << false << 400;
+        QTest::newRow("engine with junk")
+            << "games/getBGBlitz2.php?query=%3CTutorRequest%3Ejunk&timer=2" << QByteArray() << false << 400;
+        QTest::newRow("unknown path") << "admin.php" << QByteArray() << false << 404;
+    }
+    void badRequests()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, post);
+        QFETCH(int, status);
+        QCOMPARE(fetch(m_Site->SiteUrl() + path, body, post).first, status);
+    }
+
+    void malformedHttpGets400AndTheServerGoesOn()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_Site->WebPort());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("GARBAGE\r\n\r\n");
+        QVERIFY(socket.waitForReadyRead(5000));
+        QVERIFY(socket.readAll().startsWith("HTTP/1.1 400"));
+        QCOMPARE(fetch(m_Site->SiteUrl() + "games/testBGBlitza.php?timer=1").first, 200);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalSiteWeb)
+#include "tst_localsite_web.moc"
