@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QT_ClientWindow.h"
+#include "QVLFriendsFacade.h"
 #include "QVL_Callbacks.h"
 #include "friendsList.h"
 
@@ -19,7 +20,7 @@ class networkConnect;
 // The friends window: logs the member in to the friends server, keeps the friends list model,
 // the own status and the friends options, and drives the main page by calling its functions by
 // name. It is never shown; the pages and a few dialogs are what the member sees.
-class QVLMobileFriends : public QT_ClientWindow, public QVL_FriendsCallback
+class QVLMobileFriends : public QT_ClientWindow, public QVL_FriendsCallback, public QVLFriendsFacade
 {
     Q_OBJECT
 
@@ -56,17 +57,29 @@ public:
     // The widget view's page stack (page 0 the friends tree); null until the layout is built.
     QPointer<QStackedWidget> mainStack;
 
+    // The lobby's view of this window.
+    QVL_FriendsComm* friendsConnection() const override { return friendsComm; }
+    QList<uint> getGroupList(QString group) const override { return friendsModel.getGroupList(group); }
+    long getLobbyUseridByPlayerName(QString name) const override
+    {
+        return friendsModel.getLobbyUseridByPlayerName(name);
+    }
+
     static const char* const friendsPortKey;
     static const char* const friendsPortEnv;
 
 public slots:
     // The login: dialog, friends connection, site status request and the wait for both.
-    QString loginToFriendsServer();
+    QString loginToFriendsServer() override;
     // Dialog and connection only, for the window's own "&Login" menu item.
     bool relogin();
     void Initialize() { loggedIn = false; }
     QString macID() const { return macId; }
-    void logout();
+    void logout() override;
+    // Leave to broadcast to all friends, one group or everybody; the page holds the message.
+    void requestBroadcastToAllFriends() override;
+    void requestBroadcastToAGroup(QString group) override;
+    void requestBroadcastToEveryone() override;
     void stopandclose();
     QString getUsername();
     void setMyStatus(QString text);

@@ -3,6 +3,7 @@
 #include "ChatFontTables.h"
 #include "ChatOptionBits.h"
 #include "QVLMobileLobby.h"
+#include "QvlResources.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -31,6 +32,8 @@ QVLTableIndex::QVLTableIndex(int seats) : playersPerTableCount(seats), tables(fr
     bottomRight = index(100, 5);
     resetMenus();
     icons.initializeMasterList();
+    qvlInitResources();
+    loadLineCommands();
 }
 
 QVLTableIndex::~QVLTableIndex() = default;

@@ -18,6 +18,7 @@
 #include <QPair>
 #include <QString>
 
+class QVLFriendsFacade;
 class QVLMobileLobby;
 class QVL_LobbyComm;
 
@@ -35,6 +36,7 @@ public:
     ~QVLTableIndex() override;
 
     void connectMobileLobby(QVLMobileLobby* lobby);
+    void connectFriendsList(QVLFriendsFacade* friends);
 
     // Session slots of the pages, through the lobby window.
     Q_INVOKABLE bool loginToLobby(QString roomParams);
@@ -195,6 +197,33 @@ public slots:
     QString getMenu2Name() const;
     QString getRemoveFriendsMenuName() const;
 
+    // Chat commands: the command table, the room chat entry, the parser and the table chat entry.
+    void loadLineCommands();
+    void sendEnteredChat(QString chatString);
+    bool preProcessChat(QString pName);
+    bool sendTableChat(QString chatString, int TableNum);
+
+    // The numbered friend, moderation and room requests (0 to 95); sourceType 1: from the friends lists.
+    virtual void requestFriendAction(QString pName, QString pGroup, int requestType, int sourceType);
+    void requestFriendAction(QString pName, QString pGroup, int requestType)
+    {
+        requestFriendAction(pName, pGroup, requestType, 0);
+    }
+
+    // Rights and menu state.
+    bool hasValidRights(int mAction) const;
+    bool isMenuVisible(int mAction) const;
+    bool isMenuEnabled(int mAction) const;
+    bool isMenuChecked(int mAction, int TableNum) const;
+    bool isMenuChecked(int mAction) const { return isMenuChecked(mAction, 0); }
+    void setMenuChecked(int mAction, bool val, int TableNum);
+    void setMenuChecked(int mAction, bool val) { setMenuChecked(mAction, val, 0); }
+    void handleMenu(int mAction, QString pName);
+    void handleMenu(int mAction) { handleMenu(mAction, QString()); }
+    int getMyPermits() const;
+    void setupFriendsMenu(int menuType);
+    void startFriends() {}
+
 public:
     // ---- Seats and table membership ----
     // Option bits of a seat's option word.
@@ -268,8 +297,18 @@ public:
     int playersPerTableCount = 0;
     QList<Table> tables;
     QHash<QString, lineCommandInfo> lineCommands;
+    // The friends window, or null.
+    QVLFriendsFacade* mobileFriends = nullptr;
 
 private:
+    // Enter the room visibly when in it unseen, else unseen.
+    void toggleVisibility();
+    void toggleModeratedView();
+    // The lobby connection's permission word, and the friends connection's; 0 without them.
+    uint lobbyPermits() const;
+    uint friendsPermits() const;
+    // Asks the server to change system options and keeps the window's word in step.
+    void changeSystemOption(uint mask, uint value);
     // The lobby connection of the current session, or null.
     QVL_LobbyComm* lobbyConnection() const;
     // Rows that have a table record: the room's count, never past the list.

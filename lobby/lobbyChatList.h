@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QStringList>
 
+class QVLFriendsFacade;
 class QVLMobileLobby;
 
 // The room chat: the last 100 HTML lines, oldest first.
@@ -31,9 +32,13 @@ public:
     int getLobbyChatLineCount() const { return lines.size(); }
     void getParentTableIndex(QVLMobileLobby* lobby) { lobbyWindow = lobby; }
     void buildToolsMenu() {}
+    // Whether the member may use that chat command (exact, case-sensitive text).
+    bool hasValidRights(QString command) const;
 
     QModelIndex topLeft;
     QModelIndex bottomRight;
     QVLMobileLobby* lobbyWindow = nullptr;
+    // The friends window, whose connection's word rules "/whereis"; null without one.
+    QVLFriendsFacade* friendsWindow = nullptr;
     QStringList lines;
 };

@@ -34,6 +34,8 @@ public:
     QString formatTime(long time) const;
     int getTableChatLineCount() const { return rows.size(); }
     void getParentTableIndex(QVLMobileLobby* lobby) { lobbyWindow = lobby; }
+    // Whether the member may use that chat command; "/whereis" by the lobby word's 0x80.
+    bool hasValidRights(QString command) const;
 
     QModelIndex topLeft;
     QModelIndex bottomRight;

@@ -11,6 +11,8 @@
 //   OUTDIR/qvlmobilefriends/<window pictures>   message box backgrounds, option check marks, the chat
 //                                        box controls, the chat delimiter and the window icon
 //   OUTDIR/crossplatform.qrc, OUTDIR/qvlmobilefriends.qrc
+// A chat command table found at OUTDIR/qvlmobilefriends/text/lineCommands.txt goes into the
+// friends bundle as well.
 //
 // Backgrounds are real alpha: the pages show these files directly as "qrc:/..." images, where a
 // colour-keyed background would show as magenta. Everything is drawn from code; no text rendering
@@ -608,6 +610,8 @@ int main(int argc, char** argv)
     if (!windowIcon().save(iconPath, "ICO") && !save(windowIcon(), iconPath))
         return 1;
     friendFiles << "VelmorFriends.ico";
+    if (QFile::exists(friends + "/text/lineCommands.txt"))
+        friendFiles << "text/lineCommands.txt";
 
     if (!writeQrc(out.filePath("crossplatform.qrc"), "crossplatform", crossFiles) ||
         !writeQrc(out.filePath("qvlmobilefriends.qrc"), "qvlmobilefriends", friendFiles)) {
