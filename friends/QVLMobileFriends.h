@@ -96,11 +96,6 @@ public slots:
     void endChat(int chatID1, int chatID2) { endChat(ChatIndexType(quint32(chatID1), quint8(chatID2))); }
     void sendEnteredChat();
 
-    // Broadcasts: each asks the server for leave; the line goes out on the grant.
-    void requestBroadcastToEveryone();
-    void requestBroadcastToAllFriends();
-    void requestBroadcastToAGroup(QString gName);
-
 public:
     // The chat line's HTML for the window's chat options and font key (the nick is escaped here,
     // the text must come escaped).
