@@ -36,23 +36,7 @@ void QVLGame::MainDraw2()
         DrawOpeningOptions();
         UpdateScreen();
     }
-    DrawMessages();
-    DrawPausePanels();
-    if (ownPhase == PhaseAnswerResign)
-        MsgBox4(QStringLiteral("Your opponent offered to"),
-                gamePoints == 1 ? QStringLiteral("resign for 1 point. ")
-                                : QStringLiteral("resign for %1 points. ").arg(gamePoints));
-    else if (ownPhase == PhaseAnswerDouble)
-        MsgBox4(QStringLiteral("Your opponent doubled"), QString());
-    else if (ownPhase == PhaseAnswerTimeout)
-        MsgBox4(QStringLiteral("Your opponent has frozen"), QStringLiteral("Take Win?"));
-    if (ownPhase == PhaseAwaitDoubleAnswer)
-        CenterBox(QStringLiteral("You doubled your opponent - waiting for response"));
-    else if (ownPhase == PhaseAwaitResignAnswer)
-        CenterBox(QStringLiteral("You offered to resign - waiting for response"));
-    else if (ownPhase == PhaseAwaitTimeoutAnswer)
-        CenterBox(QStringLiteral("You timed out, waiting for opponent"));
-    UpdateScreen();
+    DrawMessageOverlays();
 }
 
 void QVLGame::MainDraw2_Flat()
@@ -74,6 +58,12 @@ void QVLGame::MainDraw2_Flat()
         DrawOpeningOptions();
         UpdateScreen();
     }
+    DrawMessageOverlays();
+}
+
+// Board messages, pause panels and the question or waiting box of the phase, over either board.
+void QVLGame::DrawMessageOverlays()
+{
     DrawMessages();
     DrawPausePanels();
     if (ownPhase == PhaseAnswerResign)

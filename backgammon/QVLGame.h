@@ -129,6 +129,7 @@ public:
     void MainDraw();
     void MainDraw2();
     void MainDraw2_Flat();
+    void DrawMessageOverlays();
     virtual void DrawBG();
     virtual void DrawBG_Flat();
     void DrawSizePic(QPixmap picture, int x, int y);
