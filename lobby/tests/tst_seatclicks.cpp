@@ -11,7 +11,7 @@ constexpr int kTable = 5;
 constexpr int kNoKibitz = 0x1;
 constexpr int kNoJoin = 0x8;
 
-// The Part's boxes as "title|text"; %1 is the blocking player's name.
+// The seat-click boxes as "title|text"; %1 is the blocking player's name.
 QString boxText(QChar letter, const QString& name)
 {
     switch (letter.toLatin1()) {
