@@ -226,56 +226,59 @@ void friendsList::resetFriends()
     endResetModel();
 }
 
+// Keeps one record per id in a list and its id order; false when nothing changed.
+bool friendsList::fileRecord(QList<ulong>& ids, QHash<ulong, PlayerItem>& records, const PlayerItem& player)
+{
+    if (ids.contains(player.userid))
+        return false;
+    ids.append(player.userid);
+    records.insert(player.userid, player);
+    return true;
+}
+
+bool friendsList::dropRecord(QList<ulong>& ids, QHash<ulong, PlayerItem>& records, ulong id)
+{
+    if (!ids.removeOne(id))
+        return false;
+    records.remove(id);
+    return true;
+}
+
 void friendsList::addToFriendsList(PlayerItem player)
 {
-    if (friendsIds.contains(player.userid))
-        return;
-    friendsIds.append(player.userid);
-    friendsPlayers.insert(player.userid, player);
+    fileRecord(friendsIds, friendsPlayers, player);
 }
 
 void friendsList::removeFromFriendsList(ulong id)
 {
-    if (!friendsIds.removeOne(id))
-        return;
-    friendsPlayers.remove(id);
-    rebuild();
+    if (dropRecord(friendsIds, friendsPlayers, id))
+        rebuild();
 }
 
 void friendsList::addToBlockedList(PlayerItem player)
 {
-    if (blockedIds.contains(player.userid))
-        return;
     player.groupName = blockedGroupName;
-    blockedIds.append(player.userid);
-    blockedPlayers.insert(player.userid, player);
-    rebuild();
+    if (fileRecord(blockedIds, blockedPlayers, player))
+        rebuild();
 }
 
 void friendsList::removeFromBlockedList(ulong id)
 {
-    if (!blockedIds.removeOne(id))
-        return;
-    blockedPlayers.remove(id);
-    rebuild();
+    if (dropRecord(blockedIds, blockedPlayers, id))
+        rebuild();
 }
 
 void friendsList::addToIgnoreList(PlayerItem player)
 {
-    if (ignoredIds.contains(player.userid))
-        return;
     player.groupName = ignoredGroupName;
-    ignoredIds.append(player.userid);
-    ignoredPlayers.insert(player.userid, player);
-    rebuild();
+    if (fileRecord(ignoredIds, ignoredPlayers, player))
+        rebuild();
 }
 
 void friendsList::removeFromIgnoreList(ulong id)
 {
-    if (!ignoredIds.removeOne(id))
-        return;
-    ignoredPlayers.remove(id);
-    rebuild();
+    if (dropRecord(ignoredIds, ignoredPlayers, id))
+        rebuild();
 }
 
 void friendsList::updateFriendsStatus(ulong id, ConnectionStates status)

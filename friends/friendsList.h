@@ -133,6 +133,8 @@ private:
 
     bool addtoLobbyList(const PlayerItem& record, int kind);
     QList<ulong>& idsOfKind(int kind);
+    static bool fileRecord(QList<ulong>& ids, QHash<ulong, PlayerItem>& records, const PlayerItem& player);
+    static bool dropRecord(QList<ulong>& ids, QHash<ulong, PlayerItem>& records, ulong id);
     void rebuild() { groupPopList(groupOrder(currentGroupOrder)); }
     void announceRecordsChanged();
     QVariant memberData(const PlayerItem& member, int role, int row) const;
