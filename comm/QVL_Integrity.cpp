@@ -74,8 +74,9 @@ Md5& md5Context()
 }
 
 // The digest covers the constant, the header up to the digest field and, from version 7, the group list.
-// The caller has checked that the header and the command start lie within the packet.
-void headerDigest(const char* p, unsigned char out[QVL_Hdr::DigestLength])
+// The group list must end within the first `limit` bytes; false (and no digest) when it does not, as when
+// unscrambling a command start that points into the header has rewritten the command start itself.
+bool headerDigest(const char* p, uint32_t limit, unsigned char out[QVL_Hdr::DigestLength])
 {
     Md5& md5 = md5Context();
     const uint8_t version = GetBufVersion(p);
@@ -85,10 +86,13 @@ void headerDigest(const char* p, unsigned char out[QVL_Hdr::DigestLength])
     if (version >= 7) {
         const uint32_t headerEnd = uint8_t(p[QVL_Hdr::HeaderEnd7]);
         const uint32_t commandStart = GetBufCommandStart(p);
+        if (commandStart > limit)
+            return false;
         if (headerEnd != 0 && commandStart > headerEnd)
             md5.add(p + headerEnd, commandStart - headerEnd);
     }
     md5.end(out);
+    return true;
 }
 
 inline uint32_t loadLE(const char* p)
@@ -180,7 +184,7 @@ void QVL_Buffer::Encrypt(uint32_t key)
     const uint32_t bodyStart = GetCommandStart();
     const uint16_t crc = ComputeCRC(m_pData + bodyStart, length - bodyStart);
     SetBufChecksum(m_pData, crc);
-    headerDigest(m_pData,
+    headerDigest(m_pData, length,
                  reinterpret_cast<unsigned char*>(m_pData + (GetVersion() >= 7 ? QVL_Hdr::Digest7 : QVL_Hdr::Digest6)));
     if (GetIsEncrypted()) {
         const uint32_t start = encryptionStart(m_pData);
@@ -233,7 +237,11 @@ int QVL_Buffer::Decrypt(uint32_t key)
     }
 
     unsigned char digest[QVL_Hdr::DigestLength];
-    headerDigest(m_pData, digest);
+    if (!headerDigest(m_pData, length, digest)) {
+        QVL_Comm_Errorf(0, "***Hack???  Decrypt digest mismatch - command start %u past the packet\n",
+                        GetCommandStart());
+        return -2;
+    }
     const auto* stored =
         reinterpret_cast<const unsigned char*>(m_pData + (version >= 7 ? QVL_Hdr::Digest7 : QVL_Hdr::Digest6));
     for (uint32_t i = 0; i < QVL_Hdr::DigestLength; ++i) {
