@@ -58,9 +58,9 @@ inline constexpr int kOptionBoxHeight = 16;
 
 // In drawing order; "Count Off" is last in both styles.
 inline constexpr OptionBox kOptionBoxes[7] = {
-    {"Sound", Sound, 4, 12, 65, 722, 89, 65},          {"MatchLog", MatchLog, 4, -3, 65, 722, 76, 62},
-    {"AutoDone", AutoDone, 4, 53, 65, 653, 89, 60},    {"AutoBear", AutoBear, 4, 41, 65, 653, 76, 60},
-    {"AutoRoll", AutoRoll, 4, 65, 65, 653, 103, 60},   {"HighLight", HighLight, 4, 77, 65, 653, 117, 60},
+    {"Sound", Sound, 4, 12, 65, 722, 89, 65},         {"MatchLog", MatchLog, 4, -3, 65, 722, 76, 62},
+    {"AutoDone", AutoDone, 4, 53, 65, 653, 89, 60},   {"AutoBear", AutoBear, 4, 41, 65, 653, 76, 60},
+    {"AutoRoll", AutoRoll, 4, 65, 65, 653, 103, 60},  {"HighLight", HighLight, 4, 77, 65, 653, 117, 60},
     {"Count Off", CountOff, 4, 29, 62, 722, 103, 60},
 };
 

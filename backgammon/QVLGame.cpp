@@ -736,6 +736,11 @@ bool QVLGame::NewChat(char*)
 void QVLGame::OnTimerFired(unsigned int id)
 {
     note("OnTimerFired", int(id), 0);
+    // A timed notice box ends with its timer: the redraw paints the board over it.
+    if (id == TimerNoticeBox || id == TimerCubeNoticeBox) {
+        StartTimer(int(id), 0);
+        MainDraw();
+    }
 }
 
 void QVLGame::EndGame()
