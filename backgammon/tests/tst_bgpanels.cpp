@@ -6,6 +6,7 @@
 
 #include "BGHotSpots.h"
 #include "BGTableOptions.h"
+#include "QVLMobileLobby.h"
 
 #include <QFile>
 #include <QFont>
@@ -73,6 +74,16 @@ void startPosition(BGDrawRecorder& g, bool flat)
     setNames(g, "ann", "bob");
     g.hintsAllowed = true;
     g.calls.clear();
+}
+
+// A click as the game page delivers it: the lobby window's hit test over the game's hot spots
+// at its table, before the mouse event itself.
+void clickThroughLobby(BGDrawRecorder& g, int x, int y)
+{
+    QVLMobileLobby lobby;
+    qvlGame.insert(g.tableNumber, &g);
+    lobby.checkHotSpot(x, y, g.tableNumber);
+    qvlGame.remove(g.tableNumber);
 }
 
 } // namespace
@@ -827,8 +838,7 @@ void TestBGPanels::startPanelClicks()
     g.chosenMatchLength = 3;
     g.MainDraw();
     QVERIFY(g.calls.contains(QStringLiteral("step DrawOpeningOptions")));
-    // The host's hit test, as the lobby runs it before each mouse event of the game page.
-    checkGameHotSpots(&g, x, y);
+    clickThroughLobby(g, x, y);
     QCOMPARE(g.hotSpotsHit, hits);
     QCOMPARE(g.currentHotSpot, current);
 }
@@ -1035,7 +1045,7 @@ void TestBGPanels::questionBoxClicks()
     g.ownPhase = PhaseAnswerDouble;
     g.MainDraw();
     QVERIFY(g.calls.contains(QStringLiteral("step MsgBox4(Your opponent doubled|)")));
-    checkGameHotSpots(&g, x, y);
+    clickThroughLobby(g, x, y);
     QCOMPARE(g.currentHotSpot, current);
     QCOMPARE(g.hotSpotsHit.last(), current);
 }
