@@ -123,6 +123,7 @@ private slots:
     void pauseCounters();
     void startPanel_data();
     void startPanel();
+    void startPanelPresetsFromTheTable();
     void startPanelPlayChoice_data();
     void startPanelPlayChoice();
     void startPanelClicks_data();
@@ -764,6 +765,22 @@ void TestBGPanels::startPanel()
     const BGHotSpot::StartPanel at = BGHotSpot::startPanel(wide, bot, promptNoHit, clockOn);
     QVERIFY(g.calls.contains(QStringLiteral("DefineHotSpot(24,%1,%2,146,30,24)").arg(at.cancel.x).arg(at.cancel.y)));
     QVERIFY(g.calls.contains(QStringLiteral("DefineHotSpot(25,%1,%2,75,23,25)").arg(at.ok.x).arg(at.ok.y)));
+}
+
+void TestBGPanels::startPanelPresetsFromTheTable()
+{
+    BGDrawRecorder g;
+    BGTableOptions::parse("MC,TON,mcND012,mcNR0150", g);
+    g.matchClockOn = true;
+    defaultClockIndex = 7; // no preset: no boxes at all
+    g.calls.clear();
+    g.DrawOpeningOptions();
+    const Lines values = g.callsStartingWith(
+        {QStringLiteral("DrawString(12s"), QStringLiteral("DrawString(7s"), QStringLiteral("DrawString(15s")});
+    QCOMPARE(values, (Lines{"DrawString(12s + 2.50m,238,185,100)", "DrawString(7s + 0.4m,356,185,100)",
+                            "DrawString(15s + 3.0m,453,185,100)", "DrawString(12s + 2.0m,356,246,100)"}));
+    QVERIFY(g.callsStartingWith({QStringLiteral("DrawPic2(166,"), QStringLiteral("DrawPic2(167,")}).isEmpty());
+    QVERIFY(g.calls.contains(QStringLiteral("DrawString(Normal,278,162,200)")));
 }
 
 void TestBGPanels::startPanelPlayChoice_data()
