@@ -737,7 +737,7 @@ void QVLGame::OnTimerFired(unsigned int id)
 {
     note("OnTimerFired", int(id), 0);
     // A timed notice box ends with its timer: the redraw paints the board over it.
-    if (id == TimerNoticeBox || id == TimerCubeNoticeBox) {
+    if (id == 104 || id == 105) {
         StartTimer(int(id), 0);
         MainDraw();
     }
