@@ -22,8 +22,8 @@ QVLMobileLobby::~QVLMobileLobby()
     // The form puts the base's own widgets into boxes that go first; take them back out so
     // that each is destroyed once.
     if (formBuilt) {
-        for (QWidget* w : std::initializer_list<QWidget*>{&friendsTree, &chatTree, &chatInput, &chatBox, &chatTitleLabel,
-                                                          &returnLabel, &sampleLabel})
+        for (QWidget* w : std::initializer_list<QWidget*>{&friendsTree, &chatTree, &chatInput, &chatBox,
+                                                          &chatTitleLabel, &returnLabel, &sampleLabel})
             w->QWidget::setParent(nullptr);
     }
 }
