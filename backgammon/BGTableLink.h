@@ -2,6 +2,7 @@
 
 #include "BGHostServices.h"
 
+#include <QByteArray>
 #include <QString>
 
 // What the game object sends to the table and asks of its host beyond the rules' services. The
@@ -18,4 +19,7 @@ public:
     virtual void AddChat(const QString& name, const QString& text) = 0;
     // A call into a part of the game that is not there yet (match files, stored matches, the bot).
     virtual void note(const char* what, int a, int b) = 0;
+    // The score line and the final result for the lobby server.
+    virtual void ReportScore(const QByteArray& text) { note(text.constData(), 0, 0); }
+    virtual void ReportResult(const QByteArray& text) { note(text.constData(), 1, 0); }
 };

@@ -728,11 +728,6 @@ void QVLGame::HotSpot(int id)
     note("HotSpot", id, 0);
 }
 
-bool QVLGame::NewChat(char*)
-{
-    return true;
-}
-
 void QVLGame::OnTimerFired(unsigned int id)
 {
     note("OnTimerFired", int(id), 0);
@@ -753,18 +748,6 @@ void QVLGame::OnNewRandomNumbers(int userId, unsigned short count, const uint32_
     BGGameRules::OnNewRandomNumbers(userId, count, numbers, tag);
 }
 
-void QVLGame::OnDatabaseCalled(char*, int, int, char**) {}
-
-int QVLGame::OnSetFileTransferPath()
-{
-    return 0;
-}
-
-void QVLGame::ReportCurrentScore()
-{
-    note("ReportCurrentScore", 0, 0);
-}
-
 void QVLGame::EndMove()
 {
     note("EndMove", 0, 0);
@@ -778,11 +761,6 @@ void QVLGame::DoEndGame_Loser(int points)
 void QVLGame::DoEndMatch_Loser(int points)
 {
     note("DoEndMatch_Loser", points, 0);
-}
-
-void QVLGame::ML_WriteFile()
-{
-    note("ML_WriteFile", 0, 0);
 }
 
 void QVLGame::Do_RatedMatchStart()
