@@ -7,6 +7,7 @@
 #include "BGMatExport.h"
 #include "BGMatchRecords.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -74,7 +75,7 @@ for line in open(os.environ['QVL_GNUBG_IN']):
 
 for c in ['set player 0 human', 'set player 1 human', 'set automatic move off', 'set automatic roll off',
           'set automatic bearoff off', 'set evaluation chequerplay evaluation plies 0',
-          'set evaluation chequerplay evaluation cubeful off', 'new game', 'set turn 1']:
+          'set evaluation chequerplay evaluation cubeful off', 'new session', 'new game', 'set turn 1']:
     C(c)
 illegal = 0
 for pid, d1, d2, after in checks:
@@ -247,7 +248,7 @@ private:
         }
     }
 
-    // False when the no-hit rule leaves no play without a hit.
+    // False when the play hits under the no-hit rule.
     bool playTurn(int x, int d1, int d2, bool noHit)
     {
         BGGameRules& r = f.rules;
@@ -260,16 +261,10 @@ private:
         QVector<Final> finals;
         QSet<QByteArray> visited;
         collect(finals, visited);
-        if (noHit) {
-            QVector<Final> clean;
-            for (const Final& fin : finals)
-                if (!fin.hit)
-                    clean.append(fin);
-            if (clean.isEmpty())
-                return false;
-            finals = clean;
-        }
         const Final& fin = finals[int(rng() % unsigned(finals.size()))];
+        // Under the no-hit rule a hitting play loses the game before it is logged.
+        if (noHit && fin.hit)
+            return false;
         std::copy(fin.own, fin.own + 26, board[x]);
         std::copy(fin.opp, fin.opp + 26, board[1 - x]);
         log.addMove(x, MovRoll, fin.roll, fin.moves);
@@ -365,6 +360,9 @@ void TestBGMatGnubg::matchImports()
     QVERIFY(m.playGame({-1, true, -1, false, true}));
     QCOMPARE(m.noHitLosses, 1);
     QVERIFY(beforeCrawford.contains(8));
+    const QString script0 = m.expected[0].join(QLatin1Char('\n'));
+    for (const char* action : {"DOUBLE", "TAKE", "DROP", "RESIGN"})
+        QVERIFY(script0.contains(QLatin1String(action)));
 
     const QList<QByteArray> texts = BGMatExport::render(m.log, QStringLiteral("alice"), QStringLiteral("bob"));
     QCOMPARE(texts.size(), 2);
@@ -404,7 +402,7 @@ void TestBGMatGnubg::matchImports()
     QFile result(outPath);
     QVERIFY(result.open(QIODevice::ReadOnly));
     QStringList lines = QString::fromLatin1(result.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QVERIFY2(!lines.isEmpty() && lines.last() == QLatin1String("END"), qPrintable(lines.join('\n')));
+    QVERIFY2(!lines.isEmpty() && lines.last() == QLatin1String("END"), consoleText.right(3000).constData());
     lines.removeLast();
     const QString checked = lines.takeLast();
     QCOMPARE(checked, QStringLiteral("CHECKED %1 ILLEGAL 0").arg(m.moves));
@@ -495,18 +493,33 @@ void TestBGMatGnubg::boardLineReadsBack()
     QProcess external;
     external.setProcessEnvironment(gnubgEnvironment(dir.filePath(QStringLiteral("home2"))));
     external.setWorkingDirectory(dir.path());
-    external.setStandardOutputFile(QProcess::nullDevice());
-    external.setStandardErrorFile(QProcess::nullDevice());
+    external.setProcessChannelMode(QProcess::MergedChannels);
+    external.setStandardOutputFile(dir.filePath(QStringLiteral("external-console.txt")));
     external.start(m_gnubg, {QStringLiteral("-t"), QStringLiteral("-q"), QStringLiteral("-c"), commands});
     QVERIFY(external.waitForStarted(30000));
+    // External mode waits for the next connection after each one: ended here on every path.
+    struct Stop {
+        QProcess& process;
+        ~Stop()
+        {
+            process.kill();
+            process.waitForFinished(30000);
+        }
+    } stop{external};
     QTcpSocket socket;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            socket.abort();
-            socket.connectToHost(QHostAddress::LocalHost, port);
-            return socket.waitForConnected(1000);
-        }(),
-        120000);
+    auto connected = [&] {
+        socket.abort();
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        return socket.waitForConnected(1000);
+    };
+    // gnubg listens once its neural nets are loaded: retry until a generous deadline.
+    QDeadlineTimer deadline(120000);
+    bool up = connected();
+    while (!up && !deadline.hasExpired()) {
+        QTest::qWait(100);
+        up = connected();
+    }
+    QVERIFY2(up, "gnubg's external interface did not answer");
     for (int i = 0; i < lines.size(); ++i) {
         socket.write(lines[i] + '\n');
         QTRY_VERIFY_WITH_TIMEOUT(socket.canReadLine(), 60000);
@@ -520,8 +533,6 @@ void TestBGMatGnubg::boardLineReadsBack()
                                          QString::fromLatin1(expected.join(' ')))));
     }
     socket.disconnectFromHost();
-    external.kill();
-    external.waitForFinished(30000);
 }
 
 QTEST_GUILESS_MAIN(TestBGMatGnubg)
