@@ -33,7 +33,7 @@ QString fixturePath(const QString& file)
 }
 
 // Two matches: a double and take, a win for 2, a drop, a match won with a 1-point game; then a
-// 1-point match lost on time by the own side.
+// 5-point match lost on time by the own side at 0-0.
 void twoMatches(BGMatchRecords& log)
 {
     log.newMatch(3);
@@ -58,12 +58,12 @@ void twoMatches(BGMatchRecords& log)
     log.addMove(0, MovRoll, 63, own63);
     log.endEntry(0, 1, _bgstore::EntryWinsMatch);
 
-    log.newMatch(1);
+    log.newMatch(5);
     log.newGame(0, 0);
     const int opp21[4][3] = {{13, 0, 0}, {6, 1, 0}, {}, {}};
     log.addMove(1, MovRoll, 21, opp21);
-    log.addMove(0, MovForfeit, 1, kNone);
-    log.endEntry(1, 1, _bgstore::EntryWinsMatch);
+    log.addMove(0, MovForfeit, 5, kNone);
+    log.endEntry(1, 5, _bgstore::EntryWinsMatch);
 }
 
 QByteArray readAll(const QString& path)
@@ -300,7 +300,6 @@ void TestBGMatchFiles::matColumns()
     const QList<QByteArray> texts = BGMatExport::render(log, QStringLiteral("ann"), QStringLiteral("bo:b"));
     const QList<QByteArray> lines = texts[0].split('\n');
     QCOMPARE(lines[0], QByteArray(" 3 point match"));
-    QVERIFY(texts[1].startsWith("\n 1 point match\n"));
     // The score line: the first part padded to 59 characters, the name's ':' written as '_'.
     QCOMPARE(lines[3], QByteArray(" ann : 0").leftJustified(59, ' ') + "bo_b : 0");
     QCOMPARE(lines[4], QByteArray("    1)     61: 8/2 6/5*").leftJustified(60, ' ') + "42: 8/4 6/4");
@@ -309,8 +308,9 @@ void TestBGMatchFiles::matColumns()
     QVERIFY(texts[0].contains(" Wins 2 points  "));
     QVERIFY(texts[0].contains(" Wins 1 point\n"));
     QVERIFY(texts[0].contains(" Wins 1 point and the match"));
-    // A time-out's points beyond the cube are the file's own line.
-    QVERIFY(texts[1].contains(" Wins 1 point and the match\n"));
+    // A time-out's points, beyond three times the cube, are the file's own line.
+    QVERIFY(texts[1].startsWith("\n 5 point match\n"));
+    QVERIFY(texts[1].endsWith(QByteArray("    2)     ").leftJustified(60, ' ') + " Wins 5 points and the match\n"));
 
     // An empty log still gives one empty text; rolls before any match line are left out.
     BGMatchRecords empty;
