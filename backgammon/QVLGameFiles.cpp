@@ -53,6 +53,7 @@ QString QVLGame::GetFilePath(int which)
 
 void QVLGame::ML_WriteFile()
 {
+    note("ML_WriteFile", 0, 0);
     const QString base = GetFilePath(1);
     if (base.isEmpty())
         return;
@@ -230,6 +231,7 @@ void QVLGame::SaveGNUBG(bool ownTurnNow)
 
 void QVLGame::ReportCurrentScore()
 {
+    note("ReportCurrentScore", 0, 0);
     if (ownSeat < 0)
         return;
     const BGScoreReport::Side own{nickBytes(playerNames[0]), getrealscore(0), calcpips(1)};
@@ -243,6 +245,7 @@ void QVLGame::ReportCurrentScore()
 
 void QVLGame::ReportFinalResults(int how)
 {
+    note("ReportFinalResults", how, 0);
     if (ownSeat < 0)
         return;
     const BGScoreReport::Side own{nickBytes(playerNames[0]), getrealscore(0), calcpips(1)};

@@ -203,6 +203,7 @@ void TestBGSeats::opponentLeaves()
         a->UserExit(2, const_cast<char*>("Bob"), 2);
         QVERIFY(!t.seat(1)->notes.contains("ExitGame(0,0)"));
         QVERIFY(t.seat(1)->notes.contains("Do_RatedMatchSave(0,0)"));
+        QVERIFY(t.seat(1)->notes.contains("ReportFinalResults(0,0)"));
         QCOMPARE(t.seat(1)->results.size(), 1);
         QVERIFY(t.seat(1)->results[0].startsWith("Match Incomplete (5 pts) : "));
         QCOMPARE(QByteArray(a->playerNames[1]), QByteArray("Waiting"));

@@ -501,7 +501,7 @@ void TestQVLGame::matchLogToNewcomer()
     a->ML_AddPlayers("Alice", "Bob");
     a->ML_NewMatch(5);
     a->ML_NewGame(0, 0);
-    QVERIFY(t.seat(1)->notes.isEmpty());
+    QCOMPARE(t.seat(1)->notes, QStringList{"ReportCurrentScore(0,0)"});
     QCOMPARE(t.seat(1)->scores.size(), 1);
     t.wire.clear();
     a->ML_SendAllMat(9);
