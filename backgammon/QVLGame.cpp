@@ -508,7 +508,9 @@ void QVLGame::Do_Receive_Service(int fromUser, int low, int value, char* data, i
     case MSG_TIMINGSTUFF:
         break;
     default:
-        note("Do_Receive_Player", low, value);
+        // Only the other seat's player (or the local bot) offers, answers and pauses.
+        if (fromUser <= 0 || (seatUserIds[1] != 0 && fromUser == seatUserIds[1]))
+            ReceiveCubeMessage(fromUser, low, value, data, len);
         break;
     }
 }
@@ -717,30 +719,9 @@ void QVLGame::ML_SendAllMat(int toUser)
 // ---------------------------------------------------------------------------------------------
 // The lobby's calls that the match flow fills in
 
-void QVLGame::MouseDown(int x, int y, int button)
-{
-    note("MouseDown", x, y);
-    Q_UNUSED(button);
-}
-
-void QVLGame::HotSpot(int id)
-{
-    note("HotSpot", id, 0);
-}
-
 bool QVLGame::NewChat(char*)
 {
     return true;
-}
-
-void QVLGame::OnTimerFired(unsigned int id)
-{
-    note("OnTimerFired", int(id), 0);
-}
-
-void QVLGame::EndGame()
-{
-    note("EndGame", 0, 0);
 }
 
 void QVLGame::OnMatchRestore(int, int*, int, int, int len, char*)
@@ -763,21 +744,6 @@ int QVLGame::OnSetFileTransferPath()
 void QVLGame::ReportCurrentScore()
 {
     note("ReportCurrentScore", 0, 0);
-}
-
-void QVLGame::EndMove()
-{
-    note("EndMove", 0, 0);
-}
-
-void QVLGame::DoEndGame_Loser(int points)
-{
-    note("DoEndGame_Loser", points, 0);
-}
-
-void QVLGame::DoEndMatch_Loser(int points)
-{
-    note("DoEndMatch_Loser", points, 0);
 }
 
 void QVLGame::ML_WriteFile()
