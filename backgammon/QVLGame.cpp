@@ -721,6 +721,8 @@ void QVLGame::MouseDown(int x, int y, int button)
 {
     note("MouseDown", x, y);
     Q_UNUSED(button);
+    if (ownSeat >= 0)
+        Do_MouseDown_Offers(int(x / drawScale), int(y / drawScale));
 }
 
 void QVLGame::HotSpot(int id)
@@ -736,6 +738,26 @@ bool QVLGame::NewChat(char*)
 void QVLGame::OnTimerFired(unsigned int id)
 {
     note("OnTimerFired", int(id), 0);
+    switch (id) {
+    case 104:
+    case 105:
+        StartTimer(int(id), 0);
+        Redraw();
+        break;
+    case TimerOwnMove:
+        OwnClockTick();
+        break;
+    case TimerOppMove:
+        OppClockTick();
+        break;
+    case TimerPause:
+    case TimerOwnReady:
+    case TimerOppReady:
+        PauseTick(int(id));
+        break;
+    default:
+        break;
+    }
 }
 
 void QVLGame::EndGame()
