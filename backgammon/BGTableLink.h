@@ -3,6 +3,7 @@
 #include "BGHostServices.h"
 
 #include <QString>
+#include <QStringList>
 
 // What the game object sends to the table and asks of its host beyond the rules' services. The
 // game object goes through its host (VelmorGame) unless a link is set; a test table sets one per
@@ -18,4 +19,12 @@ public:
     virtual void AddChat(const QString& name, const QString& text) = 0;
     // A call into a part of the game that is not there yet (match files, stored matches, the bot).
     virtual void note(const char* what, int a, int b) = 0;
+    // A modal box with the buttons given, in order: the index chosen, -1 when closed without one.
+    virtual int ChoiceBox(const QString& text, const QStringList& buttons, int defaultIndex)
+    {
+        Q_UNUSED(text);
+        Q_UNUSED(buttons);
+        Q_UNUSED(defaultIndex);
+        return -1;
+    }
 };

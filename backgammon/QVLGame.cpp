@@ -508,9 +508,7 @@ void QVLGame::Do_Receive_Service(int fromUser, int low, int value, char* data, i
     case MSG_TIMINGSTUFF:
         break;
     default:
-        // Only the other seat's player (or the local bot) offers, answers and pauses.
-        if (fromUser <= 0 || (seatUserIds[1] != 0 && fromUser == seatUserIds[1]))
-            ReceiveCubeMessage(fromUser, low, value, data, len);
+        note("Do_Receive_Player", low, value);
         break;
     }
 }

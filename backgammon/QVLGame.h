@@ -166,6 +166,10 @@ public:
     virtual void DrawMessages();
     virtual void CenterBox(QString text);
     virtual void MsgBox4(QString first, QString second);
+    virtual void CenterBox2(QString line1, QString line2);
+    virtual void DrawPauseTimer();
+    virtual void DrawPauseWaitForOpp();
+    virtual void DrawPauseOppWaitingForYou();
     bool MsgBox3(const QString& informative, const QString& main);
 
     // ---- Calls into parts still to come: recorded through the link, else nothing ----
@@ -187,6 +191,8 @@ public:
     void EndMove() override;
     void DoEndGame_Loser(int points) override;
     void DoEndMatch_Loser(int points) override;
+    void DoEndGame_Winner(int points);
+    void DoEndMatch_Winner(int points, short reason);
     void ML_addMove(int side, int kind, int value) override;
     void ML_WriteFile() override;
     void Do_RatedMatchStart() override;
@@ -203,10 +209,6 @@ public:
     // A board position to a place, 1..24 or 25 (the bar), -1 for none.
     int OnBoardClick(int x, int y) const;
     int OnBoardClick_Flat(int x, int y) const;
-    // The Resign, Double and answer areas and the pause areas, which the cube part of the click
-    // handler owns; true when the click hit one of them and was handled. stage: 0 the areas of
-    // every phase, 1 before the roll, 2 while moving, 3 any other phase.
-    bool MouseDownCubeArea(int x, int y, int stage);
     // The match-start panel's click areas (QVLGameStartPanel.cpp).
     void Do_MouseDown_MatchStart(int x, int y);
     int hoverSpot = 0;
@@ -222,9 +224,6 @@ public:
         TimerOppMoveLater = 121,
     };
     void NewGameTick();
-    void OwnClockTick();
-    void OppClockTick();
-    void ClockTimeout();
     void RestoreQuestion();
 
     // ---- The other side's turn as this side applies it (QVLGameDice.cpp) ----
@@ -232,16 +231,39 @@ public:
     void ReceiveMove(int value);
     void ReceiveUndo(int value);
     void ReceiveEndMove();
-    // The messages of the cube, resigns, pauses, time-outs and the clock; the cube part of the
-    // receiver handles them (QVLGameCube*.cpp).
-    void ReceiveCubeMessage(int fromUser, int code, int value, char* data, int len);
 
     // ---- End of game and match (QVLGameEnd.cpp) ----
-    void DoEndGame_Winner(int points);
-    void DoEndMatch_Winner(int points, short reason);
     // The own last checker is off: the points of the game go to the own score and the game or the
     // match ends.
     void WinByBearOff();
+
+    // ---- Cube, resigns, time-outs, pauses and the clock in play ----
+    // (QVLGameCube.cpp, QVLGameResign.cpp, QVLGamePause.cpp)
+    void DoACube();
+    void SendResign();
+    void ResignMatch(int points);
+    // The resign question: 1, 2 or 3 for that many times the cube, 0 for Cancel.
+    virtual int ResignQuestion(int cube);
+    // The cube, resign, answer-box, pause-request and Ready areas of the player's board, x and y
+    // in board units; the rest of the click handler calls it. True when the click acted.
+    bool Do_MouseDown_Offers(int x, int y);
+    // The answers of the answer boxes.
+    void AnswerDouble(bool take);
+    void AnswerResign(bool accept);
+    void AnswerTimeout(bool takeWin);
+    void RequestPause();
+    void PauseReady();
+    // The ticks of the clock timers 107 and 110, the clock time-out and the pause counters.
+    void OwnClockTick();
+    void OppClockTick();
+    void ClockTimeOut();
+    void PauseTick(int id);
+    // The clock strip's three texts (other side's reserve, the acting side's move time, own
+    // reserve); false when no side's clock runs.
+    bool ClockStripTexts(QString* oppReserve, QString* moveTime, QString* ownReserve) const;
+    // The receiver's codes for the cube, resigns, time-outs, pauses and the clock; false for
+    // codes it does not handle.
+    bool ReceiveCubeMessage(int fromUser, int low, int value, char* data, int len);
     bool oppNoHitLoss = false;
 
     // A test table carries this game's messages, timers, random numbers and boxes (null: the host).
@@ -351,6 +373,18 @@ private:
     void logSend(int code, int addressee, int value, const char* data, int len);
     void saveForDump();
     void note(const char* what, int a, int b);
+
+    // The other side's tick after an answer: 110 runs, 107 stops.
+    void resumeOppTurnTimer();
+    // The own tick: 107 runs (with the clock's move time reset when asked), 110 stops.
+    void startOwnMoveTimer(bool resetClock);
+    void stopBothTicks();
+    // Clears one bit of ownButtons and announces the new set.
+    void clearButton(int bit);
+    void setButton(int bit);
+    // A game won or lost by points that the caller has already added to the winner's score.
+    void endGameWon(int points, short reason);
+    void endGameLost(int points);
 
     BGTableLink* tableLink = nullptr;
 };

@@ -31,7 +31,7 @@ void QVLGame::resetForNextGame()
 void QVLGame::resultBox(const QString& text)
 {
     DrawPanels();
-    CenterBox(text);
+    CenterBox2(text, QString());
     UpdateScreen();
 }
 

@@ -235,7 +235,8 @@ void QVLGame::Do_MouseDown_Player(int x, int y, int button)
             return;
         }
     }
-    if (MouseDownCubeArea(x, y, 0))
+    // The Resign, Double, answer and pause areas; none of them overlaps the areas around them.
+    if (Do_MouseDown_Offers(x, y))
         return;
     for (const StyleArea& s : kCommonAfter) {
         if (s.flat == flatBoard && s.area.contains(x, y)) {
@@ -260,8 +261,6 @@ void QVLGame::Do_MouseDown_Player(int x, int y, int button)
                 SoundStart(soundIds[0]);
             GetStoredRandomNumbers(TagRollButton);
             Redraw();
-        } else {
-            MouseDownCubeArea(x, y, 1);
         }
         break;
     case PhaseMoving: {
@@ -290,8 +289,6 @@ void QVLGame::Do_MouseDown_Player(int x, int y, int button)
                 Do_SendGameMsg(MSG_SWAPDICE, diceSwapped ? 1 : 0);
                 Redraw();
             }
-        } else {
-            MouseDownCubeArea(x, y, 2);
         }
         if (endTheMove) {
             if (noHitRule && oppBoard[25] >= 1)
@@ -311,7 +308,6 @@ void QVLGame::Do_MouseDown_Player(int x, int y, int button)
         Do_MouseDown_MatchStart(x, y);
         break;
     default:
-        MouseDownCubeArea(x, y, 3);
         break;
     }
 }

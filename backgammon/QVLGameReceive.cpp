@@ -134,7 +134,7 @@ bool QVLGame::Do_Receive_Match(int fromUser, int low, int value, char* data, int
             leaveTable();
         return true;
     default:
-        return false;
+        return ReceiveCubeMessage(fromUser, low, value, data, len);
     }
 }
 

@@ -63,19 +63,9 @@ void QVLGame::OnTimerFired(unsigned int id)
         matchClock.SetOpponentMoveTimer();
         break;
     case TimerPause:
-        ++pauseSeconds;
-        DrawPausePanels();
-        UpdateScreen();
-        break;
     case TimerOwnReady:
-        ++pauseWaitSeconds;
-        DrawPausePanels();
-        UpdateScreen();
-        break;
     case TimerOppReady:
-        ++pauseOppWaitSeconds;
-        DrawPausePanels();
-        UpdateScreen();
+        PauseTick(int(id));
         break;
     default:
         break;
@@ -92,98 +82,6 @@ void QVLGame::NewGameTick()
     StartTimer(TimerOppMove, 0);
     setButtonBit(ButtonRoll, true);
     Redraw();
-}
-
-void QVLGame::OwnClockTick()
-{
-    if (ownPhase == PhasePaused || ownPhase == PhasePausedReady) {
-        ownTickPaused = 1;
-        StartTimer(TimerOwnMove, 0);
-        return;
-    }
-    if (oppPhase == PhaseAnswerResign || seatedCount == 1)
-        return;
-    if (!moveTimerOn) {
-        if (!matchClockOn)
-            return;
-        const bool out = matchClock.CheckOwnTimer();
-        if (flatBoard)
-            DrawFlatTimer();
-        else
-            DrawTimer();
-        if (out)
-            ClockTimeout();
-        else
-            UpdateScreen();
-        return;
-    }
-    // The own move time ran out: the other client decides whether to take the win.
-    StartTimer(TimerOwnMove, 0);
-    StartTimer(TimerOppMove, 0);
-    pushGamePhase(GmPhs(ownPhase));
-    pushOpponentGamePhase(GmPhs(oppPhase));
-    ownPhase = PhaseAwaitTimeoutAnswer;
-    oppPhase = PhaseAnswerTimeout;
-    if (ownSeat >= 0)
-        Do_SendGameMsg(MSG_OFFER_TIMEOUT, getrealmatchlength());
-    CenterBox(QStringLiteral("You timed out, waiting for opponent"));
-    UpdateScreen();
-}
-
-void QVLGame::ClockTimeout()
-{
-    if (matchClockOn) {
-        StartTimer(TimerOwnMove, 0);
-        StartTimer(TimerOppMove, 0);
-    }
-    pushGamePhase(GmPhs(ownPhase));
-    ownPhase = PhaseLocked;
-    if (ownSeat < 0) {
-        MsgBox(QString::asprintf("%s timed out.\nMatch Over", playerNames[0] ? playerNames[0] : ""),
-               QStringLiteral("Match Over"), 0);
-        return;
-    }
-    Do_SendGameMsg(MSG_MATCH_OVER, getrealmatchlength());
-    MsgBox(QStringLiteral("       You timed out.          \n           Match Over       "),
-           QStringLiteral("Match Over"), 0);
-    const int points = getrealmatchlength() - getrealscore(1);
-    setrealscore(1, getrealmatchlength());
-    ML_addMove(0, MovForfeit, points);
-    ownPhase = PhaseBeforeRoll;
-    oppPhase = PhaseOpponentTurn;
-    Redraw();
-    DoEndMatch_Loser(points);
-}
-
-void QVLGame::OppClockTick()
-{
-    if (ownPhase == PhasePaused || ownPhase == PhasePausedReady) {
-        oppTickPaused = 1;
-        StartTimer(TimerOppMove, 0);
-        return;
-    }
-    if (ownPhase == PhaseAnswerTimeout || seatedCount == 1)
-        return;
-    if (!moveTimerOn) {
-        if (!matchClockOn)
-            return;
-        const bool out = matchClock.CheckOpponentTimer();
-        if (flatBoard)
-            DrawFlatTimer();
-        else
-            DrawTimer();
-        if (out) {
-            // The other client ends the match by its own time-out.
-            StartTimer(TimerOppMove, 0);
-            StartTimer(TimerOwnMove, 0);
-            Do_RatedMatchSave(false);
-        } else {
-            UpdateScreen();
-        }
-        return;
-    }
-    StartTimer(TimerOppMove, 0);
-    gamePoints = getrealmatchlength();
 }
 
 void QVLGame::RestoreQuestion()
@@ -239,7 +137,7 @@ void QVLGame::EndMove()
                 DrawFlatTimer();
             else
                 DrawTimer();
-            ClockTimeout();
+            ClockTimeOut();
             return;
         }
     }
