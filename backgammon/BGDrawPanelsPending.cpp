@@ -11,3 +11,7 @@ void QVLGame::DrawOpeningOptions() {}
 void QVLGame::DrawMessages() {}
 void QVLGame::CenterBox(QString) {}
 void QVLGame::MsgBox4(QString, QString) {}
+void QVLGame::CenterBox2(QString, QString) {}
+void QVLGame::DrawPauseTimer() {}
+void QVLGame::DrawPauseWaitForOpp() {}
+void QVLGame::DrawPauseOppWaitingForYou() {}

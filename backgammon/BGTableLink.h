@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // What the game object sends to the table and asks of its host beyond the rules' services. The
 // game object goes through its host (VelmorGame) unless a link is set; a test table sets one per
@@ -23,4 +24,12 @@ public:
     // The score line and the final result for the lobby server.
     virtual void ReportScore(const QByteArray& text) { note(text.constData(), 0, 0); }
     virtual void ReportResult(const QByteArray& text) { note(text.constData(), 1, 0); }
+    // A modal box with the buttons given, in order: the index chosen, -1 when closed without one.
+    virtual int ChoiceBox(const QString& text, const QStringList& buttons, int defaultIndex)
+    {
+        Q_UNUSED(text);
+        Q_UNUSED(buttons);
+        Q_UNUSED(defaultIndex);
+        return -1;
+    }
 };

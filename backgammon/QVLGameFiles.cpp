@@ -100,7 +100,8 @@ void QVLGame::DeleteMATFile()
 
 void QVLGame::ML_SaveMatFile(int mode)
 {
-    Q_UNUSED(mode); // both callers pass 1: the numbered names
+    // Both callers pass 1: the numbered names.
+    note("ML_SaveMatFile", mode, 0);
     const QString base = GetFilePath(1);
     if (base.isEmpty())
         return;
