@@ -5,6 +5,7 @@
 #include "BGMatExport.h"
 #include "BGMatchFileNames.h"
 #include "BGMatchRecords.h"
+#include "BGMessageCodes.h"
 #include "BGScoreReport.h"
 #include "QVLGame.h"
 #include "support/BGFakeTable.h"
@@ -455,6 +456,14 @@ void TestBGMatchFiles::gameAutosave()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused"));
     QVERIFY(!b->ML_ReadFile());
     QCOMPARE(BGAutosave::bytes(b->matchLog), before);
+
+    // The other player's remove-saved-file message removes it; anyone else's does not.
+    b->seatUserIds[1] = 5;
+    QVERIFY(QFile::exists(path));
+    b->GetGameMsg(6, MSG_REMOVESAVEDFILE, 0, nullptr, 0);
+    QVERIFY(QFile::exists(path));
+    b->GetGameMsg(5, MSG_REMOVESAVEDFILE, 0, nullptr, 0);
+    QVERIFY(!QFile::exists(path));
 
     // Without the options step's folder nothing is written anywhere.
     QVLGame* none = t.place(4, "dan", 0);
