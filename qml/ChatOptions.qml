@@ -196,7 +196,6 @@ Page {
             id: buttons
             anchors.centerIn: parent
             spacing: 20
-            Button { objectName: "submitButton"; text: "Submit"; highlighted: true; onClicked: page.submit() }
             Button { objectName: "cancelButton"; text: "Cancel"; onClicked: page.close() }
         }
     }

@@ -84,7 +84,6 @@ Page {
             Button {
                 objectName: "submitButton"
                 text: "Submit"
-                highlighted: true
                 onClicked: page.submit()
             }
             Button {

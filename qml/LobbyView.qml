@@ -318,6 +318,10 @@ Page {
 
                         readonly property int table: index + 1
                         readonly property string text: model.TableNumberRole
+                        // The same text with the heading in bold and each listed seat on a line of its own.
+                        readonly property string display: text.replace(/Table (\d+)/, "<b>Table $1</b>")
+                                                              .replace(/  Seat /g, "<br />Seat ")
+                                                              .replace("<br /><br />", "<br />")
                         readonly property bool running: text.indexOf("<span style='color:green;'>Table") === 0
                         readonly property bool taken: text.indexOf("<br />") >= 0
                         readonly property bool mine: { card.text; return tableModel.isPlaying(card.table) || tableModel.isSitting(card.table, 1) || tableModel.isSitting(card.table, 2); }
@@ -335,7 +339,7 @@ Page {
                                 objectName: "tableText"
                                 anchors.fill: parent
                                 anchors.margins: 6
-                                text: card.text
+                                text: card.display
                                 textFormat: Text.RichText
                                 wrapMode: Text.Wrap
                                 font.pointSize: 9
@@ -513,7 +517,6 @@ Page {
                 Button {
                     objectName: "sendButton"
                     text: "Send"
-                    highlighted: true
                     onClicked: page.sendEntry()
                 }
             }

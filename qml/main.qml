@@ -139,6 +139,8 @@ ApplicationWindow {
         }
 
         onCurrentIndexChanged: appWindow.pageChanged()
+        // Pages change at once; the stack is not swiped.
+        Component.onCompleted: contentItem.highlightMoveDuration = 0
     }
 
     PageIndicator {

@@ -58,7 +58,6 @@ Page {
             objectName: "okayButton"
             anchors.centerIn: parent
             text: "Okay"
-            highlighted: true
             onClicked: if (page.mainPage) page.mainPage.removeFlagMessage(page.tableNum)
         }
     }

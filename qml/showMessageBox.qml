@@ -84,7 +84,7 @@ Rectangle {
                 objectName: "okayButton"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Okay"
-                highlighted: true
+                width: 120
                 onClicked: if (box.mainPage) box.mainPage.removeAlertMessageObject()
             }
         }

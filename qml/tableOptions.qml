@@ -125,7 +125,6 @@ Rectangle {
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 20
-                Button { objectName: "submitButton"; text: "Submit"; highlighted: true; onClicked: box.submit() }
                 Button { objectName: "cancelButton"; text: "Cancel"; onClicked: if (box.mainPage) box.mainPage.removeAlertMessageObject() }
             }
         }

@@ -628,6 +628,15 @@ void TestMainPage::enteringARoom()
     QTRY_VERIFY(!m_server->Commands("CM_AM_NOW_IN_LOBBY").isEmpty());
     shoot("lobby");
 
+    // A click on a player shows his status.
+    QVERIFY(QMetaObject::invokeMethod(currentPage(), "showStatus", Q_ARG(QVariant, "Bob")));
+    const QStringList status = alertTitles();
+    QCOMPARE(status.size(), 1);
+    QVERIFY2(status.at(0).startsWith("Status for bob|Bob\nRatings: 0\n"), qPrintable(status.at(0)));
+    QVERIFY2(status.at(0).endsWith("\nBob\nplays at table 3, seat 1"), qPrintable(status.at(0)));
+    shoot("lobby-status-alert");
+    QVERIFY(call("removeAlertMessageObject"));
+
     // A typed line goes to the server as room chat and the entry line empties.
     QQuickItem* entry = find("chatEntry");
     entry->setProperty("text", "hello <there>");
