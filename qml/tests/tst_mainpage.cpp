@@ -591,8 +591,13 @@ void TestMainPage::enteringARoom()
 
     // A second pick while the first login runs is ignored.
     m_site->clearRequests();
-    QTimer::singleShot(0, this, [this] { clickRow(2); });
+    bool secondPick = false;
+    QTimer::singleShot(0, this, [this, &secondPick] {
+        clickRow(2);
+        secondPick = true;
+    });
     clickRow(1);
+    QVERIFY(secondPick); // it came while the first pick was still running
     QCOMPARE(m_site->requestsTo(SitePaths::block).size(), 1);
     QCOMPARE(m_server->Commands("CM_LOGIN").size(), 1);
 
