@@ -196,6 +196,7 @@ Page {
             id: buttons
             anchors.centerIn: parent
             spacing: 20
+            Button { objectName: "submitButton"; text: "Submit"; onClicked: page.submit() }
             Button { objectName: "cancelButton"; text: "Cancel"; onClicked: page.close() }
         }
     }

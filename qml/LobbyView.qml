@@ -324,7 +324,8 @@ Page {
                                                               .replace("<br /><br />", "<br />")
                         readonly property bool running: text.indexOf("<span style='color:green;'>Table") === 0
                         readonly property bool taken: text.indexOf("<br />") >= 0
-                        readonly property bool mine: { card.text; return tableModel.isPlaying(card.table) || tableModel.isSitting(card.table, 1) || tableModel.isSitting(card.table, 2); }
+                        // Only a table with someone at it can be mine (an empty seat and no session both read 0).
+                        readonly property bool mine: { card.text; return card.taken && (tableModel.isPlaying(card.table) || tableModel.isSitting(card.table, 1) || tableModel.isSitting(card.table, 2)); }
                         readonly property string tableState: running ? "Playing" : (taken ? "Waiting" : "Open")
 
                         Rectangle {

@@ -27,6 +27,12 @@ Rectangle {
         return 0;
     }
 
+    // Whether the row of that seat (1 to 4) can be changed.
+    function seatEditable(seat) {
+        var row = rows.itemAt(seat - 1);
+        return row ? row.enabled : false;
+    }
+
     function wordOfSeat(seat) {
         var row = rows.itemAt(seat - 1);
         return row ? row.word() : 0;
@@ -125,6 +131,7 @@ Rectangle {
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 20
+                Button { objectName: "submitButton"; text: "Submit"; onClicked: box.submit() }
                 Button { objectName: "cancelButton"; text: "Cancel"; onClicked: if (box.mainPage) box.mainPage.removeAlertMessageObject() }
             }
         }

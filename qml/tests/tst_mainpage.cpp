@@ -667,10 +667,20 @@ void TestMainPage::everyPageLoads()
     QVERIFY(call("removeFlagMessage", {0}));
     QVERIFY(callEight("moveToEnter", {"Gag 5 Minutes", "Player Name", 15, true, "Reason", QVariant(), 0, QVariant()}));
     QCOMPARE(root()->property("questionHint").toString(), QStringLiteral("Tap To Enter Player Name"));
+    shoot("enter-text");
     QCOMPARE(currentPage()->property("pageType").toString(), QStringLiteral("Enter Text"));
     QVERIFY(call("removeEntryObject", {0, 0}));
     QVERIFY(call("moveToChatOptions", {0}));
-    QVERIFY(call("removeEntryObject", {0, QVariant()}));
+    shoot("chat-options");
+    // Submit writes the lobby window's option word and closes the page.
+    QCOMPARE(int(m_lobby->chatOptions & 0x10), 0);
+    QObject* options = currentPage();
+    QCOMPARE(options->property("pageType").toString(), QStringLiteral("Chat Options"));
+    options->findChild<QObject*>("emoticons")->setProperty("checked", true);
+    options->findChild<QObject*>("dateAndTime")->setProperty("checked", true);
+    QVERIFY(QMetaObject::invokeMethod(options->findChild<QObject*>("submitButton"), "clicked"));
+    QCOMPARE(int(m_lobby->chatOptions & 0x310), 0x110);
+    QCOMPARE(currentPage()->property("windowType").toString(), QStringLiteral("Lobby"));
     QVERIFY(call("moveToAboutMobile", {0}));
     QCOMPARE(root()->property("aboutMobileTitle").toString(),
              QStringLiteral("About Mobile Backgammon<br /> Version 05.05.018"));
@@ -685,6 +695,16 @@ void TestMainPage::everyPageLoads()
     QVERIFY(call("showTableOptions",
                  {"Table 3 Options", 3, "tester", QStringList{"tester", "<bot>", "", ""}, QVariantList{1, 0, 0, 0}}));
     QCOMPARE(root()->property("player1Text").toString(), QStringLiteral("tester"));
+    shoot("table-options");
+    QObject* tableOptions = popup(0);
+    QVERIFY(tableOptions && tableOptions->findChild<QObject*>("submitButton"));
+    QVariant editable;
+    QVERIFY(
+        QMetaObject::invokeMethod(tableOptions, "seatEditable", Q_RETURN_ARG(QVariant, editable), Q_ARG(QVariant, 1)));
+    QVERIFY(editable.toBool());
+    QVERIFY(
+        QMetaObject::invokeMethod(tableOptions, "seatEditable", Q_RETURN_ARG(QVariant, editable), Q_ARG(QVariant, 2)));
+    QVERIFY(!editable.toBool());
     QVERIFY(call("removeAlertMessageObject"));
     QVERIFY(call("showImageGrid", {0, 0, 0}));
     QVERIFY(call("addMacroToLobbyEntry", {":)"}));
