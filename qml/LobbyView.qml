@@ -320,8 +320,8 @@ Page {
                         readonly property string text: model.TableNumberRole
                         // The same text with the heading in bold and each listed seat on a line of its own.
                         readonly property string display: text.replace(/Table (\d+)/, "<b>Table $1</b>")
+                                                              .replace(/<br \/>((?:<span[^>]*>)?)  Seat /g, "<br />$1Seat ")
                                                               .replace(/  Seat /g, "<br />Seat ")
-                                                              .replace("<br /><br />", "<br />")
                         readonly property bool running: text.indexOf("<span style='color:green;'>Table") === 0
                         readonly property bool taken: text.indexOf("<br />") >= 0
                         // Only a table with someone at it can be mine (an empty seat and no session both read 0).

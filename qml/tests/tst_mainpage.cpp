@@ -48,7 +48,8 @@ void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QSt
         g_previous(type, context, text);
 }
 
-// The room: 20 tables; bob and carol play at table 3, dave waits at table 5; three chat lines.
+// The room: 20 tables; bob and carol play at table 3, dave waits at table 5; two link menus; three
+// chat lines.
 const char kRoom[] = R"J({ "rules": [
   { "on": "CM_LOGIN", "send": [
       { "cmd": "CM_GRANT_LOGIN", "args": ["$nick", "", "Test Lobby", "$userId", 256, 143, 10, 2, 50] },
@@ -56,6 +57,8 @@ const char kRoom[] = R"J({ "rules": [
   { "on": "CM_ENTER_ROOM", "send": [
       { "cmd": "CM_ROOM_ENTRY_GRANTED", "args": ["$userId", 16] },
       { "cmd": "CM_CHAT_OPTIONS", "args": ["$userId", 0, 16] },
+      { "cmd": "CM_NEW_MENU_ITEM", "args": ["Lobby Links|Rules|http:\/\/127.0.0.1:9\/rules|Help|http:\/\/127.0.0.1:9\/help"] },
+      { "cmd": "CM_NEW_MENU2_ITEM", "args": ["Tournaments/Events|Weekly Cup|http:\/\/127.0.0.1:9\/cup"] },
       { "cmd": "CM_USER_ENTER2", "args": ["$nick", "$userId", 143, 10, 2, 16] },
       { "cmd": "CM_USER_ENTER", "args": ["bob", "03410000", 7, 1, 0, 10, 3, 16, 0] },
       { "cmd": "CM_USER_ENTER", "args": ["carol", "03420000", 8, 1, 0, 10, 5, 17, 0] },
@@ -631,6 +634,10 @@ void TestMainPage::enteringARoom()
     QVERIFY(root()->property("lobbyChatText").toString().startsWith(' '));
     QCOMPARE(root()->property("welcomeValue").toString(), QStringLiteral("Welcome,<br />tester"));
     QTRY_VERIFY(!m_server->Commands("CM_AM_NOW_IN_LOBBY").isEmpty());
+    // The two link menus under the titles the server gave.
+    QCOMPARE(find("menu1Button")->property("text").toString(), QStringLiteral("Links"));
+    QCOMPARE(find("menu2Button")->property("text").toString(), QStringLiteral("Tours"));
+    QVERIFY(find("menu1Button")->isVisible());
     shoot("lobby");
 
     // A click on a player shows his status.
