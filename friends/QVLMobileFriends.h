@@ -85,11 +85,10 @@ public:
 
     // Menu entries: absent until GenerateMenus; the bold and sort entries are never made.
     QPointer<QAction> whereIsAction, removeFriendAction, talkToFriendAction, addFriendAction, deleteGroupAction,
-        broadcastAllFriendsAction, broadcastGroupAction, broadcastEveryoneAction, logoutAction, loginAction,
-        exitAction, statusOnlineAction, statusBusyAction, statusDndAction, statusAppearOfflineAction,
-        showOnlyOnlineAction, soundForChatsAction, announceFriendOnlineAction, blockAllBroadcastsAction,
-        onlineToFriendsOnlyAction, aboutAction, boldPlayerListAction, sortAscendingAction, autoSortAction,
-        sortDescendingAction;
+        broadcastAllFriendsAction, broadcastGroupAction, broadcastEveryoneAction, logoutAction, loginAction, exitAction,
+        statusOnlineAction, statusBusyAction, statusDndAction, statusAppearOfflineAction, showOnlyOnlineAction,
+        soundForChatsAction, announceFriendOnlineAction, blockAllBroadcastsAction, onlineToFriendsOnlyAction,
+        aboutAction, boldPlayerListAction, sortAscendingAction, autoSortAction, sortDescendingAction;
 
     // The answers of the user-choice dialog.
     bool choseWhereIs = false;

@@ -110,8 +110,7 @@ QString QVLMobileFriends::askForNick(const QString& heading, const QString& capt
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     edit->setFocus();
-    embedInButtonsBox(dialog,
-                      QStringLiteral("color: rgb(0,0,0);font-size:18pt;font-weight:normal;"));
+    embedInButtonsBox(dialog, QStringLiteral("color: rgb(0,0,0);font-size:18pt;font-weight:normal;"));
 
     QPointer<QVLMobileFriends> self(this);
     const bool accepted = dialog->exec() == QDialog::Accepted;
@@ -224,8 +223,8 @@ void QVLMobileFriends::getUserChoiceDialog(QTreeWidgetItem* item)
     QPointer<QDialog> dialog = new QDialog;
     dialog->setObjectName(QStringLiteral("userChoiceDialog"));
     auto* row = new QHBoxLayout(dialog);
-    auto addButton = [&](const char* name, const QString& icon, const QString& sheet, void (QVLMobileFriends::*clicked)(),
-                         bool rejects) {
+    auto addButton = [&](const char* name, const QString& icon, const QString& sheet,
+                         void (QVLMobileFriends::*clicked)(), bool rejects) {
         auto* b = new QPushButton(QString(), dialog);
         b->setObjectName(QLatin1String(name));
         b->setIcon(QIcon(icon));

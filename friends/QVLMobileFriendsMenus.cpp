@@ -240,9 +240,9 @@ void QVLMobileFriends::handleSlotStatus()
         return;
     case 2: {
         static QPointer<QAction> QVLMobileFriends::*const byValue[] = {
-            &QVLMobileFriends::showOnlyOnlineAction,      &QVLMobileFriends::soundForChatsAction,
+            &QVLMobileFriends::showOnlyOnlineAction,       &QVLMobileFriends::soundForChatsAction,
             &QVLMobileFriends::announceFriendOnlineAction, &QVLMobileFriends::blockAllBroadcastsAction,
-            &QVLMobileFriends::onlineToFriendsOnlyAction, &QVLMobileFriends::boldPlayerListAction,
+            &QVLMobileFriends::onlineToFriendsOnlyAction,  &QVLMobileFriends::boldPlayerListAction,
         };
         const int v = b->savedValue();
         if (v < 0 || v >= int(sizeof byValue / sizeof byValue[0]))
