@@ -165,6 +165,15 @@ QString QVLMobileFriends::getFriendServerAddress() const
     return QUrl(networkConnect::siteBaseUrl()).host();
 }
 
+QString QVLMobileFriends::sitePageAddress(QString path) const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(getFriendServerAddress());
+    url.setPath(path);
+    return url.toString();
+}
+
 ushort QVLMobileFriends::getFriendServerPort() const
 {
     bool ok = false;
