@@ -718,6 +718,8 @@ void TestFriendsForm::groupOfThirtyInPackets()
     FormWindow window;
     login(window, 0x31);
     QList<double> expected;
+    // A record with id 0, filed first, would end the id list at once: it is left out.
+    window.friendsTree.addFriend(friendRecord(0, "aghost", "Club", 0));
     for (uint i = 0; i < 30; ++i) {
         window.friendsTree.addFriend(friendRecord(2000 + i, QStringLiteral("club%1").arg(i), "Club", 0));
         expected << double(2000 + i);
