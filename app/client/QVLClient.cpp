@@ -151,6 +151,7 @@ int qvlRunClient(QApplication& app, const QVLClientOptions& options)
     engine->load(options.mainPage);
 
     int exitCode = 0;
+    QMetaObject::Connection pageClosed;
     if (engine->rootObjects().isEmpty()) {
         // Nothing to show a banner or an alert on: say it where a member starting from a terminal sees it.
         qCritical("The main page %s did not load.", qPrintable(options.mainPage.toString()));
@@ -170,7 +171,7 @@ int qvlRunClient(QApplication& app, const QVLClientOptions& options)
         // The page's own close handler stops the sessions; the boxes it leaves open must not keep
         // the program running, so a closed page ends every event loop, nested ones included.
         if (auto* window = qobject_cast<QQuickWindow*>(root)) {
-            QObject::connect(window, &QWindow::visibleChanged, &app, [window] {
+            pageClosed = QObject::connect(window, &QWindow::visibleChanged, &app, [window] {
                 if (window->isVisible())
                     return;
                 closeWidgetWindows();
@@ -224,7 +225,9 @@ int qvlRunClient(QApplication& app, const QVLClientOptions& options)
     }
 
     // Close-down: the boxes, the sessions, then the page and its engine (which owns the image
-    // provider), then the windows the pages talked to.
+    // provider), then the windows the pages talked to. The page going away here is no request to
+    // quit: that would end the next event loop before it starts.
+    QObject::disconnect(pageClosed);
     closeWidgetWindows();
     QDesktopServices::unsetUrlHandler(QLatin1String(kUrlScheme));
     splash.reset();

@@ -68,6 +68,7 @@ struct Run
     int bannerPointSize = 0, behaviour = -1;
     QStringList alerts;
     int listingRows = 0;
+    int alertCount = 0; // the real main page's count of open alerts
 };
 
 // Closes the page as the member would, once the event loop runs.
@@ -96,11 +97,12 @@ private slots:
     void siteRoads_data();
     void siteRoads();
     void openBoxDoesNotKeepTheProgram();
+    void realMainPage();
 
 private:
     void startFriendsServer(const QByteArray& scenario);
     // Runs start-up with the login dialog answered; the page closes as soon as the event loop runs.
-    Run runClient(bool accept, std::function<void()> inLoop = {});
+    Run runClient(bool accept, std::function<void()> inLoop = {}, QUrl page = QUrl());
 
     QVL_TestServer* friendsServer = nullptr;
     QTimer* serverPoll = nullptr;
@@ -147,12 +149,12 @@ void TestClientStartup::startFriendsServer(const QByteArray& scenario)
     serverPoll->start(20);
 }
 
-Run TestClientStartup::runClient(bool accept, std::function<void()> inLoop)
+Run TestClientStartup::runClient(bool accept, std::function<void()> inLoop, QUrl page)
 {
     answerFriendsLoginDialog(accept, true, kNick, kPassword);
     Run run;
     QVLClientOptions options;
-    options.mainPage = QUrl::fromLocalFile(QStringLiteral(QVL_STARTUP_PAGE));
+    options.mainPage = page.isEmpty() ? QUrl::fromLocalFile(QStringLiteral(QVL_STARTUP_PAGE)) : page;
     // A status request that is never answered gives up after 1.5 s here instead of 60.
     options.onPageReady = [](QVLClientParts& parts) {
         parts.site->setTimeouts(QVLSiteIndex::listingTimeoutMs, 1500, 1500);
@@ -172,6 +174,7 @@ Run TestClientStartup::runClient(bool accept, std::function<void()> inLoop)
         run.bannerPointSize = parts.root->property("loginMessagePointSize").toInt();
         run.behaviour = parts.root->property("loginBehaviorIndex").toInt();
         run.alerts = parts.root->property("alerts").toStringList();
+        run.alertCount = parts.root->property("numAlertMessages").toInt();
         run.listingRows = parts.site->rowCount();
     };
     run.exitCode = qvlRunClient(*qApp, options);
@@ -184,7 +187,7 @@ void TestClientStartup::happyRoad()
     // The friends status and the site status are one path, told apart by the game name.
     site->setHandler(SitePaths::status, [](const FakeSiteRequest& r) {
         return r.formValue("mn") == QLatin1String("Friends") ? FakeSiteReply::text("current|Friends|11|0")
-                                                                : FakeSiteReply::text("current|Welcome|4242|0");
+                                                                : FakeSiteReply::text("current|Welcome|2|4242|u|0");
     });
     FakeSiteReply login = FakeSiteReply::text("ok");
     login.setCookies << "PHPSESSID=s3ss10n; Path=/";
@@ -285,7 +288,7 @@ void TestClientStartup::siteRoads_data()
         << QStringList{"Network Connection failed|Please try back later"};
     QTest::newRow("status request times out: the listing follows")
         << QByteArray() << listing << true << "Success" << QStringList();
-    QTest::newRow("empty listing") << QByteArray("current|Welcome|4242|0") << FakeSiteReply::text("") << true
+    QTest::newRow("empty listing") << QByteArray("current|Welcome|2|4242|u|0") << FakeSiteReply::text("") << true
                                    << "LoginFailure" << QStringList{"Login Failure|Invalid username or password"};
 }
 
@@ -317,7 +320,7 @@ void TestClientStartup::siteRoads()
 void TestClientStartup::openBoxDoesNotKeepTheProgram()
 {
     startFriendsServer(kGrantingFriends);
-    site->setReply(SitePaths::status, FakeSiteReply::text("current|Welcome|4242|0"));
+    site->setReply(SitePaths::status, FakeSiteReply::text("current|Welcome|2|4242|u|0"));
     site->setReply(SitePaths::login, FakeSiteReply::text("ok"));
     site->setReply(SitePaths::listing, FakeSiteReply::text(kListing));
 
@@ -325,10 +328,33 @@ void TestClientStartup::openBoxDoesNotKeepTheProgram()
     const Run run = runClient(true, [&box] {
         box = new QMessageBox(QMessageBox::Information, "Open", "A box the member never answered");
         box->setAttribute(Qt::WA_DeleteOnClose);
+        // A modal box blocks the page's close; one shown without modality does not.
+        box->setWindowModality(Qt::NonModal);
         box->show();
     });
     QCOMPARE(run.exitCode, 0);
     QVERIFY(!box || !box->isVisible());
+}
+
+// The real main page with every object start-up publishes: it loads and runs without a QML
+// warning, takes the banner down and shows the listing.
+void TestClientStartup::realMainPage()
+{
+    startFriendsServer(kGrantingFriends);
+    site->setReply(SitePaths::status, FakeSiteReply::text("current|Welcome|2|4242|u|0"));
+    site->setReply(SitePaths::login, FakeSiteReply::text("ok"));
+    site->setReply(SitePaths::listing, FakeSiteReply::text(kListing));
+
+    MessageLog log;
+    const Run run = runClient(true, {}, QUrl(QStringLiteral("qrc:/main.qml")));
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.loopRan);
+    QCOMPARE(run.loginResult, QString("Success"));
+    QVERIFY(!run.bannerVisible);
+    QCOMPARE(run.alertCount, 0);
+    QCOMPARE(run.listingRows, 3);
+    for (const QString& line : MessageLog::lines())
+        QVERIFY2(!line.contains(QLatin1String("qrc:/")), qPrintable(line));
 }
 
 int main(int argc, char** argv)
