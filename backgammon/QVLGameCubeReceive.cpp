@@ -13,6 +13,14 @@ namespace
 enum { TimerMessageBox = 104, ButtonRoll = 0x08 };
 }
 
+// An own resign offer saves only the own phase: the other side's phase returns only when one
+// was saved, never the stale bottom of an empty stack.
+void QVLGame::returnOppPhaseOfOwnOffer()
+{
+    if (oppPhaseDepth > 0)
+        oppPhase = popOpponentGamePhase();
+}
+
 bool QVLGame::ReceiveCubeMessage(int fromUser, int low, int value, char* data, int len)
 {
     switch (low) {
@@ -67,7 +75,7 @@ bool QVLGame::ReceiveCubeMessage(int fromUser, int low, int value, char* data, i
         increalscore(1, value);
         ML_addMove(0, MovForfeit, value);
         ownPhase = popGamePhase();
-        oppPhase = popOpponentGamePhase();
+        returnOppPhaseOfOwnOffer();
         Redraw();
         endGameLost(value);
         return true;
@@ -118,7 +126,7 @@ bool QVLGame::ReceiveCubeMessage(int fromUser, int low, int value, char* data, i
     case MSG_REJECTRESIGN:
         if (!botMatch)
             ownPhase = popGamePhase();
-        oppPhase = popOpponentGamePhase();
+        returnOppPhaseOfOwnOffer();
         CenterBox(QStringLiteral("Resign Rejected"));
         UpdateScreen();
         startOwnMoveTimer(false);
