@@ -717,52 +717,9 @@ void QVLGame::ML_SendAllMat(int toUser)
 // ---------------------------------------------------------------------------------------------
 // The lobby's calls that the match flow fills in
 
-void QVLGame::MouseDown(int x, int y, int button)
-{
-    note("MouseDown", x, y);
-    Q_UNUSED(button);
-    if (ownSeat >= 0)
-        Do_MouseDown_Offers(int(x / drawScale), int(y / drawScale));
-}
-
-void QVLGame::HotSpot(int id)
-{
-    note("HotSpot", id, 0);
-}
-
 bool QVLGame::NewChat(char*)
 {
     return true;
-}
-
-void QVLGame::OnTimerFired(unsigned int id)
-{
-    note("OnTimerFired", int(id), 0);
-    switch (id) {
-    case 104:
-    case 105:
-        StartTimer(int(id), 0);
-        Redraw();
-        break;
-    case TimerOwnMove:
-        OwnClockTick();
-        break;
-    case TimerOppMove:
-        OppClockTick();
-        break;
-    case TimerPause:
-    case TimerOwnReady:
-    case TimerOppReady:
-        PauseTick(int(id));
-        break;
-    default:
-        break;
-    }
-}
-
-void QVLGame::EndGame()
-{
-    note("EndGame", 0, 0);
 }
 
 void QVLGame::OnMatchRestore(int, int*, int, int, int len, char*)
@@ -785,21 +742,6 @@ int QVLGame::OnSetFileTransferPath()
 void QVLGame::ReportCurrentScore()
 {
     note("ReportCurrentScore", 0, 0);
-}
-
-void QVLGame::EndMove()
-{
-    note("EndMove", 0, 0);
-}
-
-void QVLGame::DoEndGame_Loser(int points)
-{
-    note("DoEndGame_Loser", points, 0);
-}
-
-void QVLGame::DoEndMatch_Loser(int points)
-{
-    note("DoEndMatch_Loser", points, 0);
 }
 
 void QVLGame::ML_WriteFile()

@@ -201,6 +201,42 @@ public:
     void SetOwnMoveTimer() override { matchClock.SetOwnMoveTimer(); }
     void SetOpponentMoveTimer() override { matchClock.SetOpponentMoveTimer(); }
 
+    // ---- Player input (QVLGameInput.cpp) ----
+    void Do_MouseDown(int x, int y, int button) { MouseDown(x, y, button); }
+    void Do_MouseDown_Player(int x, int y, int button);
+    void Do_MouseDown_Kibbitzer(int x, int y, int button);
+    void Do_MouseOver(int id);
+    // A board position to a place, 1..24 or 25 (the bar), -1 for none.
+    int OnBoardClick(int x, int y) const;
+    int OnBoardClick_Flat(int x, int y) const;
+    // The match-start panel's click areas (QVLGameStartPanel.cpp).
+    void Do_MouseDown_MatchStart(int x, int y);
+    int hoverSpot = 0;
+
+    // ---- Timers and the end of the own move (QVLGameTimers.cpp) ----
+    enum : int {
+        TimerNewGame = 103,
+        TimerReceivedBox = 104,
+        TimerOwnDoubleBox = 105,
+        TimerRestoreQuestion = 109,
+        TimerBotReplayEnd = 119,
+        TimerBotReplay = 120,
+        TimerOppMoveLater = 121,
+    };
+    void NewGameTick();
+    void RestoreQuestion();
+
+    // ---- The other side's turn as this side applies it (QVLGameDice.cpp) ----
+    void ReceiveDice(int fromUser, int value);
+    void ReceiveMove(int value);
+    void ReceiveUndo(int value);
+    void ReceiveEndMove();
+
+    // ---- End of game and match (QVLGameEnd.cpp) ----
+    // The own last checker is off: the points of the game go to the own score and the game or the
+    // match ends.
+    void WinByBearOff();
+
     // ---- Cube, resigns, time-outs, pauses and the clock in play ----
     // (QVLGameCube.cpp, QVLGameResign.cpp, QVLGamePause.cpp)
     void DoACube();
@@ -310,6 +346,21 @@ private:
     // The match-start panel for seat 1: log names, phase, default length, the opening die.
     void openMatchStartPanel(const char* oppName);
     void prepareOpeningDie();
+    // Changes one bit of ownButtons and announces the new set when seated.
+    void setButtonBit(int bit, bool on);
+    // Stops the own and the other side's tick: once for the move timer, once more for the clock.
+    void stopTurnTicks();
+    // Timer 107 for the own move: the clock's second or the move period; clockReset restarts the
+    // clock's own move time.
+    void startOwnMoveTick(bool clockReset);
+    void resultBox(const QString& text);
+    // Both boards to the starting position, dice, moves and cube cleared.
+    void resetForNextGame();
+    void deleteAutosave();
+    // The match-start panel again for seat 1 (and against the bot) after a match.
+    void matchStartAgain();
+    void toggleOption(bool& member, const char* onLine, const char* offLine);
+    void switchStyle(bool flat);
     void watcherRedraw();
     void leaveTable();
     void setName(int position, const char* nick);
