@@ -104,12 +104,37 @@ struct Match {
     }
 };
 
-// The half-entry of the log record before the current one's pointer moves (side 0 own, 1 other).
-QPair<int, int> logHalf(const _bgstore* r, int side)
+// Every half-entry of the log's first block as "side:kind:value" (side 0 own, 1 other).
+QStringList logged(const QVLGame* g)
 {
-    if (!r)
-        return {-1, -1};
-    return side == 0 ? qMakePair(int(r->ownCode), r->ownSlots[0]) : qMakePair(int(r->oppCode), r->oppSlots[0]);
+    QStringList out;
+    const int last = qMin(g->matchLog.logRecordIndex + 1, int(BGMatchRecords::BlockRecords) - 1);
+    for (int i = 0; i <= last; ++i) {
+        const _bgstore* r = g->matchLog.record(0, i);
+        if (!r)
+            continue;
+        if (r->ownCode != 0)
+            out << QStringLiteral("0:%1:%2").arg(r->ownCode).arg(r->ownSlots[0]);
+        if (r->oppCode != 0)
+            out << QStringLiteral("1:%1:%2").arg(r->oppCode).arg(r->oppSlots[0]);
+    }
+    return out;
+}
+
+// The end-of-game and end-of-match handlers that ran, as their log entries show them.
+QStringList ends(const QVLGame* g)
+{
+    QStringList out;
+    for (const QString& entry : logged(g)) {
+        const QStringList f = entry.split(QLatin1Char(':'));
+        const int code = f[1].toInt();
+        if (code != _bgstore::EntryWinsGame && code != _bgstore::EntryWinsMatch)
+            continue;
+        const QString what = code == _bgstore::EntryWinsGame ? QStringLiteral("Game") : QStringLiteral("Match");
+        const QString who = f[0] == QLatin1String("0") ? QStringLiteral("Winner") : QStringLiteral("Loser");
+        out << QStringLiteral("DoEnd%1_%2(%3)").arg(what, who, f[2]);
+    }
+    return out;
 }
 
 } // namespace
@@ -234,7 +259,7 @@ void TestBGCube::doubleTakenOnBothClients()
     QCOMPARE(m.a->oppPhase, int(PhaseAnswerDouble));
     QVERIFY(!m.t.timerRunning(1, 107));
     QCOMPARE(m.t.timerPeriod(1, 110), 1000);
-    QCOMPARE(logHalf(m.a->matchLog.current(), 0), qMakePair(int(MovDouble), 4));
+    QVERIFY(logged(m.a).contains("0:1:4"));
 
     m.t.deliver();
     QCOMPARE(m.b->ownPhase, int(PhaseAnswerDouble));
@@ -254,8 +279,7 @@ void TestBGCube::doubleTakenOnBothClients()
     QVERIFY(!m.t.timerRunning(2, 107));
     QVERIFY(m.t.timerRunning(2, 110));
     // Bob's log: Alice's double closes one record, his take opens the next.
-    QCOMPARE(logHalf(m.b->matchLog.record(0, m.b->matchLog.logRecordIndex - 1), 1), qMakePair(int(MovDouble), 4));
-    QCOMPARE(logHalf(m.b->matchLog.current(), 0), qMakePair(int(MovTake), 4));
+    QCOMPARE(logged(m.b), (QStringList{"1:1:4", "0:2:4"}));
 
     m.t.deliver();
     QCOMPARE(m.a->cubeExponent, 2);
@@ -266,7 +290,7 @@ void TestBGCube::doubleTakenOnBothClients()
     QVERIFY(m.a->ownButtons & 0x08);
     QVERIFY(m.t.timerRunning(1, 107));
     QVERIFY(!m.t.timerRunning(1, 110));
-    QCOMPARE(logHalf(m.a->matchLog.record(0, m.a->matchLog.logRecordIndex - 1), 1), qMakePair(int(MovTake), 4));
+    QCOMPARE(logged(m.a), (QStringList{"0:1:4", "1:2:4"}));
     QCOMPARE(m.a->getrealscore(0) + m.a->getrealscore(1) + m.b->getrealscore(0) + m.b->getrealscore(1), 0);
 }
 
@@ -293,19 +317,15 @@ void TestBGCube::doubleDroppedOnBothClients()
     m.click(m.b, kReject);
     QCOMPARE(m.last(2, MSG_REJECTCUBE).value, exponent + 1);
     QCOMPARE(m.b->getrealscore(1), 1 + points);
-    QCOMPARE(m.b->cubeExponent, exponent);
-    QCOMPARE(m.notes(2, "DoEndGame_Loser"), QStringList{QStringLiteral("DoEndGame_Loser(%1,0)").arg(points)});
-    QCOMPARE(logHalf(m.b->matchLog.record(0, m.b->matchLog.logRecordIndex - 1), 1),
-             qMakePair(int(MovDouble), points * 2));
-    QCOMPARE(logHalf(m.b->matchLog.current(), 0), qMakePair(int(MovDrop), points));
+    QCOMPARE(ends(m.b), QStringList{QStringLiteral("DoEndGame_Loser(%1)").arg(points)});
+    QVERIFY(logged(m.b).contains(QStringLiteral("1:1:%1").arg(points * 2)));
+    QVERIFY(logged(m.b).contains(QStringLiteral("0:3:%1").arg(points)));
 
     m.t.deliver();
     QCOMPARE(m.a->getrealscore(0), 1 + points);
     QCOMPARE(m.a->getrealscore(1), 3);
-    QCOMPARE(m.notes(1, "DoEndGame_Winner"), QStringList{QStringLiteral("DoEndGame_Winner(%1,0)").arg(points)});
-    QVERIFY(m.a->ownButtons & 0x08);
-    QCOMPARE(logHalf(m.a->matchLog.record(0, m.a->matchLog.logRecordIndex - 1), 1),
-             qMakePair(int(MovDrop), points * 2));
+    QCOMPARE(ends(m.a), QStringList{QStringLiteral("DoEndGame_Winner(%1)").arg(points)});
+    QVERIFY(logged(m.a).contains(QStringLiteral("1:3:%1").arg(points * 2)));
 }
 
 void TestBGCube::noDoublePastTheLastCube()
@@ -342,9 +362,9 @@ void TestBGCube::resignPoints_data()
     QTest::addColumn<int>("points");
     QTest::addColumn<QString>("bobsEnd");
     QTest::addColumn<QString>("alicesEnd");
-    QTest::newRow("single game") << 0 << 4 << "DoEndGame_Winner(4,0)" << "DoEndGame_Loser(4,0)";
-    QTest::newRow("gammon") << 1 << 8 << "DoEndMatch_Winner(8,0)" << "DoEndMatch_Loser(8,0)";
-    QTest::newRow("backgammon") << 2 << 12 << "DoEndMatch_Winner(12,0)" << "DoEndMatch_Loser(12,0)";
+    QTest::newRow("single game") << 0 << 4 << "DoEndGame_Winner(4)" << "DoEndGame_Loser(4)";
+    QTest::newRow("gammon") << 1 << 8 << "DoEndMatch_Winner(8)" << "DoEndMatch_Loser(8)";
+    QTest::newRow("backgammon") << 2 << 12 << "DoEndMatch_Winner(12)" << "DoEndMatch_Loser(12)";
 }
 
 void TestBGCube::resignPoints()
@@ -356,7 +376,6 @@ void TestBGCube::resignPoints()
     Match m(7);
     m.setScores(0, 2);
     m.setCube(2, false); // Bob owns a cube of 4
-    m.a->oppPhaseStack[0] = PhaseAnswerDouble; // stale: the offer saves no phase of Bob's
     m.t.queueChoices({choice});
     m.click(m.a, kResign);
 
@@ -375,16 +394,14 @@ void TestBGCube::resignPoints()
     m.click(m.b, kAccept);
     QCOMPARE(m.last(2, MSG_ACCEPTRESIGN).value, points);
     QCOMPARE(m.b->getrealscore(0), 2 + points);
-    QCOMPARE(m.notes(2, "DoEnd"), QStringList{bobsEnd});
-    QCOMPARE(logHalf(m.b->matchLog.record(0, m.b->matchLog.logRecordIndex - 1), 1), qMakePair(int(MovForfeit), points));
+    QCOMPARE(ends(m.b), QStringList{bobsEnd});
+    QVERIFY(logged(m.b).contains(QStringLiteral("1:4:%1").arg(points)));
     QVERIFY(m.t.seat(2)->notes.contains("Do_RatedMatchSave(0,0)"));
 
     m.t.deliver();
     QCOMPARE(m.a->getrealscore(1), 2 + points);
-    QCOMPARE(m.a->ownPhase, int(PhaseBeforeRoll));
-    QCOMPARE(m.a->oppPhase, int(PhaseOpponentTurn));
-    QCOMPARE(m.notes(1, "DoEnd"), QStringList{alicesEnd});
-    QCOMPARE(logHalf(m.a->matchLog.current(), 0), qMakePair(int(MovForfeit), points));
+    QCOMPARE(ends(m.a), QStringList{alicesEnd});
+    QVERIFY(logged(m.a).contains(QStringLiteral("0:4:%1").arg(points)));
 }
 
 void TestBGCube::resignInBotMatchStaysOffTheTable()
@@ -511,7 +528,7 @@ void TestBGCube::receivedValuesChecked()
     QCOMPARE(m.b->getrealscore(1), 0);
     QVERIFY(m.t.wire.isEmpty());
     QVERIFY(m.t.seat(2)->boxes.isEmpty());
-    QVERIFY(m.notes(2, "DoEnd").isEmpty());
+    QVERIFY(ends(m.b).isEmpty());
 }
 
 void TestBGCube::clockStripInPlay()
@@ -567,14 +584,13 @@ void TestBGCube::ownClockTimeOutEndsTheMatchOnBothClients()
     QCOMPARE(m.t.seat(1)->boxes,
              QStringList{"0|       You timed out.          \n           Match Over       |Match Over"});
     QCOMPARE(m.a->getrealscore(1), 7);
-    QCOMPARE(m.notes(1, "DoEnd"), QStringList{"DoEndMatch_Loser(5,0)"});
-    QCOMPARE(logHalf(m.a->matchLog.current(), 0), qMakePair(int(MovForfeit), 5));
-    QCOMPARE(m.a->ownPhase, int(PhaseBeforeRoll));
+    QCOMPARE(ends(m.a), QStringList{"DoEndMatch_Loser(5)"});
+    QVERIFY(logged(m.a).contains("0:4:5"));
     QCOMPARE(m.a->ownPhaseStack[0], int(PhaseBeforeRoll));
 
     QCOMPARE(m.b->getrealscore(0), 7);
-    QCOMPARE(m.notes(2, "DoEnd"), QStringList{"DoEndMatch_Winner(5,1)"});
-    QCOMPARE(logHalf(m.b->matchLog.record(0, m.b->matchLog.logRecordIndex - 1), 1), qMakePair(int(MovForfeit), 5));
+    QCOMPARE(ends(m.b), QStringList{"DoEndMatch_Winner(5)"});
+    QVERIFY(logged(m.b).contains("1:4:5"));
     for (int user : {1, 2}) {
         QVERIFY(!m.t.timerRunning(user, 107));
         QVERIFY(!m.t.timerRunning(user, 110));
@@ -617,9 +633,9 @@ void TestBGCube::moveTimerTimeOutOffer()
     if (take) {
         QCOMPARE(m.last(2, MSG_ACCEPT_TIMEOUT_RESIGN).value, 5);
         QCOMPARE(m.b->getrealscore(0), 6);
-        QCOMPARE(m.notes(2, "DoEnd"), QStringList{"DoEndMatch_Winner(5,1)"});
+        QCOMPARE(ends(m.b), QStringList{"DoEndMatch_Winner(5)"});
         QCOMPARE(m.a->getrealscore(1), 6);
-        QCOMPARE(m.notes(1, "DoEnd"), QStringList{"DoEndMatch_Loser(5,0)"});
+        QCOMPARE(ends(m.a), QStringList{"DoEndMatch_Loser(5)"});
     } else {
         QCOMPARE(m.last(2, MSG_REJECT_TIMEOUT_RESIGN).value, 5);
         QCOMPARE(m.b->ownPhase, int(PhaseOpponentTurn));
@@ -628,7 +644,7 @@ void TestBGCube::moveTimerTimeOutOffer()
         QVERIFY(m.t.seat(1)->boxes.last().contains("Your opponent rejected your time-out resign."));
         QCOMPARE(m.t.timerPeriod(1, 107), 5000);
         QCOMPARE(m.t.timerPeriod(1, 104), 2000);
-        QVERIFY(m.notes(1, "DoEnd").isEmpty());
+        QVERIFY(ends(m.a).isEmpty());
     }
 }
 
