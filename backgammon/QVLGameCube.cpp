@@ -123,8 +123,8 @@ void QVLGame::AnswerDouble(bool take)
 
 bool QVLGame::Do_MouseDown_Offers(int x, int y)
 {
-    const bool onResign = flatBoard ? onPicture(x, y, 646, 271, actionButtonPics[0])
-                                    : onPicture(x, y, 224, 411, actionButtonPics[0]);
+    const bool onResign =
+        flatBoard ? onPicture(x, y, 646, 271, actionButtonPics[0]) : onPicture(x, y, 224, 411, actionButtonPics[0]);
     // The Resign button of every phase.
     if (onResign && (ownButtons & ButtonResign) && ownPhase != PhaseLocked) {
         const bool allowed = flatBoard ? ((!matchClockOn && !moveTimerOn) || ownPhase == PhaseBeforeRoll)
@@ -172,7 +172,8 @@ bool QVLGame::Do_MouseDown_Offers(int x, int y)
     case PhaseAnswerTimeout: {
         // The accept half is tested first, so the shared column accepts.
         const bool accept = flatBoard ? inside(x, y, 400, 246, 471, 276) : inside(x, y, 472, 187, 543, 217);
-        const bool reject = !accept && (flatBoard ? inside(x, y, 471, 246, 539, 264) : inside(x, y, 543, 187, 611, 205));
+        const bool reject =
+            !accept && (flatBoard ? inside(x, y, 471, 246, 539, 264) : inside(x, y, 543, 187, 611, 205));
         if (!accept && !reject)
             return false;
         if (ownPhase == PhaseAnswerResign)

@@ -188,8 +188,9 @@ bool QVLGame::ReceiveCubeMessage(int fromUser, int low, int value, char* data, i
             matchClock.SetOwnMoveTimer();
             StartTimer(TimerOppMove, 0);
         }
-        MsgBox(QStringLiteral("***************** Lucky!*****************\nYour opponent rejected your time-out resign."),
-               QStringLiteral("Attention"), 0);
+        MsgBox(
+            QStringLiteral("***************** Lucky!*****************\nYour opponent rejected your time-out resign."),
+            QStringLiteral("Attention"), 0);
         return true;
 
     case MSG_NOHIT_RESIGN:
@@ -217,8 +218,8 @@ bool QVLGame::ReceiveCubeMessage(int fromUser, int low, int value, char* data, i
     case MSG_REQUESTPAUSE: {
         const int askedOwn = ownPhase;
         const int askedOpp = oppPhase;
-        bool yes = MsgBox3(QStringLiteral("Your opponent wants to pause - click Yes or No"),
-                           QStringLiteral("Pause Request"));
+        bool yes =
+            MsgBox3(QStringLiteral("Your opponent wants to pause - click Yes or No"), QStringLiteral("Pause Request"));
         if (!self)
             return true;
         // A yes given after the game moved on would pause a different situation: it is a no.

@@ -140,8 +140,8 @@ void QVLGame::ClockTimeOut()
     const int points = length - getrealscore(1);
     setrealscore(1, length);
     ML_addMove(0, MovForfeit, points);
-    MsgBox(QStringLiteral("       You timed out.          \n           Match Over       "), QStringLiteral("Match Over"),
-           0);
+    MsgBox(QStringLiteral("       You timed out.          \n           Match Over       "),
+           QStringLiteral("Match Over"), 0);
     if (!self)
         return;
     ownPhase = PhaseBeforeRoll;

@@ -179,8 +179,8 @@ void TestBGCube::refusals_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("ms");
 
-    QTest::newRow("no-hit table") << QByteArray("NoHit") << 5 << 4 << 2 << 0 << 0
-                                  << "No doubling per NoHit rules" << 2000;
+    QTest::newRow("no-hit table") << QByteArray("NoHit") << 5 << 4 << 2 << 0 << 0 << "No doubling per NoHit rules"
+                                  << 2000;
     QTest::newRow("crawford 4-2") << QByteArray() << 5 << 4 << 2 << 0 << 0 << "No double, Crawford Rule" << 2000;
     QTest::newRow("4-4 is no crawford game")
         << QByteArray() << 5 << 4 << 4 << 0 << 0
@@ -362,9 +362,12 @@ void TestBGCube::resignPoints_data()
     QTest::addColumn<int>("points");
     QTest::addColumn<QString>("bobsEnd");
     QTest::addColumn<QString>("alicesEnd");
-    QTest::newRow("single game") << 0 << 4 << "DoEndGame_Winner(4)" << "DoEndGame_Loser(4)";
-    QTest::newRow("gammon") << 1 << 8 << "DoEndMatch_Winner(8)" << "DoEndMatch_Loser(8)";
-    QTest::newRow("backgammon") << 2 << 12 << "DoEndMatch_Winner(12)" << "DoEndMatch_Loser(12)";
+    QTest::newRow("single game") << 0 << 4 << "DoEndGame_Winner(4)"
+                                 << "DoEndGame_Loser(4)";
+    QTest::newRow("gammon") << 1 << 8 << "DoEndMatch_Winner(8)"
+                            << "DoEndMatch_Loser(8)";
+    QTest::newRow("backgammon") << 2 << 12 << "DoEndMatch_Winner(12)"
+                                << "DoEndMatch_Loser(12)";
 }
 
 void TestBGCube::resignPoints()

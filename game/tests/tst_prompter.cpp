@@ -235,8 +235,9 @@ void TestPrompter::choiceBox()
     whenBoxShows([&](QMessageBox* box) {
         // The buttons as the box lays them out, left to right.
         QList<QAbstractButton*> shown = box->buttons();
-        std::sort(shown.begin(), shown.end(),
-                  [](QAbstractButton* l, QAbstractButton* r) { return l->mapToGlobal(QPoint()).x() < r->mapToGlobal(QPoint()).x(); });
+        std::sort(shown.begin(), shown.end(), [](QAbstractButton* l, QAbstractButton* r) {
+            return l->mapToGlobal(QPoint()).x() < r->mapToGlobal(QPoint()).x();
+        });
         for (QAbstractButton* b : shown)
             seen << b->text();
         pointSize = box->font().pointSize();
