@@ -166,6 +166,8 @@ private slots:
     void pauseRestartsOnlyStoppedTicks();
     void pauseRefused();
     void clockSnapshotSwapped();
+    void areasOfBothStyles_data();
+    void areasOfBothStyles();
 };
 
 void TestBGCube::refusals_data()
@@ -758,6 +760,56 @@ void TestBGCube::clockSnapshotSwapped()
     QCOMPARE(m.b->matchClock.ownReserveLeft, 200);
     QCOMPARE(m.b->matchClock.oppReserveLeft, 100);
     QCOMPARE(m.b->matchClock.ownMoveLeft, 5);
+}
+
+void TestBGCube::areasOfBothStyles_data()
+{
+    QTest::addColumn<bool>("flat");
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("3D reject half is 18 high") << false << int(PhaseAnswerDouble) << QPoint(580, 210) << "nothing";
+    QTest::newRow("3D resign while moving, resign before roll only")
+        << false << int(PhaseMoving) << kResign << "nothing";
+    QTest::newRow("flat double") << true << int(PhaseBeforeRoll) << QPoint(600, 230) << "box 3";
+    QTest::newRow("flat redouble") << true << int(PhaseBeforeRoll) << QPoint(600, 420) << "box 3";
+    QTest::newRow("flat resign before the roll") << true << int(PhaseBeforeRoll) << QPoint(660, 280) << "box choice";
+    QTest::newRow("flat resign while moving on the clock") << true << int(PhaseMoving) << QPoint(660, 280) << "nothing";
+    QTest::newRow("flat accept resign") << true << int(PhaseAnswerResign) << QPoint(471, 250) << "sent 10";
+    QTest::newRow("flat reject resign") << true << int(PhaseAnswerResign) << QPoint(500, 250) << "sent 14";
+    QTest::newRow("flat reject half is 18 high") << true << int(PhaseAnswerResign) << QPoint(500, 270) << "nothing";
+    QTest::newRow("flat pause") << true << int(PhaseMoving) << QPoint(700, 320) << "sent 38";
+    QTest::newRow("flat ready") << true << int(PhasePaused) << QPoint(300, 300) << "sent 40";
+}
+
+void TestBGCube::areasOfBothStyles()
+{
+    QFETCH(bool, flat);
+    QFETCH(int, phase);
+    QFETCH(QPoint, at);
+    QFETCH(QString, result);
+    Match m(7);
+    m.a->flatBoard = flat;
+    m.a->matchClockOn = flat;
+    m.a->pauseAllowed = 1;
+    m.a->resignBeforeRollOnly = 1;
+    m.a->ownButtons = 0;
+    if (at.y() > 400)
+        m.setCube(1);
+    m.a->pushGamePhase(GmPhs(m.a->ownPhase));
+    m.a->pushOpponentGamePhase(GmPhs(m.a->oppPhase));
+    m.a->ownPhase = phase;
+    m.a->oppPhase = phase == PhasePaused ? int(PhasePaused) : m.a->oppPhase;
+    m.a->gamePoints = 1;
+    m.click(m.a, at);
+
+    QString seen = QStringLiteral("nothing");
+    if (!m.t.wire.isEmpty())
+        seen = QStringLiteral("sent %1").arg(m.codes(1).value(0));
+    else if (!m.t.seat(1)->boxes.isEmpty())
+        seen = QStringLiteral("box ") + m.t.seat(1)->boxes.first().section(QLatin1Char('|'), 0, 0);
+    QCOMPARE(seen, result);
 }
 
 QTEST_MAIN(TestBGCube)
