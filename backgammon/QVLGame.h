@@ -124,6 +124,26 @@ public:
     // KIB_MLVALS and one KIB_BGSTORE per block, to one user or (toUser 0) the table.
     void ML_SendAllMat(int toUser);
 
+    // ---- Match files and exports (QVLGameFiles.cpp) ----
+    // The match's base name in the match folder (which 0 or 1: the same folder).
+    QString GetFilePath(int which);
+    // Loads the autosave into the log and removes it; false when it is missing or damaged.
+    bool ML_ReadFile();
+    // The text export at the end of a match; the flow calls it with 1 when "OPTIONML" is on.
+    void ML_SaveMatFile(int mode);
+    // The autosave is removed: end of match, a cancelled stored match, MSG_REMOVESAVEDFILE.
+    void DeleteMLXFile();
+    void DeleteMATFile();
+    // The "/create" test conversion of createName inside the match folder.
+    void ML_CONVERTBINARY(int mode);
+    // The table-chat commands act only on the own user's lines.
+    bool NewChatFrom(int userId, char* text) override;
+    void SaveGNUBG(bool ownTurnNow);
+    static QByteArrayList ParseToArray(const QByteArray& text, char separator);
+    static QString GetMyDocumentsPath(bool addSeparator);
+    char createName[256] = {};
+    char gnubgEvalText[512] = {};
+
     // ---- Board drawing: the frame (BGDrawFrame.cpp) ----
     // The steps of a redraw are virtual so that a test can see their order.
     void MainDraw();
@@ -180,7 +200,7 @@ public:
     virtual void DrawPauseOppWaitingForYou();
     bool MsgBox3(const QString& informative, const QString& main);
 
-    // ---- Calls into parts still to come: recorded through the link, else nothing ----
+    // ---- Score reports (QVLGameFiles.cpp) ----
     void ReportCurrentScore();
 
     // ---- The rules' host, messages and flow ----

@@ -53,6 +53,8 @@ public:
         void AddChat(const QString& name, const QString& text) override { chat << name + QLatin1Char('|') + text; }
         void note(const char* what, int a, int b) override;
         int ChoiceBox(const QString& text, const QStringList& buttons, int defaultIndex) override;
+        void ReportScore(const QByteArray& text) override { scores << text; }
+        void ReportResult(const QByteArray& text) override { results << text; }
 
         BGFakeTable* table;
         int userId;
@@ -62,6 +64,8 @@ public:
         QStringList chat;
         QStringList notes;
         QStringList boxes; // "type|informative|text", for a choice box "choice|text|button|button..."
+        QByteArrayList scores;
+        QByteArrayList results;
     };
 
     explicit BGFakeTable(const char* tableOptions = "", int tableNumber = 7);
