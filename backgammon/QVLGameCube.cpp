@@ -114,8 +114,11 @@ void QVLGame::AnswerDouble(bool take)
     increalscore(1, cube);
     ML_addMove(1, MovDouble, cube * 2);
     ML_addMove(0, MovDrop, cube);
+    // The end of the game may show a modal box, inside which the game can go away.
+    QPointer<QVLGame> self(this);
     endGameLost(cube);
-    stopBothTicks();
+    if (self)
+        stopBothTicks();
 }
 
 // ---------------------------------------------------------------------------------------------
