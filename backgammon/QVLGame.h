@@ -166,11 +166,20 @@ public:
     virtual void DrawMessages();
     virtual void CenterBox(QString text);
     virtual void MsgBox4(QString first, QString second);
-    virtual void CenterBox2(QString line1, QString line2);
-    virtual void DrawPauseTimer();
-    virtual void DrawPauseWaitForOpp();
-    virtual void DrawPauseOppWaitingForYou();
     bool MsgBox3(const QString& informative, const QString& main);
+    void DrawButtons();
+    void DrawButtons_Flat();
+    void DrawPauseTimer();
+    void DrawPauseWaitForOpp();
+    void DrawPauseOppWaitingForYou();
+    void AskNumVal2();
+    virtual void CenterBox2(QString first, QString second);
+    void PromptUser(QString first, QString second);
+    void DisplayMsg(const char* first, const char* second, const char* third);
+    void DisplayMsg2(const char* first, const char* second);
+
+    // Timers that end a notice box with a full redraw.
+    enum : unsigned { TimerNoticeBox = 104, TimerCubeNoticeBox = 105 };
 
     // ---- Calls into parts still to come: recorded through the link, else nothing ----
     void ReportCurrentScore();

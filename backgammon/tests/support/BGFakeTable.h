@@ -71,6 +71,8 @@ public:
     QVLGame* join(int userId, const char* nick, int seat, int players = 2);
     // The same without InitializeGame (no settings store read or written): identity and table only.
     QVLGame* place(int userId, const char* nick, int seat);
+    // Links a game made elsewhere (a recording one) as the user's; the table deletes it.
+    Seat* adopt(QVLGame* game, int userId);
     Seat* seat(int userId) const;
     // Deletes the user's game at once (its timers with it).
     void leave(int userId);
