@@ -63,13 +63,13 @@ void QVLGame::CenterBox(QString text)
 }
 
 // Unlike the one-line box, the pen width in force is kept.
-void QVLGame::CenterBox2(QString first, QString second)
+void QVLGame::CenterBox2(QString line1, QString line2)
 {
     const int x = flatBoard ? 86 : 126;
     const int y = flatBoard ? 198 : 158;
     drawNoticeFrame(*this, x, y);
-    DrawSizeString(first, x + 37, y + 12, 500);
-    DrawSizeString(second, x + 37, y + 42, 500);
+    DrawSizeString(line1, x + 37, y + 12, 500);
+    DrawSizeString(line2, x + 37, y + 42, 500);
 }
 
 void QVLGame::MsgBox4(QString first, QString second)

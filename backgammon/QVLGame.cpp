@@ -717,11 +717,6 @@ void QVLGame::ML_SendAllMat(int toUser)
 // ---------------------------------------------------------------------------------------------
 // The lobby's calls that the match flow fills in
 
-bool QVLGame::NewChat(char*)
-{
-    return true;
-}
-
 void QVLGame::OnMatchRestore(int, int*, int, int, int len, char*)
 {
     note("OnMatchRestore", len, 0);
@@ -730,23 +725,6 @@ void QVLGame::OnMatchRestore(int, int*, int, int, int len, char*)
 void QVLGame::OnNewRandomNumbers(int userId, unsigned short count, const uint32_t* numbers, uint32_t tag)
 {
     BGGameRules::OnNewRandomNumbers(userId, count, numbers, tag);
-}
-
-void QVLGame::OnDatabaseCalled(char*, int, int, char**) {}
-
-int QVLGame::OnSetFileTransferPath()
-{
-    return 0;
-}
-
-void QVLGame::ReportCurrentScore()
-{
-    note("ReportCurrentScore", 0, 0);
-}
-
-void QVLGame::ML_WriteFile()
-{
-    note("ML_WriteFile", 0, 0);
 }
 
 void QVLGame::Do_RatedMatchStart()

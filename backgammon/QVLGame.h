@@ -124,6 +124,26 @@ public:
     // KIB_MLVALS and one KIB_BGSTORE per block, to one user or (toUser 0) the table.
     void ML_SendAllMat(int toUser);
 
+    // ---- Match files and exports (QVLGameFiles.cpp) ----
+    // The match's base name in the match folder (which 0 or 1: the same folder).
+    QString GetFilePath(int which);
+    // Loads the autosave into the log and removes it; false when it is missing or damaged.
+    bool ML_ReadFile();
+    // The text export at the end of a match; the flow calls it with 1 when "OPTIONML" is on.
+    void ML_SaveMatFile(int mode);
+    // The autosave is removed: end of match, a cancelled stored match, MSG_REMOVESAVEDFILE.
+    void DeleteMLXFile();
+    void DeleteMATFile();
+    // The "/create" test conversion of createName inside the match folder.
+    void ML_CONVERTBINARY(int mode);
+    // The table-chat commands act only on the own user's lines.
+    bool NewChatFrom(int userId, char* text) override;
+    void SaveGNUBG(bool ownTurnNow);
+    static QByteArrayList ParseToArray(const QByteArray& text, char separator);
+    static QString GetMyDocumentsPath(bool addSeparator);
+    char createName[256] = {};
+    char gnubgEvalText[512] = {};
+
     // ---- Board drawing: the frame (BGDrawFrame.cpp) ----
     // The steps of a redraw are virtual so that a test can see their order.
     void MainDraw();
@@ -156,6 +176,14 @@ public:
     virtual void DrawDice_Flat();
     virtual void DrawCube();
     virtual void DrawCube_Flat();
+    // ---- Panels and boxes beside the redraw's steps (BGDrawPanels.cpp, BGDrawStartPanel.cpp,
+    // BGDrawMessages.cpp) ----
+    void DrawButtons();
+    void DrawButtons_Flat();
+    void AskNumVal2();
+    void PromptUser(QString first, QString second);
+    void DisplayMsg(const char* first, const char* second, const char* third);
+    void DisplayMsg2(const char* first, const char* second);
     // ---- Side panels, clock strip, pause panels, match-start panel, board messages ----
     virtual void DrawPanels();
     virtual void DrawPanels_Flat();
@@ -166,22 +194,13 @@ public:
     virtual void DrawMessages();
     virtual void CenterBox(QString text);
     virtual void MsgBox4(QString first, QString second);
+    virtual void CenterBox2(QString line1, QString line2);
+    virtual void DrawPauseTimer();
+    virtual void DrawPauseWaitForOpp();
+    virtual void DrawPauseOppWaitingForYou();
     bool MsgBox3(const QString& informative, const QString& main);
-    void DrawButtons();
-    void DrawButtons_Flat();
-    void DrawPauseTimer();
-    void DrawPauseWaitForOpp();
-    void DrawPauseOppWaitingForYou();
-    void AskNumVal2();
-    virtual void CenterBox2(QString first, QString second);
-    void PromptUser(QString first, QString second);
-    void DisplayMsg(const char* first, const char* second, const char* third);
-    void DisplayMsg2(const char* first, const char* second);
 
-    // Timers that end a notice box with a full redraw.
-    enum : unsigned { TimerNoticeBox = 104, TimerCubeNoticeBox = 105 };
-
-    // ---- Calls into parts still to come: recorded through the link, else nothing ----
+    // ---- Score reports (QVLGameFiles.cpp) ----
     void ReportCurrentScore();
 
     // ---- The rules' host, messages and flow ----

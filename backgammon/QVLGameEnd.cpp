@@ -108,8 +108,8 @@ void QVLGame::DoEndGame_Loser(int points)
 
 void QVLGame::deleteAutosave()
 {
-    // The autosave's name comes with the match files; until then the call is recorded.
     note("DeleteAutosave", 0, 0);
+    DeleteMLXFile();
 }
 
 void QVLGame::matchStartAgain()
@@ -152,7 +152,7 @@ void QVLGame::DoEndMatch_Winner(int points, short reason)
     playSound(SoundMatchWon);
 
     if (matchLogOn)
-        note("ML_SaveMatFile", 1, 0);
+        ML_SaveMatFile(1);
     deleteAutosave();
 
     restoredMatch = false;
@@ -186,7 +186,7 @@ void QVLGame::DoEndMatch_Loser(int points)
     }
     ownPhase = oppPhase = PhaseMatchOver;
     if (matchLogOn)
-        note("ML_SaveMatFile", 1, 0);
+        ML_SaveMatFile(1);
     deleteAutosave();
     if (ownSeat == 1 || botMatch) {
         restoredMatch = false;

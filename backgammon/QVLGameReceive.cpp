@@ -133,6 +133,11 @@ bool QVLGame::Do_Receive_Match(int fromUser, int low, int value, char* data, int
         if (fromOpponent)
             leaveTable();
         return true;
+    case MSG_REMOVESAVEDFILE:
+        // The other player cancelled the stored match: its autosave here goes too.
+        if (fromOpponent)
+            DeleteMLXFile();
+        return true;
     default:
         return ReceiveCubeMessage(fromUser, low, value, data, len);
     }

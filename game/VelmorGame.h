@@ -43,6 +43,12 @@ public:
     virtual void MouseDrag(int x, int y);
     virtual void HotSpot(int id);
     virtual bool NewChat(char* text);
+    // A table-chat line with its sender's user id; a game that needs the sender overrides this.
+    virtual bool NewChatFrom(int userId, char* text)
+    {
+        Q_UNUSED(userId);
+        return NewChat(text);
+    }
     virtual void GetGameMsg(int fromUser, int code, int value, char* data, int len);
     virtual void GameStarted();
     virtual void OnTimerFired(unsigned int id);

@@ -51,6 +51,8 @@ public:
         void SendGameMsg2(int toUser, int code, int value, const char* data, int len) override;
         void AddChat(const QString& name, const QString& text) override { chat << name + QLatin1Char('|') + text; }
         void note(const char* what, int a, int b) override;
+        void ReportScore(const QByteArray& text) override { scores << text; }
+        void ReportResult(const QByteArray& text) override { results << text; }
 
         BGFakeTable* table;
         int userId;
@@ -60,6 +62,8 @@ public:
         QStringList chat;
         QStringList notes;
         QStringList boxes; // "type|informative|text"
+        QByteArrayList scores;
+        QByteArrayList results;
     };
 
     explicit BGFakeTable(const char* tableOptions = "", int tableNumber = 7);
