@@ -728,7 +728,7 @@ void QVLGame::HotSpot(int id)
     note("HotSpot", id, 0);
 }
 
-bool QVLGame::NewChat(char*)
+bool QVLGame::NewChat(int, char*)
 {
     return true;
 }

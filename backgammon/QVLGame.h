@@ -43,7 +43,7 @@ public:
     void UserExit(int userId, char* nick, int seat) override;
     void MouseDown(int x, int y, int button) override;
     void HotSpot(int id) override;
-    bool NewChat(char* text) override;
+    bool NewChat(int userId, char* text) override;
     void GetGameMsg(int fromUser, int code, int value, char* data, int len) override;
     void GameStarted() override {}
     void OnTimerFired(unsigned int id) override;

@@ -42,7 +42,8 @@ public:
     virtual void MouseUp(int x, int y, int button);
     virtual void MouseDrag(int x, int y);
     virtual void HotSpot(int id);
-    virtual bool NewChat(char* text);
+    // A table-chat line with its sender's user id, so that a game can tell its own user's lines.
+    virtual bool NewChat(int userId, char* text);
     virtual void GetGameMsg(int fromUser, int code, int value, char* data, int len);
     virtual void GameStarted();
     virtual void OnTimerFired(unsigned int id);

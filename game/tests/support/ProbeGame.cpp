@@ -109,9 +109,9 @@ void ProbeGame::HotSpot(int id)
     record(QStringLiteral("HotSpot(%1)").arg(id));
 }
 
-bool ProbeGame::NewChat(char* text)
+bool ProbeGame::NewChat(int userId, char* text)
 {
-    record(QStringLiteral("NewChat(%1)").arg(::text(text)));
+    record(QStringLiteral("NewChat(%1,%2)").arg(userId).arg(::text(text)));
     return true;
 }
 
