@@ -20,6 +20,13 @@ QVLMobileLobby::QVLMobileLobby() : QT_ClientWindow(nullptr)
 QVLMobileLobby::~QVLMobileLobby()
 {
     closeDownLobby();
+    // The form puts the base's own widgets into boxes that go first; take them back out so
+    // that each is destroyed once.
+    if (formBuilt) {
+        for (QWidget* w : std::initializer_list<QWidget*>{&friendsTree, &chatTree, &chatInput, &chatBox,
+                                                          &chatTitleLabel, &returnLabel, &sampleLabel})
+            w->QWidget::setParent(nullptr);
+    }
 }
 
 uint QVLMobileLobby::getMyUserId() const

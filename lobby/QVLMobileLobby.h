@@ -1,16 +1,23 @@
 #pragma once
 
 #include "QT_ClientWindow.h"
+#include "QVLOptionsButton.h"
+#include "QVLPushButton.h"
 #include "QVLTableIndex.h"
 #include "QVL_Callbacks.h"
 #include "VelmorHost.h"
 
+#include <QAction>
+#include <QGroupBox>
 #include <QHash>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
 
+class QStackedWidget;
+class QVLFriendsFacade;
 class QVL_LobbyComm;
 class VelmorGame;
 
@@ -251,12 +258,151 @@ public:
     QPointer<QObject> qmlRoot;
     QString macId;
 
+    // ---- Screen queries and the page check ----
+    // True when the larger side of the primary screen's available area is at least 1.4 times
+    // the smaller one.
+    Q_INVOKABLE bool phoneSizeDisplay() const;
+    static bool phoneShaped(QRect area);
+    // The available area of the screen that shows the window.
+    Q_INVOKABLE QRect getScreenGeometry() const;
+    // Calls the page's myQmlFunction with a greeting; the answer is not used.
+    Q_INVOKABLE void testQMLInterface();
+
+    // ---- The widget login dialog, logout and reconnection ----
+    void setMobileFriends(QVLFriendsFacade* friends) { mobileFriends = friends; }
+    // True when credentials are at hand: the auto-login switch is on (and not ignored), or the user
+    // confirmed the dialog; false on Cancel.
+    bool getUsernamePassword(bool ignoreAutoLogin);
+    bool connectToServer();
+    void startConnection();
+    void updateCredentials(QString uname, QString pword);
+    void setOnlineStatusforTree() {}
+    // Not owned; null until start-up gives it.
+    QVLFriendsFacade* mobileFriends = nullptr;
+
+    // ---- The widget form of the window ----
+    // The point size the form's widgets take for an available screen width.
+    static int pointSizeForWidth(int width);
+    void setMainLayout();
+    void createMenuGroupBox();
+    void createMainBox();
+    void createReturnLabelBox();
+    void createOnlineStatusBox();
+    void createSiteOptionsBox();
+    void createFontOptionsBox();
+    void createChatOptionsBox();
+    void createTimestampOptionsBox();
+    void createCustomFontsAndColors();
+    void createStatusLine();
+    void createEntryBox();
+    void GenerateMenus();
+    void resizeWindow();
+    void updateMenus();
+    void updateMenuButtons();
+    void setSampleFont();
+    int promptAreYouSure(QString title, QString text);
+    QString getGroupNameDialog(QString text, QString currentGroup);
+    QString getInputText(QString title);
+    QString getPlayerName() { return QString(); }
+    void returnToMain() override;
+    bool currentlyChatting() override;
+    void endChat(ChatIndexType key) override;
+    ChatIndexType getCurrentChatWindowIndex() override;
+    void Send_Convo2Chat(int, int) override {}
+    // The menu actions and buttons that later code touches; null until the menus are built.
+    QAction* findMenuAction(const QString& text) const;
+
+    QStackedWidget* pageStack = nullptr;
+    QGroupBox menuBox, statusBox, mainBox, entryBox, buttonsBox;
+    QGroupBox returnBox, onlineStatusBox, siteOptionsBox, fontOptionsBox, chatOptionsBox, timestampBox, customFontBox;
+    QVLPushButton seeChatsButton, editFriendsButton, settingsButton, loginButton, logoutButton;
+    QVLPushButton addFriendButton, blockPlayerButton, ignorePlayerButton, removeFriendsButton, removeBlockedButton,
+        removeIgnoredButton;
+    // Online status (group 1), site options (group 2, the sixth without set-up), chat options
+    // (group 3), time stamps (group 4), custom fonts (group 5).
+    QVLOptionsButton onlineButton, busyButton, doNotDisturbButton, appearOfflineButton;
+    QVLOptionsButton showOnlyOnlineButton, soundForChatButton, announceOnlineButton, blockBroadcastsButton,
+        onlineToFriendsButton, siteOption6Button;
+    QVLOptionsButton emoticonsButton, urlsButton, entriesButton, tableEntriesButton;
+    QVLOptionsButton stampOffButton, stampDateTimeButton, stampTimeOnlyButton;
+    QVLOptionsButton playerColoursButton, playerFontsButton;
+    QListWidget* fontSizeList = nullptr;
+    QListWidget* fontNameList = nullptr;
+    QListWidget* fontStyleList = nullptr;
+    bool choiceWhereIs = false;
+    bool choiceBlock = false;
+    bool choiceIgnore = false;
+    bool choiceRemove = false;
+    QAction* whereIsAction = nullptr;
+    QAction* removeFriendAction = nullptr;
+    QAction* logoutAction = nullptr;
+    QAction* loginAction = nullptr;
+    QAction* statusActions[4] = {};
+    QAction* optionActions[6] = {};
+    QAction* sortAscendingAction = nullptr;
+    QAction* sortDescendingAction = nullptr;
+    QAction* autoSortAction = nullptr;
+
+public slots:
+    bool relogin();
+    void logout();
+    void startFriends();
+    void stopandclose();
+    void returnMain();
+    void goSettings();
+    void updateSortItems();
+    void friendsTreeClick(QTreeWidgetItem* item);
+    void chatTreeClick(QTreeWidgetItem* item);
+    void doPopupMenu(const QPoint& pos);
+    void getUserChoiceDialog(QTreeWidgetItem* item);
+    void addNewBlocked();
+    void addNewIgnored();
+    void getColorChoiceDialog();
+    void findItems();
+    void talkToFriend();
+    void postUnderConstruction();
+    void handleStatus();
+    void handleOptions();
+    void handleSlotStatus();
+    void handleChatOptions();
+    void setUserFontSize(QModelIndex index);
+    void setUserFontName(QModelIndex index);
+    void setUserFontStyle(QModelIndex index);
+    void returnWhereIs() { choiceWhereIs = true; }
+    void returnBlockFriend() { choiceBlock = true; }
+    void returnIgnoreFriend() { choiceIgnore = true; }
+    void returnRemoveFriend() { choiceRemove = true; }
+    void whereIsFriend();
+    void removeFromFriends();
+    void removeAllFriends();
+    void removeAllBlocked();
+    void removeAllIgnored();
+    void removeGroup();
+    void broadcastToGroup();
+    void toggleBlockFriend();
+    void toggleIgnoreFriend();
+    void addPlayerToChat();
+    void sendEnteredChat();
+    void toggleAddPlayersButton();
+    void addNewFriend() {}
+    void setOnlineFriends() {}
+    void sortAscending() {}
+    void sortDescending() {}
+    void broadcastToAllFriends() {}
+    void broadcastToEveryone() {}
+    void addFriend(QString, QString) {}
+    void saveFriendsList() {}
+    void importFriendsList() {}
+    void exportFriendsList() {}
+
 signals:
     // The session came up or went away: what the login wait listens for.
     void sessionChanged();
 
 protected:
     bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
 
 private:
     // The first three steps of making a table's game: made, registered, given its page. Null when
@@ -267,6 +413,15 @@ private:
     // A function of the main page that answers; an invalid value without a page or function.
     QVariant pageValue(const char* name, const QVariantList& args);
     void sendChatOptions();
+    // Leaves only the "&Friends" menu with its "&Login" entry.
+    void showLoginMenuOnly();
+    // Empties the menu bar; its old menus go once control is back in the event loop.
+    void clearMenuBar();
+    // The chat option word and font key go to the server after a form change.
+    void sendFormChatOptions();
+    // A dialog of the buttons box kind, asking for one nick; empty on Cancel.
+    QString askForNick(const QString& heading, const QString& label);
+    bool formBuilt = false;
     // A table number from the server that names one of the room's tables.
     bool validTable(int table) const;
 };

@@ -15,7 +15,9 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -328,4 +330,39 @@ void QVLMobileLobby::Msg_RequestFileTransfer(RequestFileTransferStruct* request)
 {
     // The lobby takes no files: the offer is dropped, and the record is ours to free.
     delete request;
+}
+
+// ---- Screen queries and the page check ----
+
+bool QVLMobileLobby::phoneShaped(QRect area)
+{
+    const int w = area.width();
+    const int h = area.height();
+    if (w <= 0 || h <= 0)
+        return false;
+    return double(qMax(w, h)) / double(qMin(w, h)) >= 1.4;
+}
+
+bool QVLMobileLobby::phoneSizeDisplay() const
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary && phoneShaped(primary->availableGeometry());
+}
+
+QRect QVLMobileLobby::getScreenGeometry() const
+{
+    const QScreen* shown = screen();
+    if (!shown)
+        shown = QGuiApplication::primaryScreen();
+    return shown ? shown->availableGeometry() : QRect();
+}
+
+void QVLMobileLobby::testQMLInterface()
+{
+    QObject* root = qmlRoot;
+    if (!root)
+        return;
+    QVariant answer;
+    QMetaObject::invokeMethod(root, "myQmlFunction", Q_RETURN_ARG(QVariant, answer),
+                              Q_ARG(QVariant, QVariant(QStringLiteral("Hello from C++"))));
 }

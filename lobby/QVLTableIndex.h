@@ -47,6 +47,10 @@ public:
     Q_INVOKABLE QString returnPassword() const { return QString(); }
     Q_INVOKABLE bool isLoggedIn() const;
     Q_INVOKABLE void callGame(QString) {}
+    Q_INVOKABLE bool logoutLobby();
+    Q_INVOKABLE void startConnection();
+    Q_INVOKABLE bool getUsernamePassword(bool ignoreAutoLogin);
+    Q_INVOKABLE void updateCredentials(QString uname, QString pword);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

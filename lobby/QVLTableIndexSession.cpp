@@ -32,3 +32,27 @@ bool QVLTableIndex::isLoggedIn() const
 {
     return mobileLobby && mobileLobby->loggedIn;
 }
+
+bool QVLTableIndex::logoutLobby()
+{
+    if (mobileLobby)
+        mobileLobby->logout();
+    return true;
+}
+
+void QVLTableIndex::startConnection()
+{
+    if (mobileLobby)
+        mobileLobby->startConnection();
+}
+
+bool QVLTableIndex::getUsernamePassword(bool ignoreAutoLogin)
+{
+    return mobileLobby && mobileLobby->getUsernamePassword(ignoreAutoLogin);
+}
+
+void QVLTableIndex::updateCredentials(QString uname, QString pword)
+{
+    if (mobileLobby)
+        mobileLobby->updateCredentials(uname, pword);
+}

@@ -123,6 +123,10 @@ void TestLobbyCallbacks::tablesRecord()
     QCOMPARE(f->index.getLobbyPlayerCount(), 1);
     enter(f->lobby, 8, "cy", QByteArray("\x05\xA1\x00\x00", 4));
     QCOMPARE(f->lobby.tableSeatMap.value(5).value(8), int(qint8(0xA1)));
+    // Ready shows green in the table's text; a seat byte with other state bits is not ready.
+    QVERIFY(f->index.tableText(2).contains("<span style='color:green;'>  Seat 1 - bob</span>"));
+    QVERIFY(f->index.tableText(4).contains("  Seat 1 - cy"));
+    QVERIFY(!f->index.tableText(4).contains("<span style='color:green;'>  Seat 1 - cy"));
 }
 
 void TestLobbyCallbacks::levelsRatingsAndModeration()

@@ -8,6 +8,11 @@
 #include "ScriptedPrompter.h"
 #include "support/LobbyTestKit.h"
 
+#include <QGuiApplication>
+#include <QJSValue>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QScreen>
 #include <QTimer>
 
 namespace
@@ -97,6 +102,9 @@ private slots:
     void stopWhileTheQuestionIsOpen();
     void disconnectMidSession();
     void disconnectWhileAServerMessageIsOpen();
+    void phoneShaped_data();
+    void phoneShaped();
+    void screenQueriesAndThePageCheck();
 
 private:
     bool startServer(const QByteArray& json);
@@ -315,6 +323,47 @@ void TestLobbySession::disconnectWhileAServerMessageIsOpen()
     QVERIFY(stoppedInside);
     QVERIFY(!f.lobby.lobbyComm);
     QTRY_COMPARE_WITH_TIMEOUT(server->Commands("CM_GOODBYE").size(), 1, 5000);
+}
+
+void TestLobbySession::phoneShaped_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<bool>("phone");
+    QTest::newRow("1400 x 1000") << QRect(0, 0, 1400, 1000) << true;
+    QTest::newRow("1000 x 1400") << QRect(0, 0, 1000, 1400) << true;
+    QTest::newRow("1390 x 1000") << QRect(0, 0, 1390, 1000) << false;
+    QTest::newRow("empty") << QRect() << false;
+}
+
+void TestLobbySession::phoneShaped()
+{
+    QFETCH(QRect, area);
+    QFETCH(bool, phone);
+    QCOMPARE(QVLMobileLobby::phoneShaped(area), phone);
+}
+
+void TestLobbySession::screenQueriesAndThePageCheck()
+{
+    LobbyFixture f;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(f.lobby.getScreenGeometry(), available);
+    QCOMPARE(f.lobby.phoneSizeDisplay(), QVLMobileLobby::phoneShaped(available));
+
+    // Without a page nothing is called; with one, the page's function gets the greeting.
+    f.lobby.testQMLInterface();
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQml 2.15\n"
+                      "QtObject {\n"
+                      "    property var heard: []\n"
+                      "    function myQmlFunction(msg) { heard = heard.concat([msg]); return \"Here we go\"; }\n"
+                      "}\n",
+                      QUrl());
+    QScopedPointer<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    f.lobby.setQMLInterface(root.data());
+    f.lobby.testQMLInterface();
+    QCOMPARE(root->property("heard").value<QJSValue>().toVariant().toStringList(), QStringList{"Hello from C++"});
 }
 
 QVL_LOBBY_TEST_MAIN(TestLobbySession)
