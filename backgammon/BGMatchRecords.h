@@ -57,6 +57,8 @@ public:
     // The block's bytes as KIB_BGSTORE and the autosave carry them, count records long.
     QByteArray blockBytes(int block, int count) const;
     bool isFull() const { return full; }
+    // After the records were loaded from a file: appending goes on from the loaded counters.
+    void resumeAppending() { full = false; }
 
     char logOwnName[25] = {};
     char logOppName[25] = {};

@@ -23,6 +23,8 @@ public:
         StoneColour,     // 0..5, checker colour of the 3D board
         FlatStoneColour, // 0..7, checker colour of the flat board
         BoardColour,     // 0..2, both board styles
+        Points,          // 1..192: points at stake in an offer (at most 3 times the highest cube)
+        CheckerCount,    // 0..15, checkers on one place of a board
         KindCount
     };
 

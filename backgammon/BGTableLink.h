@@ -2,7 +2,9 @@
 
 #include "BGHostServices.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // What the game object sends to the table and asks of its host beyond the rules' services. The
 // game object goes through its host (VelmorGame) unless a link is set; a test table sets one per
@@ -16,6 +18,18 @@ public:
     virtual void SendGameMsg2(int toUser, int code, int value, const char* data, int len) = 0;
     // A table-chat line on this client only.
     virtual void AddChat(const QString& name, const QString& text) = 0;
-    // A call into a part of the game that is not there yet (match files, stored matches, the bot).
+    // A call the test table records: parts of the game not built yet (stored matches, the bot)
+    // and the calls into the match files and score reports.
     virtual void note(const char* what, int a, int b) = 0;
+    // The score line and the final result for the lobby server.
+    virtual void ReportScore(const QByteArray& text) { note(text.constData(), 0, 0); }
+    virtual void ReportResult(const QByteArray& text) { note(text.constData(), 1, 0); }
+    // A modal box with the buttons given, in order: the index chosen, -1 when closed without one.
+    virtual int ChoiceBox(const QString& text, const QStringList& buttons, int defaultIndex)
+    {
+        Q_UNUSED(text);
+        Q_UNUSED(buttons);
+        Q_UNUSED(defaultIndex);
+        return -1;
+    }
 };

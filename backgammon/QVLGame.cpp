@@ -717,32 +717,6 @@ void QVLGame::ML_SendAllMat(int toUser)
 // ---------------------------------------------------------------------------------------------
 // The lobby's calls that the match flow fills in
 
-void QVLGame::MouseDown(int x, int y, int button)
-{
-    note("MouseDown", x, y);
-    Q_UNUSED(button);
-}
-
-void QVLGame::HotSpot(int id)
-{
-    note("HotSpot", id, 0);
-}
-
-bool QVLGame::NewChat(int, char*)
-{
-    return true;
-}
-
-void QVLGame::OnTimerFired(unsigned int id)
-{
-    note("OnTimerFired", int(id), 0);
-}
-
-void QVLGame::EndGame()
-{
-    note("EndGame", 0, 0);
-}
-
 void QVLGame::OnMatchRestore(int, int*, int, int, int len, char*)
 {
     note("OnMatchRestore", len, 0);
@@ -751,38 +725,6 @@ void QVLGame::OnMatchRestore(int, int*, int, int, int len, char*)
 void QVLGame::OnNewRandomNumbers(int userId, unsigned short count, const uint32_t* numbers, uint32_t tag)
 {
     BGGameRules::OnNewRandomNumbers(userId, count, numbers, tag);
-}
-
-void QVLGame::OnDatabaseCalled(char*, int, int, char**) {}
-
-int QVLGame::OnSetFileTransferPath()
-{
-    return 0;
-}
-
-void QVLGame::ReportCurrentScore()
-{
-    note("ReportCurrentScore", 0, 0);
-}
-
-void QVLGame::EndMove()
-{
-    note("EndMove", 0, 0);
-}
-
-void QVLGame::DoEndGame_Loser(int points)
-{
-    note("DoEndGame_Loser", points, 0);
-}
-
-void QVLGame::DoEndMatch_Loser(int points)
-{
-    note("DoEndMatch_Loser", points, 0);
-}
-
-void QVLGame::ML_WriteFile()
-{
-    note("ML_WriteFile", 0, 0);
 }
 
 void QVLGame::Do_RatedMatchStart()

@@ -43,7 +43,7 @@ public:
     void UserExit(int userId, char* nick, int seat) override;
     void MouseDown(int x, int y, int button) override;
     void HotSpot(int id) override;
-    bool NewChat(int userId, char* text) override;
+    bool NewChat(char* text) override;
     void GetGameMsg(int fromUser, int code, int value, char* data, int len) override;
     void GameStarted() override {}
     void OnTimerFired(unsigned int id) override;
@@ -124,6 +124,26 @@ public:
     // KIB_MLVALS and one KIB_BGSTORE per block, to one user or (toUser 0) the table.
     void ML_SendAllMat(int toUser);
 
+    // ---- Match files and exports (QVLGameFiles.cpp) ----
+    // The match's base name in the match folder (which 0 or 1: the same folder).
+    QString GetFilePath(int which);
+    // Loads the autosave into the log and removes it; false when it is missing or damaged.
+    bool ML_ReadFile();
+    // The text export at the end of a match; the flow calls it with 1 when "OPTIONML" is on.
+    void ML_SaveMatFile(int mode);
+    // The autosave is removed: end of match, a cancelled stored match, MSG_REMOVESAVEDFILE.
+    void DeleteMLXFile();
+    void DeleteMATFile();
+    // The "/create" test conversion of createName inside the match folder.
+    void ML_CONVERTBINARY(int mode);
+    // The table-chat commands act only on the own user's lines.
+    bool NewChatFrom(int userId, char* text) override;
+    void SaveGNUBG(bool ownTurnNow);
+    static QByteArrayList ParseToArray(const QByteArray& text, char separator);
+    static QString GetMyDocumentsPath(bool addSeparator);
+    char createName[256] = {};
+    char gnubgEvalText[512] = {};
+
     // ---- Board drawing: the frame (BGDrawFrame.cpp) ----
     // The steps of a redraw are virtual so that a test can see their order.
     void MainDraw();
@@ -156,6 +176,14 @@ public:
     virtual void DrawDice_Flat();
     virtual void DrawCube();
     virtual void DrawCube_Flat();
+    // ---- Panels and boxes beside the redraw's steps (BGDrawPanels.cpp, BGDrawStartPanel.cpp,
+    // BGDrawMessages.cpp) ----
+    void DrawButtons();
+    void DrawButtons_Flat();
+    void AskNumVal2();
+    void PromptUser(QString first, QString second);
+    void DisplayMsg(const char* first, const char* second, const char* third);
+    void DisplayMsg2(const char* first, const char* second);
     // ---- Side panels, clock strip, pause panels, match-start panel, board messages ----
     virtual void DrawPanels();
     virtual void DrawPanels_Flat();
@@ -166,9 +194,13 @@ public:
     virtual void DrawMessages();
     virtual void CenterBox(QString text);
     virtual void MsgBox4(QString first, QString second);
+    virtual void CenterBox2(QString line1, QString line2);
+    virtual void DrawPauseTimer();
+    virtual void DrawPauseWaitForOpp();
+    virtual void DrawPauseOppWaitingForYou();
     bool MsgBox3(const QString& informative, const QString& main);
 
-    // ---- Calls into parts still to come: recorded through the link, else nothing ----
+    // ---- Score reports (QVLGameFiles.cpp) ----
     void ReportCurrentScore();
 
     // ---- The rules' host, messages and flow ----
@@ -187,6 +219,8 @@ public:
     void EndMove() override;
     void DoEndGame_Loser(int points) override;
     void DoEndMatch_Loser(int points) override;
+    void DoEndGame_Winner(int points);
+    void DoEndMatch_Winner(int points, short reason);
     void ML_addMove(int side, int kind, int value) override;
     void ML_WriteFile() override;
     void Do_RatedMatchStart() override;
@@ -194,6 +228,71 @@ public:
     void SetStateOwnerToSelf() override;
     void SetOwnMoveTimer() override { matchClock.SetOwnMoveTimer(); }
     void SetOpponentMoveTimer() override { matchClock.SetOpponentMoveTimer(); }
+
+    // ---- Player input (QVLGameInput.cpp) ----
+    void Do_MouseDown(int x, int y, int button) { MouseDown(x, y, button); }
+    void Do_MouseDown_Player(int x, int y, int button);
+    void Do_MouseDown_Kibbitzer(int x, int y, int button);
+    void Do_MouseOver(int id);
+    // A board position to a place, 1..24 or 25 (the bar), -1 for none.
+    int OnBoardClick(int x, int y) const;
+    int OnBoardClick_Flat(int x, int y) const;
+    // The match-start panel's click areas (QVLGameStartPanel.cpp).
+    void Do_MouseDown_MatchStart(int x, int y);
+    int hoverSpot = 0;
+
+    // ---- Timers and the end of the own move (QVLGameTimers.cpp) ----
+    enum : int {
+        TimerNewGame = 103,
+        TimerReceivedBox = 104,
+        TimerOwnDoubleBox = 105,
+        TimerRestoreQuestion = 109,
+        TimerBotReplayEnd = 119,
+        TimerBotReplay = 120,
+        TimerOppMoveLater = 121,
+    };
+    void NewGameTick();
+    void RestoreQuestion();
+
+    // ---- The other side's turn as this side applies it (QVLGameDice.cpp) ----
+    void ReceiveDice(int fromUser, int value);
+    void ReceiveMove(int value);
+    void ReceiveUndo(int value);
+    void ReceiveEndMove();
+
+    // ---- End of game and match (QVLGameEnd.cpp) ----
+    // The own last checker is off: the points of the game go to the own score and the game or the
+    // match ends.
+    void WinByBearOff();
+
+    // ---- Cube, resigns, time-outs, pauses and the clock in play ----
+    // (QVLGameCube.cpp, QVLGameResign.cpp, QVLGamePause.cpp)
+    void DoACube();
+    void SendResign();
+    void ResignMatch(int points);
+    // The resign question: 1, 2 or 3 for that many times the cube, 0 for Cancel.
+    virtual int ResignQuestion(int cube);
+    // The cube, resign, answer-box, pause-request and Ready areas of the player's board, x and y
+    // in board units; the rest of the click handler calls it. True when the click acted.
+    bool Do_MouseDown_Offers(int x, int y);
+    // The answers of the answer boxes.
+    void AnswerDouble(bool take);
+    void AnswerResign(bool accept);
+    void AnswerTimeout(bool takeWin);
+    void RequestPause();
+    void PauseReady();
+    // The ticks of the clock timers 107 and 110, the clock time-out and the pause counters.
+    void OwnClockTick();
+    void OppClockTick();
+    void ClockTimeOut();
+    void PauseTick(int id);
+    // The clock strip's three texts (other side's reserve, the acting side's move time, own
+    // reserve); false when no side's clock runs.
+    bool ClockStripTexts(QString* oppReserve, QString* moveTime, QString* ownReserve) const;
+    // The receiver's codes for the cube, resigns, time-outs, pauses and the clock; false for
+    // codes it does not handle.
+    bool ReceiveCubeMessage(int fromUser, int low, int value, char* data, int len);
+    bool oppNoHitLoss = false;
 
     // A test table carries this game's messages, timers, random numbers and boxes (null: the host).
     void setTableLink(BGTableLink* link) { tableLink = link; }
@@ -275,6 +374,21 @@ private:
     // The match-start panel for seat 1: log names, phase, default length, the opening die.
     void openMatchStartPanel(const char* oppName);
     void prepareOpeningDie();
+    // Changes one bit of ownButtons and announces the new set when seated.
+    void setButtonBit(int bit, bool on);
+    // Stops the own and the other side's tick: once for the move timer, once more for the clock.
+    void stopTurnTicks();
+    // Timer 107 for the own move: the clock's second or the move period; clockReset restarts the
+    // clock's own move time.
+    void startOwnMoveTick(bool clockReset);
+    void resultBox(const QString& text);
+    // Both boards to the starting position, dice, moves and cube cleared.
+    void resetForNextGame();
+    void deleteAutosave();
+    // The match-start panel again for seat 1 (and against the bot) after a match.
+    void matchStartAgain();
+    void toggleOption(bool& member, const char* onLine, const char* offLine);
+    void switchStyle(bool flat);
     void watcherRedraw();
     void leaveTable();
     void setName(int position, const char* nick);
@@ -287,6 +401,18 @@ private:
     void logSend(int code, int addressee, int value, const char* data, int len);
     void saveForDump();
     void note(const char* what, int a, int b);
+
+    // The other side's tick after an answer: 110 runs, 107 stops.
+    void resumeOppTurnTimer();
+    // The own tick: 107 runs (with the clock's move time reset when asked), 110 stops.
+    void startOwnMoveTimer(bool resetClock);
+    void stopBothTicks();
+    // Clears one bit of ownButtons and announces the new set.
+    void clearButton(int bit);
+    void setButton(int bit);
+    // A game won or lost by points that the caller has already added to the winner's score.
+    void endGameWon(int points, short reason);
+    void endGameLost(int points);
 
     BGTableLink* tableLink = nullptr;
 };

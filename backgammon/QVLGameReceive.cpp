@@ -9,6 +9,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,6 +52,22 @@ bool QVLGame::Do_Receive_Match(int fromUser, int low, int value, char* data, int
         if (fromOpponent)
             startMatchFrom(fromUser, value);
         return true;
+    case MSG_DELIVEREDDICE:
+        if (fromOpponent)
+            ReceiveDice(fromUser, value);
+        return true;
+    case MSG_DELIVEREDMOVE:
+        if (fromOpponent)
+            ReceiveMove(value);
+        return true;
+    case MSG_DELIVEREDUNDO:
+        if (fromOpponent)
+            ReceiveUndo(value);
+        return true;
+    case MSG_ENDMOVE:
+        if (fromOpponent)
+            ReceiveEndMove();
+        return true;
     case MSG_NEWMATCH:
         if (!fromOpponent)
             return true;
@@ -77,9 +94,20 @@ bool QVLGame::Do_Receive_Match(int fromUser, int low, int value, char* data, int
     case MSG_2REHASH:
         if (!fromOpponent)
             return true;
-        if (BGGameMsgCodec::readRehash(data, len, ownBoard, oppBoard))
+        {
+            int own[26], opp[26];
+            if (!BGGameMsgCodec::readRehash(data, len, own, opp))
+                return true;
+            for (int i = 0; i < 26; ++i) {
+                if (!BGRangeCheck::check(BGRangeCheck::CheckerCount, own[i], "board message") ||
+                    !BGRangeCheck::check(BGRangeCheck::CheckerCount, opp[i], "board message"))
+                    return true;
+            }
+            std::copy(own, own + 26, ownBoard);
+            std::copy(opp, opp + 26, oppBoard);
             Redraw();
-        return true;
+            return true;
+        }
     case MSG_READYTOSTART:
         if (!fromOpponent || fromUser <= 0)
             return true;
@@ -105,8 +133,13 @@ bool QVLGame::Do_Receive_Match(int fromUser, int low, int value, char* data, int
         if (fromOpponent)
             leaveTable();
         return true;
+    case MSG_REMOVESAVEDFILE:
+        // The other player cancelled the stored match: its autosave here goes too.
+        if (fromOpponent)
+            DeleteMLXFile();
+        return true;
     default:
-        return false;
+        return ReceiveCubeMessage(fromUser, low, value, data, len);
     }
 }
 

@@ -372,8 +372,3 @@ void QVLGame::SendCurrentGameStats(int toUser)
 {
     note("SendCurrentGameStats", toUser, 0);
 }
-
-void QVLGame::ReportFinalResults(int how)
-{
-    note("ReportFinalResults", how, 0);
-}

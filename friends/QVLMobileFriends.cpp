@@ -93,6 +93,7 @@ QVLMobileFriends::~QVLMobileFriends()
     settings.saveMainWindowSettings(QLatin1String(kWindowGroup), size(), pos());
     if (loggedIn) {
         loggedIn = false;
+        updateMenuButtons();
         friendsModel.resetFriends();
         StopQVLCommunications();
         // Let the goodbye go out and the sockets close.
@@ -102,11 +103,75 @@ QVLMobileFriends::~QVLMobileFriends()
     }
     delete siteConnection;
     siteConnection = nullptr;
+    // The widgets held by value leave the Qt tree first, so that no parent deletes one of them.
+    for (QWidget* w : heldWidgets())
+        w->QWidget::setParent(nullptr);
+}
+
+QList<QWidget*> QVLMobileFriends::heldWidgets()
+{
+    return {&seeChatsButton,
+            &editFriendsButton,
+            &settingsButton,
+            &loginButton,
+            &logoutButton,
+            &addFriendButton,
+            &blockPlayerButton,
+            &ignorePlayerButton,
+            &removeAllFriendsButton,
+            &removeAllBlockedButton,
+            &removeAllIgnoredButton,
+            &statusOnlineButton,
+            &statusBusyButton,
+            &statusDndButton,
+            &statusAppearOfflineButton,
+            &showOnlyOnlineButton,
+            &soundForChatsButton,
+            &announceFriendOnlineButton,
+            &blockAllBroadcastsButton,
+            &onlineToFriendsOnlyButton,
+            &emoticonsButton,
+            &clickableUrlsButton,
+            &exitsEntriesButton,
+            &exitsEntriesTableButton,
+            &timestampOffButton,
+            &timestampDateTimeButton,
+            &timestampTimeOnlyButton,
+            &playerColorsButton,
+            &playerFontsButton,
+            &friendsTree,
+            &chatTree,
+            &chatInput,
+            &chatBox,
+            &chatTitleLabel,
+            &returnLabel,
+            &sampleLabel,
+            &menuGroupBox,
+            &statusLineBox,
+            &mainBox,
+            &entryBox,
+            &buttonsBox,
+            &returnLabelBox,
+            &onlineStatusBox,
+            &siteOptionsBox,
+            &fontOptionsBox,
+            &chatOptionsBox,
+            &timestampOptionsBox,
+            &customFontsBox};
 }
 
 QString QVLMobileFriends::getFriendServerAddress() const
 {
     return QUrl(networkConnect::siteBaseUrl()).host();
+}
+
+QString QVLMobileFriends::sitePageAddress(QString path) const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(getFriendServerAddress());
+    url.setPath(path);
+    return url.toString();
 }
 
 ushort QVLMobileFriends::getFriendServerPort() const
@@ -125,6 +190,7 @@ ushort QVLMobileFriends::getFriendServerPort() const
 QString QVLMobileFriends::loginToFriendsServer()
 {
     loggedIn = false;
+    setMainLayout();
     if (!getUsernamePassword(false))
         return QStringLiteral("Cancelled");
     if (!connectToServer(userName, password)) {
@@ -150,13 +216,16 @@ bool QVLMobileFriends::relogin()
         return true;
     loggedIn = false;
     showLoginMenuOnly();
+    updateMenuButtons();
     return false;
 }
 
 void QVLMobileFriends::showLoginMenuOnly()
 {
-    menuBar()->clear();
-    QMenu* menu = menuBar()->addMenu(QStringLiteral("&Friends"));
+    clearMenus();
+    auto* menu = new QMenu(QStringLiteral("&Friends"), menuBar());
+    menus = {menu};
+    menuBar()->addMenu(menu);
     loginAction = menu->addAction(QStringLiteral("&Login"));
     connect(loginAction, &QAction::triggered, this, &QVLMobileFriends::relogin);
 }
@@ -332,6 +401,7 @@ void QVLMobileFriends::StopQVLCommunications()
 void QVLMobileFriends::logout()
 {
     loggedIn = false;
+    updateMenuButtons();
     friendsModel.resetFriends();
     StopQVLCommunications();
 }
@@ -344,6 +414,7 @@ void QVLMobileFriends::stopandclose()
 
 void QVLMobileFriends::ReInitializeLobby()
 {
+    updateMenuButtons();
     settings.saveMainWindowSettings(QLatin1String(kWindowGroup), size(), pos());
 }
 
@@ -480,12 +551,6 @@ void QVLMobileFriends::writeSystemOptionProperties(uint32_t values)
         const bool set = (values & o.bit) != 0;
         qmlRoot->setProperty(o.property, o.shownWhenSet ? set : !set);
     }
-}
-
-void QVLMobileFriends::Rcv_SetChatOptions(uint32_t fontKey, uint16_t chatOptions)
-{
-    // The widget interface's font lists are not built; the words and the font size are kept.
-    QT_ClientWindow::Rcv_SetChatOptions(fontKey, chatOptions);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,18 +2,27 @@
 
 #include "QT_ClientWindow.h"
 #include "QVLFriendsFacade.h"
+#include "QVLOptionsButton.h"
+#include "QVLPushButton.h"
 #include "QVL_Callbacks.h"
 #include "friendsList.h"
 
+#include <QAction>
 #include <QByteArray>
+#include <QGroupBox>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
-class QAction;
+class QDialog;
 class QEventLoop;
+class QListWidget;
 class QMediaPlayer;
+class QMenu;
+class QModelIndex;
 class QStackedWidget;
+class QTreeWidgetItem;
 class QVL_FriendsComm;
 class networkConnect;
 
@@ -53,9 +62,44 @@ public:
     bool disconnected = false;
     QString macId;
     QPointer<QObject> qmlRoot;
-    QAction* loginAction = nullptr;
-    // The widget view's page stack (page 0 the friends tree); null until the layout is built.
+    // The widget view's page stack (page 0 the friends view, page 1 the settings); null until the
+    // layout is built.
     QPointer<QStackedWidget> mainStack;
+
+    // The widget interface. It is built at every login and never shown; its boxes and buttons live
+    // as long as the window, the lists and menu entries are made by the layout and the menus.
+    QGroupBox menuGroupBox, statusLineBox, mainBox, entryBox, buttonsBox, returnLabelBox, onlineStatusBox,
+        siteOptionsBox, fontOptionsBox, chatOptionsBox, timestampOptionsBox, customFontsBox;
+    QVLPushButton seeChatsButton, editFriendsButton, settingsButton, loginButton, logoutButton;
+    QVLPushButton addFriendButton, blockPlayerButton, ignorePlayerButton, removeAllFriendsButton,
+        removeAllBlockedButton, removeAllIgnoredButton;
+    QVLOptionsButton statusOnlineButton, statusBusyButton, statusDndButton, statusAppearOfflineButton;
+    QVLOptionsButton showOnlyOnlineButton, soundForChatsButton, announceFriendOnlineButton, blockAllBroadcastsButton,
+        onlineToFriendsOnlyButton;
+    QVLOptionsButton emoticonsButton, clickableUrlsButton, exitsEntriesButton, exitsEntriesTableButton;
+    QVLOptionsButton timestampOffButton, timestampDateTimeButton, timestampTimeOnlyButton;
+    QVLOptionsButton playerColorsButton, playerFontsButton;
+    QPointer<QListWidget> fontSizeList;
+    QPointer<QListWidget> fontNameList;
+    QPointer<QListWidget> fontStyleList;
+
+    // Menu entries: absent until GenerateMenus; the bold and sort entries are never made.
+    QPointer<QAction> whereIsAction, removeFriendAction, talkToFriendAction, addFriendAction, deleteGroupAction,
+        broadcastAllFriendsAction, broadcastGroupAction, broadcastEveryoneAction, logoutAction, loginAction, exitAction,
+        statusOnlineAction, statusBusyAction, statusDndAction, statusAppearOfflineAction, showOnlyOnlineAction,
+        soundForChatsAction, announceFriendOnlineAction, blockAllBroadcastsAction, onlineToFriendsOnlyAction,
+        aboutAction, boldPlayerListAction, sortAscendingAction, autoSortAction, sortDescendingAction;
+
+    // The answers of the user-choice dialog.
+    bool choseWhereIs = false;
+    bool choseBlock = false;
+    bool choseIgnore = false;
+    bool choseRemove = false;
+
+    // Two first-in first-out queues; no request kind is named, 0 stands for none.
+    enum QueuedRequests : quint32 { NoQueuedRequest = 0 };
+    QStringList queuedData;
+    QList<QueuedRequests> queuedRequests;
 
     // The lobby's view of this window.
     QVL_FriendsComm* friendsConnection() const override { return friendsComm; }
@@ -73,15 +117,69 @@ public slots:
     QString loginToFriendsServer() override;
     // Dialog and connection only, for the window's own "&Login" menu item.
     bool relogin();
-    void Initialize() { loggedIn = false; }
+    void Initialize()
+    {
+        loggedIn = false;
+        setMainLayout();
+    }
     QString macID() const { return macId; }
     void logout() override;
+
+    // Widget interface: menus and option handlers.
+    void updateMenuButtons();
+    void handleStatus();
+    void handleOptions();
+    void handleSlotStatus();
+    void updateMenus();
+    void handleChatOptions();
+    void updateSortItems();
+    // Widget interface: font lists.
+    void setUserFontSize(const QModelIndex& index);
+    void setUserFontName(const QModelIndex& index);
+    void setUserFontStyle(const QModelIndex& index);
+    // Widget interface: view switches and dialogs.
+    void toggleAddPlayersButton();
+    void setOnlineFriends();
+    void addNewFriend() {}
+    void addNewBlocked();
+    void addNewIgnored();
+    void removeAllFriends();
+    void removeAllBlocked();
+    void removeAllIgnored();
+    void chatTreeClick(QTreeWidgetItem* item);
+    void findItems();
+    void friendsTreeClick(QTreeWidgetItem*) {}
+    void sortAscending() {}
+    void sortDescending() {}
+    // Widget interface: actions.
+    void whereIsFriend();
+    void talkToFriend();
+    void removeFromFriends();
+    void toggleBlockFriend();
+    void toggleIgnoreFriend();
+    void addPlayerToChat();
+    void removeGroup();
+    void broadcastToGroup();
+    void broadcastToAllFriends();
+    void broadcastToEveryone();
+    void getColorChoiceDialog();
+    void goSettings();
+    void returnWhereIs() { choseWhereIs = true; }
+    void returnBlockFriend() { choseBlock = true; }
+    void returnIgnoreFriend() { choseIgnore = true; }
+    void returnRemoveFriend() { choseRemove = true; }
+    void doPopupMenu(const QPoint& pos);
+    void postUnderConstruction();
+    void importFriendsList() {}
+    void exportFriendsList() {}
     // Leave to broadcast to all friends, one group or everybody; the page holds the message.
     void requestBroadcastToAllFriends() override;
     void requestBroadcastToAGroup(QString group) override;
     void requestBroadcastToEveryone() override;
     void stopandclose();
     QString getUsername();
+    // The address of a page of the site's web server, over HTTPS, for the pages' help menus.
+    QString sitePageAddress(QString path) const;
     void setMyStatus(QString text);
     void setMySystemOptions(QString key, bool checked);
 
@@ -97,6 +195,48 @@ public slots:
     void sendEnteredChat();
 
 public:
+    // The widget layout (built once, then resized at every later call) and its parts.
+    void setMainLayout();
+    void createMenuGroupBox();
+    void createMainBox();
+    void createStatusLine();
+    void createEntryBox();
+    void createReturnLabelBox();
+    void createOnlineStatusBox();
+    void createSiteOptionsBox();
+    void createFontOptionsBox();
+    void createChatOptionsBox();
+    void createTimestampOptionsBox();
+    void createCustomFontsAndColors();
+    // Sizes the window and its widgets for the screen and recomputes the point size.
+    void resizeWindow();
+    // The widget point size for an available screen width.
+    static int pointSizeForWidth(int width);
+    bool layoutBuilt() const { return built; }
+
+    void GenerateMenus();
+    void setSampleFont();
+    void saveChatOptions();
+    void addQueuedData(const QString& text) { queuedData.append(text); }
+    QString getNextQueuedData() { return queuedData.isEmpty() ? QString() : queuedData.takeFirst(); }
+    void addQueuedRequest(QueuedRequests kind) { queuedRequests.append(kind); }
+    QueuedRequests getNextRequest() { return queuedRequests.isEmpty() ? NoQueuedRequest : queuedRequests.takeFirst(); }
+
+    void setOnlineStatusforTree() {}
+    int promptAreYouSure(QString title, QString message);
+    void getUserChoiceDialog(QTreeWidgetItem* item);
+    void saveFriendsList() {}
+    void addFriend(QString first, QString second);
+    QString getPlayerName(QString title);
+    QString getInputText(QString title, QString text, bool singleLine);
+    QString getGroupNameDialog(QString text, QString current);
+    // The context menu for a row of the friends tree (owned by the caller), or null when the row
+    // shows none; doPopupMenu runs it.
+    QMenu* buildPopupMenu(QTreeWidgetItem* row);
+    // A row's kind in the friends tree.
+    static bool isPlayerRow(QTreeWidgetItem* row);
+    static bool isGroupRow(QTreeWidgetItem* row);
+
     // The chat line's HTML for the window's chat options and font key (the nick is escaped here,
     // the text must come escaped).
     QString chatLineHtml(QString Player, short Icon, quint32 FontKey, long Stamp, QString Chat, bool enterExit) const;
@@ -195,6 +335,10 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    // The screen area available to the window; tests put in their own.
+    virtual QRect availableScreenGeometry() const;
     // A player for one chat line's sounds: game role, volume 50, released when its playback has
     // ended or failed.
     virtual QMediaPlayer* newChatSoundPlayer();
@@ -213,6 +357,20 @@ private:
     void writeSystemOptionProperties(uint32_t values);
     void wakeLoginWait();
     void showLoginMenuOnly();
+    // Removes the menu bar's menus with their entries.
+    void clearMenus();
+    // A name entry for blocking or ignoring; the entered nick, or a null string when cancelled.
+    QString askForNick(const QString& heading, const QString& caption);
+    // Puts a question or name-entry dialog into the buttons box when that box is on screen.
+    bool embedInButtonsBox(QDialog* dialog, const QString& embeddedSheet);
+    // Shows and hides the widget view's parts; nothing before the layout is built.
+    void setPartVisible(QWidget& part, bool visible);
+    // Every widget held by value, in the order the destructor takes them out of the Qt tree.
+    QList<QWidget*> heldWidgets();
+
+    bool built = false;
+    bool resizing = false;
+    QList<QMenu*> menus;
 
     QByteArray nickFromId;           // what Get_PlayerNickFromId handed out last
     QEventLoop* loginWait = nullptr; // the login's wait for the friends server, while it runs

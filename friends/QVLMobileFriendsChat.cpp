@@ -147,8 +147,8 @@ void QVLMobileFriends::sendEnteredChat()
 
 void QVLMobileFriends::returnToMain()
 {
-    friendsTree.show();
-    chatTree.hide();
+    setPartVisible(friendsTree, true);
+    setPartVisible(chatTree, false);
     if (mainStack)
         mainStack->setCurrentIndex(0);
 }

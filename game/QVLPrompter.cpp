@@ -76,6 +76,42 @@ QMessageBox::StandardButton QVLMessageBoxPrompter::ask(const QVLPromptRequest& r
     return answer == QMessageBox::NoButton ? escapeAnswer(request.buttons) : answer;
 }
 
+int QVLPrompter::choose(const QVLPromptRequest& request, const QStringList& buttons, int defaultIndex)
+{
+    QPointer<QMessageBox> box = QVLMessageBoxPrompter::makeBox(request);
+    if (request.pointSize > 0) {
+        QFont font = box->font();
+        font.setPointSize(request.pointSize);
+        box->setFont(font);
+    }
+    // One role for all, so that the box keeps the order given.
+    QList<QAbstractButton*> made;
+    for (const QString& text : buttons)
+        made << box->addButton(text, QMessageBox::ActionRole);
+    if (defaultIndex >= 0 && defaultIndex < made.size()) {
+        auto* preferred = static_cast<QPushButton*>(made.at(defaultIndex));
+        box->setDefaultButton(preferred);
+        box->setEscapeButton(preferred);
+        preferred->setFocus();
+    }
+    box->exec();
+    // A parent deleted inside the box took the box with it.
+    if (!box)
+        return -1;
+    const int chosen = made.indexOf(box->clickedButton());
+    delete box;
+    return chosen;
+}
+
+int externChoiceBox(const QString& text, const QStringList& buttons, int defaultIndex, int pointSize)
+{
+    QVLPromptRequest request;
+    request.text = text;
+    request.onTop = true;
+    request.pointSize = pointSize;
+    return QVLPrompter::current()->choose(request, buttons, defaultIndex);
+}
+
 QVLPromptRequest externMsgBoxRequest(const QString& informative, const QString& text, int type)
 {
     struct Kind {

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 // One modal question as the asker describes it.
 struct QVLPromptRequest {
@@ -13,6 +14,7 @@ struct QVLPromptRequest {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    int pointSize = 0;   // 0: the box's own font
     bool onTop = false; // stays above other windows, with only the minimize button in its title bar
 };
 
@@ -30,6 +32,9 @@ public:
     // Returns the standard button chosen; the escape answer of the buttons when the box went
     // away without one (its parent was deleted meanwhile).
     virtual QMessageBox::StandardButton ask(const QVLPromptRequest& request) = 0;
+    // A box whose buttons carry the texts given, in that order: returns the index of the button
+    // chosen, -1 when the box went away without one. The base shows a QMessageBox.
+    virtual int choose(const QVLPromptRequest& request, const QStringList& buttons, int defaultIndex);
 
     // The installed prompter (the message-box one unless a test installed another).
     static QVLPrompter* current();
@@ -55,6 +60,11 @@ public:
 // (0 OK; 1 OK warning; 2 OK information; 3 Yes/No, Yes default, question; 4 OK critical;
 // 5 Yes/No, No default, question; others: the box's own OK). True exactly when Yes was pressed.
 bool externMsgBox(QString informative, QString text, int type);
+
+// A modal box without parent, kept on top, with the text in a font of pointSize points and the
+// buttons given, in order; the button at defaultIndex is the default and the one Escape picks.
+// Returns the index chosen, -1 when the box went away without an answer.
+int externChoiceBox(const QString& text, const QStringList& buttons, int defaultIndex, int pointSize);
 
 // The request externMsgBox puts to the prompter.
 QVLPromptRequest externMsgBoxRequest(const QString& informative, const QString& text, int type);

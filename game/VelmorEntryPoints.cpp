@@ -63,9 +63,9 @@ void HotSpot(void* game, int id)
 {
     VELMOR_FORWARD(HotSpot(id));
 }
-bool NewChat(void* game, int userId, char* text)
+bool NewChat(void* game, char* text)
 {
-    return game ? G(game)->NewChat(userId, text) : true;
+    return game ? G(game)->NewChat(text) : true;
 }
 void GameStarted(void* game)
 {

@@ -23,7 +23,7 @@ void MouseDown(void* game, int x, int y, int button);
 void MouseUp(void* game, int x, int y, int button);
 void MouseDrag(void* game, int x, int y);
 void HotSpot(void* game, int id);
-bool NewChat(void* game, int userId, char* text);
+bool NewChat(void* game, char* text);
 void GameStarted(void* game);
 void OnTimerFired(void* game, unsigned int id);
 void OnResize(void* game, int width, int height);

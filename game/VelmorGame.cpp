@@ -50,7 +50,7 @@ void VelmorGame::MouseDown(int, int, int) {}
 void VelmorGame::MouseUp(int, int, int) {}
 void VelmorGame::MouseDrag(int, int) {}
 void VelmorGame::HotSpot(int) {}
-bool VelmorGame::NewChat(int, char*)
+bool VelmorGame::NewChat(char*)
 {
     return true;
 }

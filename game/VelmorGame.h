@@ -42,8 +42,13 @@ public:
     virtual void MouseUp(int x, int y, int button);
     virtual void MouseDrag(int x, int y);
     virtual void HotSpot(int id);
-    // A table-chat line with its sender's user id, so that a game can tell its own user's lines.
-    virtual bool NewChat(int userId, char* text);
+    virtual bool NewChat(char* text);
+    // A table-chat line with its sender's user id; a game that needs the sender overrides this.
+    virtual bool NewChatFrom(int userId, char* text)
+    {
+        Q_UNUSED(userId);
+        return NewChat(text);
+    }
     virtual void GetGameMsg(int fromUser, int code, int value, char* data, int len);
     virtual void GameStarted();
     virtual void OnTimerFired(unsigned int id);

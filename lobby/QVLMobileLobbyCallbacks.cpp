@@ -283,7 +283,7 @@ void QVLMobileLobby::Rcv_Add_New_Table_Chat(uint16_t table, uint32_t userid, cha
     const Table* record = tableIndex->table(table);
     if (tableIndex->isKibberIDAtTable(table, userid) && record && (record->tableOptions & kIgnoreWatchersChat))
         return;
-    game->NewChat(int(userid), text);
+    game->NewChatFrom(int(userid), text);
     const QString decoded = QString::fromLocal8Bit(text);
     if (decoded.trimmed().isEmpty())
         return;

@@ -13,6 +13,8 @@ Item {
 
     // What the main page looks for among its stack pages.
     property string pageType: "Table"
+    // The kind the main page's searches and window title go by.
+    property string windowType: "Table"
     property int tableNum: 0
     property int gameSizeWidth: 0
     property int gameSizeHeight: 0
@@ -50,6 +52,15 @@ Item {
     // A position on the picture in canvas coordinates, the fraction dropped.
     function toCanvas(v) {
         return scaler > 0 ? Math.floor(v / scaler) : 0;
+    }
+
+    // The entry line, as the main page's macro functions reach every page's entry line.
+    function setText(text) {
+        chatInput.text = text;
+    }
+
+    function getText() {
+        return chatInput.text;
     }
 
     function sendChat() {

@@ -11,6 +11,10 @@ Rectangle {
     property int tableNum: 0
     property int chatID1: 0
     property int chatID2: 0
+    // "Lobby", "Chat" or "Game": whose entry line the picks go to.
+    property string parentName: "Lobby"
+    property string windowType: "Dialog"
+    property string pageType: "imageView"
     // The main page, which owns the entry lines.
     property var opener: null
     property string title: "Choose Icons"

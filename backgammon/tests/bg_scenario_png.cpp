@@ -3,7 +3,7 @@
 //
 //   bg_scenario_png OUTDIR [NAME...]
 //
-// Writes OUTDIR/<name>-3d.png and OUTDIR/<name>-flat.png for each scenario (all without names).
+// Writes OUTDIR/<name>-3d.png and OUTDIR/<name>-flat.png for each scenario.
 #include "support/BGScenarios.h"
 
 #include <QDir>

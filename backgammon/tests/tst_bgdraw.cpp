@@ -100,6 +100,7 @@ void TestBGDraw::phaseSteps_data()
     clock3D.insert(1, QStringLiteral("step DrawTimer"));
     const Lines start{QStringLiteral("step DrawOpeningOptions"), u};
     auto box = [](const char* text) { return Lines{QString::fromUtf8(text)}; };
+    // The in-board question shows the canvas twice itself (its lines, then its buttons).
 
     QTest::newRow("3D idle: no dice") << false << 0 << 1 << false << 0 << Lines{r} + noDice3D + tail + Lines{u, c};
     QTest::newRow("flat idle") << true << 0 << 1 << false << 0 << Lines{r} + noDiceFlat + tail + Lines{u, c};
@@ -114,17 +115,18 @@ void TestBGDraw::phaseSteps_data()
         << false << 15 << -1 << false << 0 << Lines{r} + body3D + tail + Lines{u, c};
     QTest::newRow("resign offer of one point")
         << false << 12 << 1 << false << 1
-        << Lines{r} + body3D + tail + box("step MsgBox4(Your opponent offered to|resign for 1 point. )") + Lines{u, c};
+        << Lines{r} + body3D + tail + box("step MsgBox4(Your opponent offered to|resign for 1 point. )") +
+               Lines{u, u, u, c};
     QTest::newRow("resign offer of three points")
         << true << 12 << 1 << false << 3
         << Lines{r} + bodyFlat + tail + box("step MsgBox4(Your opponent offered to|resign for 3 points. )") +
-               Lines{u, c};
+               Lines{u, u, u, c};
     QTest::newRow("opponent doubled") << false << 14 << 1 << false << 0
                                       << Lines{r} + body3D + tail + box("step MsgBox4(Your opponent doubled|)") +
-                                             Lines{u, c};
+                                             Lines{u, u, u, c};
     QTest::newRow("opponent frozen") << true << 17 << 2 << false << 0
                                      << Lines{r} + bodyFlat + tail +
-                                            box("step MsgBox4(Your opponent has frozen|Take Win?)") + Lines{u, c};
+                                            box("step MsgBox4(Your opponent has frozen|Take Win?)") + Lines{u, u, u, c};
     QTest::newRow("own double waits") << false << 19 << 1 << false << 0
                                       << Lines{r} + body3D + tail +
                                              box("step CenterBox(You doubled your opponent - waiting for response)") +
@@ -666,9 +668,20 @@ void TestBGDraw::valuesOutOfRangeDrawNothing()
     g.canMoveToSlot[4] = true;
     g.cutHighlights();
     g.MainDraw();
-    const Lines pictures = g.callsStartingWith({QStringLiteral("DrawPic2")});
-    QCOMPARE(pictures,
-             (Lines{QStringLiteral("DrawPic2(3741,394,27,38,34)"), QStringLiteral("DrawPic2(3741,394,56,38,34)")}));
+    // The panels' own pictures (buttons, boxes) are not in question here.
+    auto boardPictures = [&g]() {
+        Lines out;
+        for (const QString& line : g.callsStartingWith({QStringLiteral("DrawPic2")})) {
+            const int id = line.mid(9, line.indexOf(QLatin1Char(',')) - 9).toInt();
+            if (!(id >= 5000 && id <= 5002) && !(id >= 3571 && id <= 3585))
+                out << line;
+        }
+        return out;
+    };
+    // Seat 2's colour 1 is drawn on the points and beside the opponent's name; colour 6 nowhere.
+    QCOMPARE(boardPictures(),
+             (Lines{QStringLiteral("DrawPic2(3741,394,27,38,34)"), QStringLiteral("DrawPic2(3741,394,56,38,34)"),
+                    QStringLiteral("DrawPic2(3741,8,425,38,34)")}));
 
     g.flatBoard = true;
     g.flatStone1 = 8;
@@ -677,7 +690,7 @@ void TestBGDraw::valuesOutOfRangeDrawNothing()
     g.cubeExponent = 9;
     g.calls.clear();
     g.MainDraw();
-    QCOMPARE(g.callsStartingWith({QStringLiteral("DrawPic2")}),
+    QCOMPARE(boardPictures(),
              (Lines{QStringLiteral("DrawPic2(3955,400,220,38,38)"), QStringLiteral("DrawPic2(3953,480,220,38,38)")}));
 }
 
@@ -713,7 +726,8 @@ void TestBGDraw::providerServesTheBoard()
         QCOMPARE(served.pixel(p), board.pixel(p));
     if (clock) {
         QCOMPARE(served.pixel(0, board.height() + 1), qRgb(255, 255, 255));
-        QCOMPARE(served.pixel(size.width() / 2, board.height() + 17), qRgb(0, 0, 0));
+        // Left of the strip's first text.
+        QCOMPARE(served.pixel(3, board.height() + 17), qRgb(0, 0, 0));
     }
 }
 

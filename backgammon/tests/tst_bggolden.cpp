@@ -72,7 +72,7 @@ void TestBGGolden::scenarios()
     QFETCH(QString, name);
     QFETCH(bool, flat);
     const QImage drawn = BGScenarios::render(name, flat);
-    QCOMPARE(drawn.size(), flat ? QSize(793, 468) : QSize(788, 479));
+    QCOMPARE(drawn.size(), BGScenarios::boardSize(name, flat));
     const QString file = goldenPath(QStringLiteral("%1-%2.png").arg(name, flat ? "flat" : "3d"));
     if (qEnvironmentVariableIntValue("QVL_UPDATE_GOLDEN"))
         QVERIFY(drawn.save(file, "PNG"));

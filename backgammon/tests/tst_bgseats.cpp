@@ -204,6 +204,8 @@ void TestBGSeats::opponentLeaves()
         QVERIFY(!t.seat(1)->notes.contains("ExitGame(0,0)"));
         QVERIFY(t.seat(1)->notes.contains("Do_RatedMatchSave(0,0)"));
         QVERIFY(t.seat(1)->notes.contains("ReportFinalResults(0,0)"));
+        QCOMPARE(t.seat(1)->results.size(), 1);
+        QVERIFY(t.seat(1)->results[0].startsWith("Match Incomplete (5 pts) : "));
         QCOMPARE(QByteArray(a->playerNames[1]), QByteArray("Waiting"));
         QCOMPARE(a->seatUserIds[1], 0);
         QCOMPARE(int(a->playersAtTable), 1);

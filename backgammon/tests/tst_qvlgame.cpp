@@ -502,6 +502,7 @@ void TestQVLGame::matchLogToNewcomer()
     a->ML_NewMatch(5);
     a->ML_NewGame(0, 0);
     QCOMPARE(t.seat(1)->notes, QStringList{"ReportCurrentScore(0,0)"});
+    QCOMPARE(t.seat(1)->scores.size(), 1);
     t.wire.clear();
     a->ML_SendAllMat(9);
     QCOMPARE(codesOnWire(t), (QStringList{"1>9:43=9", "1>9:44=1"}));

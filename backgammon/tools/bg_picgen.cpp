@@ -807,7 +807,9 @@ QImage arrow(bool up)
     return img;
 }
 
-// The notice boxes' icon: a sailing boat, a white sail with a blue band.
+// The notice boxes' icon: a sailing boat, a white sail with a blue band. The boxes write their
+// text from 33 units right of the icon's corner, so the boat keeps to the left 32 units and the
+// rest of the picture stays transparent.
 QImage boat()
 {
     QImage img = transparentCanvas(110, 60);
@@ -815,30 +817,30 @@ QImage boat()
     p.setRenderHint(QPainter::Antialiasing);
     // Water.
     QPainterPath sea;
-    sea.moveTo(6, 52);
-    for (int x = 6; x <= 104; x += 2)
-        sea.lineTo(x, 52 + 1.6 * std::sin(x / 5.0));
-    sea.lineTo(104, 58);
-    sea.lineTo(6, 58);
+    sea.moveTo(1, 52);
+    for (int x = 1; x <= 31; x += 2)
+        sea.lineTo(x, 52 + 1.2 * std::sin(x / 3.0));
+    sea.lineTo(31, 58);
+    sea.lineTo(1, 58);
     sea.closeSubpath();
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(52, 110, 196));
     p.drawPath(sea);
     // Hull.
     QPainterPath hull;
-    hull.moveTo(20, 44);
-    hull.lineTo(92, 44);
-    hull.lineTo(82, 53);
-    hull.lineTo(30, 53);
+    hull.moveTo(3, 44);
+    hull.lineTo(30, 44);
+    hull.lineTo(26, 53);
+    hull.lineTo(7, 53);
     hull.closeSubpath();
     p.setBrush(QColor(120, 62, 30));
     p.setPen(QPen(QColor(60, 30, 12), 1));
     p.drawPath(hull);
     // Mast and sails.
-    p.setPen(QPen(QColor(70, 40, 20), 2));
-    p.drawLine(QPointF(54, 4), QPointF(54, 44));
-    const QPolygonF mainSail({QPointF(56, 5), QPointF(56, 41), QPointF(86, 41)});
-    const QPolygonF jib({QPointF(52, 9), QPointF(52, 41), QPointF(28, 41)});
+    p.setPen(QPen(QColor(70, 40, 20), 1.5));
+    p.drawLine(QPointF(16, 4), QPointF(16, 44));
+    const QPolygonF mainSail({QPointF(17.5, 5), QPointF(17.5, 41), QPointF(30, 41)});
+    const QPolygonF jib({QPointF(14.5, 10), QPointF(14.5, 41), QPointF(4, 41)});
     p.setPen(QPen(QColor(110, 120, 140), 1));
     p.setBrush(Qt::white);
     p.drawPolygon(mainSail);
@@ -848,12 +850,12 @@ QImage boat()
     sails.addPolygon(mainSail);
     sails.addPolygon(jib);
     p.setClipPath(sails);
-    p.fillRect(QRectF(20, 24, 70, 7), QColor(36, 84, 178));
+    p.fillRect(QRectF(2, 24, 30, 6), QColor(36, 84, 178));
     p.restore();
     // Pennant.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(200, 40, 40));
-    p.drawPolygon(QPolygonF({QPointF(54, 3), QPointF(64, 6), QPointF(54, 9)}));
+    p.drawPolygon(QPolygonF({QPointF(16, 3), QPointF(23, 5.5), QPointF(16, 8)}));
     p.end();
     return img;
 }

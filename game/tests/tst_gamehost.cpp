@@ -114,7 +114,7 @@ void TestGameHost::baseBodies()
 {
     VelmorGame game;
     char text[] = "hi";
-    QVERIFY(game.NewChat(7, text));
+    QVERIFY(game.NewChat(text));
     QCOMPARE(game.OnSetFileTransferPath(), 0);
     QCOMPARE(game.OnGetDescription(text), 0);
     QCOMPARE(game.OnGetLocalFilename(text, text, 5, 1), 0);
@@ -132,7 +132,7 @@ void TestGameHost::entryPoints()
     VelmorEntry::EndGame(nullptr);
     VelmorEntry::GetGameMsg(nullptr, 1, 2, 3, nullptr, 0);
     char text[] = "line";
-    QVERIFY(VelmorEntry::NewChat(nullptr, 7, text));
+    QVERIFY(VelmorEntry::NewChat(nullptr, text));
 
     auto* probe = new ProbeGame;
     QPointer<ProbeGame> alive(probe);

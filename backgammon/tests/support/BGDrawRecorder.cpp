@@ -54,6 +54,23 @@ BGDrawRecorder::BGDrawRecorder() : QVLGame(nullptr), provider(new QVLImageProvid
         name(flatCubeValuePics[v][0], kCubeFlatOwn + v);
         name(flatCubeValueSmallPics[v][0], kCubeFlatOpp + v);
     }
+    // Panels, buttons, boxes and the match-start panel.
+    const int startIds[10] = {160, 161, 165, 164, 168, 169, 166, 167, 162, 163};
+    for (int i = 0; i < 10; ++i)
+        name(matchStartPics[i], startIds[i]);
+    const int buttonIds[8] = {3578, 3579, 3583, 3584, 3585, 3580, 3581, 3582};
+    for (int i = 0; i < 8; ++i)
+        name(boardButtonPics[i], buttonIds[i]);
+    const int boxIds[3] = {5001, 5000, 5002};
+    for (int i = 0; i < 3; ++i)
+        name(panelIconPics[i], boxIds[i]);
+    const int actionIds[6] = {3571, 3573, 3574, 3575, 3576, 3577};
+    for (int i = 0; i < 6; ++i)
+        name(actionButtonPics[i], actionIds[i]);
+    const int panelIds[4] = {3800, 3801, 3804, 3805};
+    for (int i = 0; i < 4; ++i)
+        name(startPanelPics[i], panelIds[i]);
+    name(msgBoxIcon, 1583);
     sizeCanvas();
     calls.clear();
 }
@@ -262,4 +279,16 @@ void BGDrawRecorder::MsgBox4(QString first, QString second)
 {
     record(QStringLiteral("step MsgBox4(%1|%2)").arg(first, second));
     QVLGame::MsgBox4(first, second);
+}
+
+void BGDrawRecorder::CenterBox2(QString first, QString second)
+{
+    record(QStringLiteral("step CenterBox2(%1|%2)").arg(first, second));
+    QVLGame::CenterBox2(first, second);
+}
+
+void BGDrawRecorder::HotSpot(int id)
+{
+    hotSpotsHit << id;
+    QVLGame::HotSpot(id);
 }

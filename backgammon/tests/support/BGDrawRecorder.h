@@ -67,6 +67,10 @@ public:
     void DrawMessages() override;
     void CenterBox(QString text) override;
     void MsgBox4(QString first, QString second) override;
+    void CenterBox2(QString first, QString second) override;
+    // Every id the host's hit test passes on, in order.
+    void HotSpot(int id) override;
+    QList<int> hotSpotsHit;
 
 private:
     void record(const QString& line) { calls.append(line); }

@@ -90,6 +90,15 @@ QVLGame* BGFakeTable::place(int userId, const char* nick, int seatNumber)
     return game;
 }
 
+BGFakeTable::Seat* BGFakeTable::adopt(QVLGame* game, int userId)
+{
+    auto s = std::make_unique<Seat>(this, userId);
+    s->game = game;
+    game->setTableLink(s.get());
+    seats.push_back(std::move(s));
+    return seats.back().get();
+}
+
 BGFakeTable::Seat* BGFakeTable::seat(int userId) const
 {
     for (const auto& s : seats) {

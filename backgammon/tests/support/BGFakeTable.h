@@ -51,6 +51,8 @@ public:
         void SendGameMsg2(int toUser, int code, int value, const char* data, int len) override;
         void AddChat(const QString& name, const QString& text) override { chat << name + QLatin1Char('|') + text; }
         void note(const char* what, int a, int b) override;
+        void ReportScore(const QByteArray& text) override { scores << text; }
+        void ReportResult(const QByteArray& text) override { results << text; }
 
         BGFakeTable* table;
         int userId;
@@ -60,6 +62,8 @@ public:
         QStringList chat;
         QStringList notes;
         QStringList boxes; // "type|informative|text"
+        QByteArrayList scores;
+        QByteArrayList results;
     };
 
     explicit BGFakeTable(const char* tableOptions = "", int tableNumber = 7);
@@ -71,6 +75,8 @@ public:
     QVLGame* join(int userId, const char* nick, int seat, int players = 2);
     // The same without InitializeGame (no settings store read or written): identity and table only.
     QVLGame* place(int userId, const char* nick, int seat);
+    // Links a game made elsewhere (a recording one) as the user's; the table deletes it.
+    Seat* adopt(QVLGame* game, int userId);
     Seat* seat(int userId) const;
     // Deletes the user's game at once (its timers with it).
     void leave(int userId);

@@ -1,10 +1,12 @@
 #include "BGScenarios.h"
 
 #include "BGBoardGeometry.h"
+#include "BGTableOptions.h"
 #include "QVLGame.h"
 #include "QVLImageProvider.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace
@@ -35,11 +37,43 @@ void cutHighlights(QVLGame& g)
         }
 }
 
+// The game deletes the names it holds.
+void setName(QVLGame& g, int side, const char* nick)
+{
+    delete[] g.playerNames[side];
+    const size_t n = std::strlen(nick) + 1;
+    g.playerNames[side] = new char[n];
+    std::memcpy(g.playerNames[side], nick, n);
+}
+
+// Both names, a 5-point match at 1 to 2, and the clock of a match under way.
+void matchUnderWay(QVLGame& g)
+{
+    setName(g, 0, "Annika");
+    setName(g, 1, "Bartholomew");
+    g.setrealmatchlength(5);
+    g.setrealscore(0, 1);
+    g.setrealscore(1, 2);
+    g.matchClock.ownMoveLeft = 9;
+    g.matchClock.oppMoveLeft = 0;
+    g.matchClock.ownReserveLeft = 4 * 60 + 31;
+    g.matchClock.oppReserveLeft = 6 * 60 + 2;
+}
+
 } // namespace
 
 QStringList BGScenarios::names()
 {
-    return {QStringLiteral("opening"), QStringLiteral("running"), QStringLiteral("bearoff"), QStringLiteral("cube")};
+    return {QStringLiteral("opening"),    QStringLiteral("running"),     QStringLiteral("bearoff"),
+            QStringLiteral("cube"),       QStringLiteral("clock"),       QStringLiteral("paused"),
+            QStringLiteral("matchstart"), QStringLiteral("matchnarrow"), QStringLiteral("question"),
+            QStringLiteral("endofgame")};
+}
+
+QSize BGScenarios::boardSize(const QString& name, bool flat)
+{
+    const int extra = name == QLatin1String("clock") || name == QLatin1String("paused") ? 35 : 0;
+    return flat ? QSize(793, 468 + extra) : QSize(788, 479 + extra);
 }
 
 bool BGScenarios::setUp(QVLGame& g, const QString& name)
@@ -57,6 +91,12 @@ bool BGScenarios::setUp(QVLGame& g, const QString& name)
         g.oppDice[i] = 0;
     }
     std::fill(std::begin(g.canMoveToSlot), std::end(g.canMoveToSlot), false);
+    matchClockAvailable = botPlayerOptionAvailable = randomTimerAvailable = false;
+    defaultClockIndex = 0;
+    // Scores and length are held masked: zero them under the scenario's key.
+    g.setrealscore(0, 0);
+    g.setrealscore(1, 0);
+    g.setrealmatchlength(0);
     cutHighlights(g);
     if (name == QLatin1String("opening")) {
         g.SetNewBoard();
@@ -99,6 +139,61 @@ bool BGScenarios::setUp(QVLGame& g, const QString& name)
         g.flatStone1 = 3;
         g.cubeExponent = 3;
         g.cubeOwner = 0;
+    } else if (name == QLatin1String("clock")) {
+        // The match clock runs and the own side moves: the strip under the board, Request Pause.
+        g.SetNewBoard();
+        matchUnderWay(g);
+        g.matchClockOn = true;
+        g.pauseAllowed = 1;
+        g.ownPhase = PhaseMoving;
+        g.oppPhase = PhaseOpponentTurn;
+        g.setrealdice(0, 3);
+        g.setrealdice(1, 1);
+        g.ownButtons = 0x40 | 0x20;
+    } else if (name == QLatin1String("paused")) {
+        // Paused for an hour; the opponent is ready again, the own side not yet.
+        g.SetNewBoard();
+        matchUnderWay(g);
+        g.matchClockOn = true;
+        g.pauseAllowed = 1;
+        g.ownPhase = PhasePaused;
+        g.oppPhase = PhasePausedReady;
+        g.pauseSeconds = 3725;
+        g.pauseOppWaitSeconds = 42;
+    } else if (name == QLatin1String("matchstart") || name == QLatin1String("matchnarrow")) {
+        // Seat 1 sets up the match with the no-hit choice: wide with the match clock and its
+        // presets, or narrow (no clock in this room) with the bot offered.
+        g.SetNewBoard();
+        setName(g, 0, "Annika");
+        g.ownPhase = PhaseMatchStart;
+        g.chosenMatchLength = 7;
+        g.promptNoHit = true;
+        g.noHitRule = true;
+        if (name == QLatin1String("matchstart")) {
+            matchClockAvailable = true;
+            randomTimerAvailable = true;
+            g.matchClockOn = true;
+            defaultClockIndex = 1;
+        } else {
+            botPlayerOptionAvailable = true;
+            g.botOffered = true;
+        }
+    } else if (name == QLatin1String("question")) {
+        // The opponent doubled: Accept or Reject.
+        setBoards(g, {{24, 2}, {13, 4}, {8, 3}, {6, 4}, {5, 2}}, {{24, 2}, {13, 5}, {8, 3}, {6, 4}, {3, 1}});
+        matchUnderWay(g);
+        g.ownPhase = PhaseAnswerDouble;
+        g.oppPhase = PhaseAwaitDoubleAnswer;
+        g.boardColour = 1;
+        g.flatBoardColour = 1;
+    } else if (name == QLatin1String("endofgame")) {
+        // The last checker is off: the two-line box over the board with the new score.
+        setBoards(g, {{0, 15}}, {{0, 9}, {1, 2}, {3, 2}, {5, 2}});
+        matchUnderWay(g);
+        g.setrealscore(0, 3);
+        g.ownPhase = PhaseOpponentTurn;
+        g.cubeExponent = 1;
+        g.cubeOwner = 1;
     } else {
         return false;
     }
@@ -116,8 +211,13 @@ QImage BGScenarios::render(const QString& name, bool flat)
         game.tableNumber = 1;
         game.flatBoard = flat;
         if (setUp(game, name)) {
-            game.SetGameSize(flat ? 793 : 788, flat ? 468 : 479);
+            const QSize board = boardSize(name, flat);
+            game.SetGameSize(board.width(), board.height());
             game.MainDraw();
+            if (name == QLatin1String("endofgame")) {
+                game.CenterBox2(QStringLiteral("Annika wins 1 point"), QStringLiteral("Game Over"));
+                game.UpdateScreen();
+            }
             QSize size;
             out = provider.requestPixmap(QStringLiteral("red/1"), &size, QSize()).toImage();
         }

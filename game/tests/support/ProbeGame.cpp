@@ -109,9 +109,15 @@ void ProbeGame::HotSpot(int id)
     record(QStringLiteral("HotSpot(%1)").arg(id));
 }
 
-bool ProbeGame::NewChat(int userId, char* text)
+bool ProbeGame::NewChat(char* text)
 {
-    record(QStringLiteral("NewChat(%1,%2)").arg(userId).arg(::text(text)));
+    record(QStringLiteral("NewChat(%1)").arg(::text(text)));
+    return true;
+}
+
+bool ProbeGame::NewChatFrom(int userId, char* text)
+{
+    record(QStringLiteral("NewChatFrom(%1,%2)").arg(userId).arg(::text(text)));
     return true;
 }
 

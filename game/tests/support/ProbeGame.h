@@ -41,7 +41,8 @@ public:
     void MouseUp(int x, int y, int button) override;
     void MouseDrag(int x, int y) override;
     void HotSpot(int id) override;
-    bool NewChat(int userId, char* text) override;
+    bool NewChat(char* text) override;
+    bool NewChatFrom(int userId, char* text) override;
     void GetGameMsg(int fromUser, int code, int value, char* data, int len) override;
     void GameStarted() override;
     void OnTimerFired(unsigned int id) override;

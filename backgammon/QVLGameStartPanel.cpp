@@ -1,0 +1,183 @@
+// Clicks on the match-start panel: the match length, bot play, the clock and its presets, the
+// no-hit variant, Cancel, and Ok, which starts the match here and on the other client. The rows
+// move with what the room offers (clock, bot) and with what the player has switched on.
+#include "BGGameMsgCodec.h"
+#include "BGMessageCodes.h"
+#include "BGTableOptions.h"
+#include "QVLGame.h"
+
+#include <QStringList>
+
+#include <cstring>
+
+namespace
+{
+
+struct Span {
+    int low, high;
+    bool holds(int v) const { return v >= low && v <= high; }
+};
+
+char* heapText(const char* text)
+{
+    const size_t n = std::strlen(text);
+    char* copy = new char[n + 1];
+    std::memcpy(copy, text, n + 1);
+    return copy;
+}
+
+} // namespace
+
+void QVLGame::Do_MouseDown_MatchStart(int x, int y)
+{
+    const bool c = matchClockAvailable;
+    const int bRow = botPlayerOptionAvailable ? 1 : 0;
+    const int nRow = promptNoHit ? 1 : 0;
+    const int kRow = matchClockOn ? 1 : 0;
+    auto in = [x, y](Span xs, Span ys) { return xs.holds(x) && ys.holds(y); };
+
+    const int x0 = c ? 482 : 485;
+    const Span arrowX{x0, x0 + 31};
+    const Span downY = c ? Span{93, 111} : Span{188, 206};
+    const Span upY = c ? Span{75, 93} : Span{170, 188};
+    const Span presetY{162, 204};
+    const Span presetX[4] = {{254, 328}, {357, 431}, {444, 518}, {357, 431}};
+    const Span botX = c ? Span{213, 467} : Span{258, 512};
+    const Span botY = c ? Span{118, 145} : Span{213, 240};
+    const int yn = (c ? 170 : 185) + 30 * bRow + 30 + 70 * kRow;
+    const Span noHitX = c ? Span{267, 421} : Span{312, 466};
+    const int yc = 218 + (c ? 0 : 5) + 30 * bRow + 30 * nRow + 70 * kRow;
+
+    auto prepareOpeningDice = [this]() {
+        if (serverDice) {
+            GetNewRandomNumbers(2, TagOpening);
+            return;
+        }
+        nextRoll[0] = nextRoll[1] = encrypt(0);
+        nextRoll[0] = encrypt(int(Rand(0) % 6) + 1);
+        doublesRolled = nonDoublesRolled = 0;
+    };
+
+    if (in(arrowX, downY)) {
+        chosenMatchLength = chosenMatchLength <= 1 ? 64 : chosenMatchLength - 1;
+        DrawOpeningOptions();
+        UpdateScreen();
+        return;
+    }
+    if (c && matchClockOn) {
+        for (int p = 0; p < 4; ++p) {
+            if (in(presetX[p], p == 3 ? Span{223, 265} : presetY)) {
+                defaultClockIndex = p;
+                Redraw();
+                return;
+            }
+        }
+    }
+    if (botOffered && in(botX, botY)) {
+        if (seatUserIds[1] == 0 && !botMatch) {
+            // The bot server's test comes with the bot client; until then it does not answer.
+            note("TestForBGBlitz", 0, 0);
+            const bool answered = false;
+            if (answered) {
+                botMatch = botOffered = true;
+                Do_SendGameMsg(MSG_BOOT, 0, nullptr, 0);
+                SetOptions(8, 8);
+                delete[] playerNames[1];
+                playerNames[1] = heapText("Bot");
+                seatUserIds[1] = 0;
+                Redraw();
+                prepareOpeningDice();
+            } else {
+                botMatch = botOffered = false;
+                MsgBox(QStringLiteral("Bot Play not Available"),
+                       QStringLiteral("            System Status             "), 0);
+            }
+        } else if (botMatch) {
+            botMatch = false;
+            SetOptions(0, 8);
+            if (playerNames[1] && std::strcmp(playerNames[1], "Bot") == 0) {
+                delete[] playerNames[1];
+                playerNames[1] = heapText("");
+                seatUserIds[1] = 0;
+            }
+            Redraw();
+            prepareOpeningDice();
+        }
+        return;
+    }
+    if (c && randomTimerAvailable && in(Span{221, 561}, Span{127, 154})) {
+        moveTimerOn = matchClockOn;
+        matchClockOn = !matchClockOn;
+        Redraw();
+        prepareOpeningDice();
+        return;
+    }
+    if (c && !randomTimerAvailable && in(Span{310, 469}, Span{124, 151})) {
+        matchClockOn = !matchClockOn;
+        Redraw();
+        prepareOpeningDice();
+        return;
+    }
+    if (promptNoHit && in(noHitX, Span{yn, yn + 27})) {
+        noHitRule = !noHitRule;
+        Do_SendGameMsg(MSG_NOHITPLAYON, noHitRule ? 1 : 0);
+        Redraw();
+        return;
+    }
+    if (in(Span{315, 390}, Span{yc, yc + 30})) {
+        ownPhase = oppPhase = PhaseMatchOver;
+        Do_SendGameMsg(MSG_NONEWMATCH, 0);
+        AddChatLine(BGServer, QStringLiteral("Players must leave the table and sit down again to start a new match"));
+        ownPhase = PhaseIdle;
+        Redraw();
+        return;
+    }
+    if (in(Span{390, 452}, Span{yc, yc + 23})) {
+        Do_SendGameMsg(MSG_NEWMATCH, 0);
+        Do_Initialize(ownUserId, ownNick, ownSeat);
+        const int length = chosenMatchLength;
+        setrealmatchlength(length);
+        cubeExponent = 0;
+        for (int i = 0; i < 4; ++i)
+            setrealdice(i, 0);
+        ownPhase = oppPhase = PhaseOpeningRoll;
+        StartTimer(TimerOwnMove, 0);
+        StartTimer(TimerOppMove, 0);
+        BGMatchLengthValue v;
+        v.matchLength = length;
+        v.matchClockOn = matchClockOn;
+        v.moveTimerOn = moveTimerOn;
+        v.clockIndex = defaultClockIndex;
+        Do_SendGameMsg(MSG_MATCHLENGTH, int(BGGameMsgCodec::matchLengthValue(v)));
+        sizeForBoard();
+
+        QStringList options;
+        if (moveTimerOn)
+            options << QStringLiteral("Timer On");
+        if (matchClockOn)
+            options << QStringLiteral("Match Clock On");
+        if (botMatch)
+            options << QStringLiteral("Bot Play");
+        if (noHitRule)
+            options << QStringLiteral("No Hit");
+        if (GetLobbyType() & 0x100)
+            options << QStringLiteral("Rated");
+        if (!options.isEmpty())
+            AddChatLine(QStringLiteral("Match Options"), options.join(QStringLiteral(", ")));
+
+        if (matchClockOn) {
+            const int preset = qBound(0, defaultClockIndex, 3);
+            matchClock.Initialize(clockPresets[preset][0],
+                                  BGClock::ReserveFor(preset, clockPresets[preset][1], length));
+        }
+        ML_NewMatch(length);
+        ML_NewGame(0, 0);
+        Redraw();
+        return;
+    }
+    if (in(arrowX, upY)) {
+        chosenMatchLength = chosenMatchLength >= 64 ? 1 : chosenMatchLength + 1;
+        DrawOpeningOptions();
+        UpdateScreen();
+    }
+}

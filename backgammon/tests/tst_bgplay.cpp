@@ -1,0 +1,563 @@
+// Two clients at one test table play by clicks: the match-start panel, the opening roll, whole
+// games to the last checker, the ends of games and of a match. Clicks go through the lobby's
+// hot-spot test and then to the game, as the game page sends them.
+#include "BGMessageCodes.h"
+#include "BGTableOptions.h"
+#include "QVLGame.h"
+#include "support/BGFakeTable.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+
+QTemporaryDir* home = nullptr;
+
+void click(QVLGame* g, int x, int y, int button = 1)
+{
+    checkGameHotSpots(g, x, y);
+    g->MouseDown(x, y, button);
+}
+
+// A point in the middle of a place's click area.
+QPoint placePoint(int place, bool flat)
+{
+    if (flat) {
+        if (place == 25)
+            return {315, 300};
+        if (place >= 19)
+            return {350 + (place - 19) * 40, 100};
+        if (place <= 6)
+            return {350 + (6 - place) * 40, 300};
+        if (place <= 12)
+            return {64 + (12 - place) * 40, 300};
+        return {64 + (place - 13) * 40, 100};
+    }
+    if (place == 25)
+        return {365, 300};
+    if (place >= 19)
+        return {413 + (place - 19) * 40, 100};
+    if (place <= 6)
+        return {416 + (6 - place) * 48, 300};
+    if (place <= 12)
+        return {69 + (12 - place) * 48, 300};
+    // The upper left row leans: at y = 100 by 13 units.
+    return {110 + (place - 13) * 40, 100};
+}
+
+QPoint rollPoint(bool flat)
+{
+    return flat ? QPoint(300, 235) : QPoint(360, 175);
+}
+
+QPoint donePoint(bool flat)
+{
+    return flat ? QPoint(450, 240) : QPoint(520, 180);
+}
+
+// The Ok button of the match-start panel as its rows stand.
+QPoint okPoint(const QVLGame* g)
+{
+    const int yc = 218 + (matchClockAvailable ? 0 : 5) + 30 * (botPlayerOptionAvailable ? 1 : 0) +
+                   30 * (g->promptNoHit ? 1 : 0) + 70 * (g->matchClockOn ? 1 : 0);
+    return {420, yc + 10};
+}
+
+void script(QVLGame* g, int a, int b)
+{
+    g->nextRoll[0] = g->encrypt(a);
+    g->nextRoll[1] = g->encrypt(b);
+}
+
+QList<int> codes(const BGFakeTable& t, int from, int first = 0)
+{
+    QList<int> out;
+    for (int i = first; i < t.wire.size(); ++i)
+        if (t.wire[i].from == from)
+            out << t.wire[i].code;
+    return out;
+}
+
+int countSent(const BGFakeTable& t, int from, int code)
+{
+    return int(std::count_if(t.wire.begin(), t.wire.end(),
+                             [&](const BGFakeTable::Wire& w) { return w.from == from && w.code == code; }));
+}
+
+bool sameBoards(const QVLGame* a, const QVLGame* b)
+{
+    for (int i = 0; i < 26; ++i)
+        if (a->ownBoard[i] != b->oppBoard[i] || a->oppBoard[i] != b->ownBoard[i])
+            return false;
+    return true;
+}
+
+// Alice (1) at seat 1 and Bob (2) at seat 2, seated as the lobby reports them.
+struct Table {
+    BGFakeTable t;
+    QVLGame* a = nullptr;
+    QVLGame* b = nullptr;
+
+    explicit Table(const char* options) : t(options)
+    {
+        a = t.join(1, "Alice", 1, 1);
+        a->UserEnter(1, const_cast<char*>("Alice"), 1);
+        t.deliver();
+        b = t.join(2, "Bob", 2, 2);
+        a->UserEnter(2, const_cast<char*>("Bob"), 2);
+        b->UserEnter(1, const_cast<char*>("Alice"), 1);
+        b->UserEnter(2, const_cast<char*>("Bob"), 2);
+        t.deliver();
+    }
+    QVLGame* game(int seat) const { return seat == 1 ? a : b; }
+    QVLGame* other(QVLGame* g) const { return g == a ? b : a; }
+    void setFlat(bool flat) { a->flatBoard = b->flatBoard = flat; }
+    // From the panel to both sides in the opening roll.
+    void start()
+    {
+        const QPoint ok = okPoint(a);
+        click(a, ok.x(), ok.y());
+        t.deliver();
+    }
+    // Both boards from the seat-1 side's view: own and other side's checkers, each side in its own numbering.
+    void setBoards(const int* aOwn, const int* bOwn)
+    {
+        for (int i = 0; i < 26; ++i) {
+            a->ownBoard[i] = b->oppBoard[i] = aOwn[i];
+            b->ownBoard[i] = a->oppBoard[i] = bOwn[i];
+        }
+    }
+    // The given side is to roll, the other waits.
+    void toRoll(QVLGame* g)
+    {
+        QVLGame* o = other(g);
+        g->ownPhase = PhaseBeforeRoll;
+        g->oppPhase = PhaseOpponentTurn;
+        g->ownTurn = true;
+        g->ownButtons = qint8(quint8(g->ownButtons) | 0x08);
+        o->ownPhase = PhaseOpponentTurn;
+        o->oppPhase = PhaseBeforeRoll;
+        o->ownTurn = false;
+    }
+};
+
+// One action by whichever side can act; false when neither can.
+bool act(Table& m, bool flat)
+{
+    for (QVLGame* g : {m.a, m.b}) {
+        if ((g->ownPhase == PhaseOpeningRoll && (g->ownButtons & 0x08)) || g->ownPhase == PhaseBeforeRoll) {
+            const QPoint p = rollPoint(flat);
+            click(g, p.x(), p.y());
+            m.t.deliver();
+            return true;
+        }
+        if (g->ownPhase != PhaseMoving)
+            continue;
+        if (g->FinishedMove_own()) {
+            const QPoint p = donePoint(flat);
+            click(g, p.x(), p.y());
+            m.t.deliver();
+            return true;
+        }
+        const bool doubles = g->decrypt(g->dice[2]) != 0;
+        for (int slot = 0; slot < (doubles ? 4 : 2); ++slot) {
+            const int die = g->decrypt(g->dice[slot]);
+            if (die <= 0)
+                continue;
+            for (int from = 25; from >= 1; --from) {
+                if (g->ownBoard[from] <= 0 || !g->TestValidMove(from, die))
+                    continue;
+                int before[26];
+                std::copy(g->ownBoard, g->ownBoard + 26, before);
+                const QPoint p = placePoint(from, flat);
+                click(g, p.x(), p.y(), slot == 1 ? 2 : 1);
+                m.t.deliver();
+                if (!std::equal(before, before + 26, g->ownBoard) || g->ownPhase != PhaseMoving)
+                    return true;
+            }
+        }
+        QString b;
+        for (int i = 0; i < 26; ++i)
+            b += QString::number(g->ownBoard[i]) + ",";
+        b += " opp ";
+        for (int i = 0; i < 26; ++i)
+            b += QString::number(g->oppBoard[i]) + ",";
+        qWarning("no legal move found: seat %d dice %d %d %d %d swapped %d board %s", g->ownSeat,
+                 g->decrypt(g->dice[0]), g->decrypt(g->dice[1]), g->decrypt(g->dice[2]), g->decrypt(g->dice[3]),
+                 g->diceSwapped, qPrintable(b));
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestBGPlay : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain()
+    {
+        home = new QTemporaryDir;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->filePath("config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home->filePath("data")));
+        qputenv("HOME", QFile::encodeName(home->path()));
+    }
+
+private slots:
+    void cleanupTestCase() { delete home; }
+    void panelAndStart_data();
+    void panelAndStart();
+    void panelThroughEmptyQuery();
+    void clockMatchStart();
+    void opening_data();
+    void opening();
+    void wholeGameByClicks_data();
+    void wholeGameByClicks();
+    void endings_data();
+    void endings();
+    void fivePointMatch_data();
+    void fivePointMatch();
+};
+
+void TestBGPlay::panelAndStart_data()
+{
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<int>("length");
+    QTest::newRow("bot play") << QByteArray("BP") << 3;
+    QTest::newRow("bot play, no hit") << QByteArray("BP,NH") << 1;
+}
+
+void TestBGPlay::panelAndStart()
+{
+    QFETCH(QByteArray, options);
+    QFETCH(int, length);
+    Table m(options.constData());
+    QCOMPARE(m.a->ownPhase, int(PhaseMatchStart));
+    QCOMPARE(m.a->chosenMatchLength, length);
+    QCOMPARE(countSent(m.t, 1, MSG_READYTOSTART), 1);
+    QCOMPARE(countSent(m.t, 2, MSG_READYTOSTART), 1);
+    QVERIFY(m.t.seat(1)->notes.contains("MatchQuery(1,0)"));
+
+    const int first = m.t.wire.size();
+    m.start();
+    const QList<int> sent = codes(m.t, 1, first);
+    const int newMatch = sent.indexOf(MSG_NEWMATCH);
+    const int matchLength = sent.indexOf(MSG_MATCHLENGTH);
+    QVERIFY(newMatch >= 0 && matchLength > newMatch);
+    for (const auto& w : m.t.wire)
+        if (w.code == MSG_MATCHLENGTH)
+            QCOMPARE(w.value, length);
+    for (QVLGame* g : {m.a, m.b}) {
+        QCOMPARE(g->ownPhase, int(PhaseOpeningRoll));
+        QCOMPARE(g->oppPhase, int(PhaseOpeningRoll));
+        QCOMPARE(g->getrealmatchlength(), length);
+        QVERIFY(g->ownButtons & 0x08);
+    }
+    // The no-hit room names its rule in the options line on both sides.
+    if (options.contains("NH"))
+        QVERIFY(m.t.seat(2)->chat.contains("Match Options|No Hit"));
+    else
+        QVERIFY(!m.t.seat(2)->chat.join('\n').contains("Match Options"));
+}
+
+void TestBGPlay::panelThroughEmptyQuery()
+{
+    Table m("");
+    QCOMPARE(m.a->ownPhase, int(PhaseIdle));
+    QVERIFY(m.t.seat(1)->notes.contains("MatchQuery(1,0)"));
+    m.a->OnMatchQuery(0, 0, nullptr);
+    QCOMPARE(m.a->ownPhase, int(PhaseMatchStart));
+    QCOMPARE(m.a->chosenMatchLength, 3);
+    // The seat-2 client never shows the panel.
+    m.b->OnMatchQuery(0, 0, nullptr);
+    QCOMPARE(m.b->ownPhase, int(PhaseIdle));
+    m.start();
+    QCOMPARE(m.b->ownPhase, int(PhaseOpeningRoll));
+    QCOMPARE(m.b->getrealmatchlength(), 3);
+}
+
+void TestBGPlay::clockMatchStart()
+{
+    Table m("MC");
+    m.a->OnMatchQuery(0, 0, nullptr);
+    click(m.a, 400, 130); // the clock row
+    QVERIFY(m.a->matchClockOn);
+    click(m.a, 480, 180); // preset 2, "Casual"
+    QCOMPARE(defaultClockIndex, 2);
+    for (int i = 0; i < 4; ++i)
+        click(m.a, 495, 80); // up arrow
+    QCOMPARE(m.a->chosenMatchLength, 7);
+    m.start();
+    int value = 0;
+    for (const auto& w : m.t.wire)
+        if (w.code == MSG_MATCHLENGTH)
+            value = w.value;
+    QCOMPARE(value, 0x02000107);
+    QVERIFY(m.b->matchClockOn);
+    QCOMPARE(m.b->getrealmatchlength(), 7);
+    QCOMPARE(m.a->gameHeight, 514);
+    QCOMPARE(m.b->gameHeight, 514);
+    QVERIFY(m.t.seat(1)->chat.contains("Match Options|Match Clock On"));
+    QVERIFY(m.t.seat(2)->chat.contains("Match Options|Match Clock On"));
+}
+
+void TestBGPlay::opening_data()
+{
+    QTest::addColumn<bool>("flat");
+    QTest::addColumn<int>("aliceDie");
+    QTest::addColumn<int>("bobDie");
+    QTest::newRow("3D 6 against 1") << false << 6 << 1;
+    QTest::newRow("flat 6 against 1") << true << 6 << 1;
+    QTest::newRow("3D 1 against 6") << false << 1 << 6;
+    QTest::newRow("3D 3 against 3") << false << 3 << 3;
+    QTest::newRow("flat 3 against 3") << true << 3 << 3;
+}
+
+void TestBGPlay::opening()
+{
+    QFETCH(bool, flat);
+    QFETCH(int, aliceDie);
+    QFETCH(int, bobDie);
+    Table m("BP");
+    m.start();
+    m.setFlat(flat);
+    script(m.a, aliceDie, 5);
+    script(m.b, bobDie, 5);
+    const QPoint roll = rollPoint(flat);
+    click(m.a, roll.x(), roll.y());
+    m.t.deliver();
+    QCOMPARE(m.a->ownPhase, int(PhaseOpeningRolled));
+    QCOMPARE(m.b->oppPhase, int(PhaseOpeningRolled));
+    // A second click on the Roll button does nothing.
+    click(m.a, roll.x(), roll.y());
+    click(m.b, roll.x(), roll.y());
+    m.t.deliver();
+    if (aliceDie == bobDie) {
+        for (QVLGame* g : {m.a, m.b}) {
+            QCOMPARE(g->ownPhase, int(PhaseOpeningRoll));
+            QVERIFY(g->ownButtons & 0x08);
+            QCOMPARE(g->getrealdice(0), 0);
+            QVERIFY(m.t.timerRunning(g->ownUserId, 100));
+        }
+        m.t.advance(2000);
+        QVERIFY(!m.t.timerRunning(1, 100));
+        return;
+    }
+    QVLGame* winner = aliceDie > bobDie ? m.a : m.b;
+    QVLGame* loser = m.other(winner);
+    QCOMPARE(winner->ownPhase, int(PhaseMoving));
+    QCOMPARE(winner->getrealdice(0), qMax(aliceDie, bobDie));
+    QCOMPARE(winner->getrealdice(1), qMin(aliceDie, bobDie));
+    QCOMPARE(loser->ownPhase, int(PhaseOpponentTurn));
+    QCOMPARE(loser->oppPhase, int(PhaseMoving));
+    // Only the winner acts: the loser's Roll button does nothing now.
+    click(loser, roll.x(), roll.y());
+    QCOMPARE(loser->ownPhase, int(PhaseOpponentTurn));
+}
+
+void TestBGPlay::wholeGameByClicks_data()
+{
+    QTest::addColumn<bool>("flat");
+    QTest::newRow("3D") << false;
+    QTest::newRow("flat") << true;
+}
+
+void TestBGPlay::wholeGameByClicks()
+{
+    QFETCH(bool, flat);
+    Table m("BP");
+    m.setFlat(flat);
+    m.a->chosenMatchLength = 5;
+    m.start();
+    int steps = 0;
+    int rehashes = 0;
+    while (m.a->getrealscore(0) == 0 && m.a->getrealscore(1) == 0) {
+        QVERIFY2(++steps < 3000, "the game did not end");
+        const int before = m.t.wire.size();
+        if (!act(m, flat)) {
+            QVERIFY(m.a->ownPhase != PhaseMoving && m.b->ownPhase != PhaseMoving);
+            m.t.advance(500);
+            continue;
+        }
+        for (int i = before; i < m.t.wire.size(); ++i)
+            rehashes += m.t.wire[i].code == MSG_2REHASH;
+        QVERIFY2(sameBoards(m.a, m.b), qPrintable(QStringLiteral("boards differ after step %1").arg(steps)));
+    }
+    QVERIFY(rehashes > 10);
+    QVERIFY(countSent(m.t, 1, MSG_ENDMOVE) > 5);
+    QVERIFY(countSent(m.t, 2, MSG_ENDMOVE) > 5);
+    // Both sides agree on the score and start the next game by their timers.
+    QCOMPARE(m.a->getrealscore(0), m.b->getrealscore(1));
+    QCOMPARE(m.a->getrealscore(1), m.b->getrealscore(0));
+    const int points = m.a->getrealscore(0) + m.a->getrealscore(1);
+    QVERIFY(points >= 1 && points <= 3);
+    QVLGame* winner = m.a->getrealscore(0) > 0 ? m.a : m.b;
+    QVLGame* loser = m.other(winner);
+    QCOMPARE(m.t.timerPeriod(winner->ownUserId, 103), 1500);
+    QCOMPARE(m.t.timerPeriod(loser->ownUserId, 103), 2000);
+    QCOMPARE(winner->ownPhase, int(PhaseOpeningRoll));
+    QCOMPARE(loser->ownPhase, int(PhaseLocked));
+    m.t.advance(2000);
+    for (QVLGame* g : {m.a, m.b}) {
+        QCOMPARE(g->ownPhase, int(PhaseOpeningRoll));
+        QVERIFY(g->ownButtons & 0x08);
+        QCOMPARE(g->ownBoard[6], 5);
+        QCOMPARE(g->ownBoard[0], 0);
+    }
+    QVERIFY(!m.t.timerRunning(1, 103));
+    QVERIFY(!m.t.timerRunning(2, 103));
+}
+
+namespace
+{
+
+// Boards from the side that bears off: two checkers on its point 6 and 13 off; the loser's
+// checkers as the row gives them.
+struct Ending {
+    int loserOff;
+    int loserOnBar;
+    int loserInWinnersHome; // on the loser's point 20
+};
+
+} // namespace
+
+void TestBGPlay::endings_data()
+{
+    QTest::addColumn<int>("winnerSeat");
+    QTest::addColumn<int>("off");
+    QTest::addColumn<int>("bar");
+    QTest::addColumn<int>("home");
+    QTest::addColumn<int>("cube");
+    QTest::addColumn<int>("points");
+    QTest::newRow("single") << 1 << 1 << 0 << 0 << 0 << 1;
+    QTest::newRow("single, loser on the bar") << 1 << 1 << 1 << 0 << 0 << 1;
+    QTest::newRow("gammon") << 1 << 0 << 0 << 0 << 0 << 2;
+    QTest::newRow("backgammon, bar") << 1 << 0 << 1 << 0 << 0 << 3;
+    QTest::newRow("backgammon, home board") << 1 << 0 << 0 << 1 << 0 << 3;
+    QTest::newRow("gammon, cube 2") << 1 << 0 << 0 << 0 << 1 << 4;
+    QTest::newRow("seat 2 wins a gammon") << 2 << 0 << 0 << 0 << 0 << 2;
+    QTest::newRow("seat 2 wins a backgammon") << 2 << 0 << 0 << 1 << 0 << 3;
+}
+
+void TestBGPlay::endings()
+{
+    QFETCH(int, winnerSeat);
+    QFETCH(int, off);
+    QFETCH(int, bar);
+    QFETCH(int, home);
+    QFETCH(int, cube);
+    QFETCH(int, points);
+    for (bool flat : {false, true}) {
+        Table m("BP");
+        m.a->chosenMatchLength = 7;
+        m.start();
+        m.setFlat(flat);
+        QVLGame* w = m.game(winnerSeat);
+        QVLGame* l = m.other(w);
+        int wb[26] = {}, lb[26] = {};
+        wb[0] = 13;
+        wb[6] = 2;
+        lb[0] = off;
+        lb[25] = bar;
+        lb[20] = home;
+        lb[1] = 15 - off - bar - home;
+        if (winnerSeat == 1)
+            m.setBoards(wb, lb);
+        else
+            m.setBoards(lb, wb);
+        w->cubeExponent = l->cubeExponent = cube;
+        m.toRoll(w);
+        script(w, 6, 6);
+        const QPoint roll = rollPoint(flat);
+        click(w, roll.x(), roll.y());
+        m.t.deliver();
+        QCOMPARE(w->ownPhase, int(PhaseMoving));
+        for (int i = 0; i < 2; ++i) {
+            const QPoint p = placePoint(6, flat);
+            click(w, p.x(), p.y());
+            m.t.deliver();
+        }
+        QCOMPARE(w->getrealscore(0), points);
+        QCOMPARE(l->getrealscore(1), points);
+        QCOMPARE(w->ownPhase, int(PhaseOpeningRoll));
+        QCOMPARE(l->ownPhase, int(PhaseLocked));
+        QCOMPARE(w->ownBoard[6], 5);
+        QCOMPARE(l->ownBoard[6], 5);
+        QCOMPARE(w->cubeExponent, 0);
+        QCOMPARE(l->lastGameWinner, 1);
+        QCOMPARE(w->lastGameWinner, 0);
+        QVERIFY(m.t.seat(w->ownUserId)->notes.filter("ReportFinalResults").isEmpty());
+    }
+}
+
+void TestBGPlay::fivePointMatch_data()
+{
+    QTest::addColumn<int>("winnerSeat");
+    QTest::newRow("seat 1 wins") << 1;
+    QTest::newRow("seat 2 wins") << 2;
+}
+
+void TestBGPlay::fivePointMatch()
+{
+    QFETCH(int, winnerSeat);
+    Table m("BP");
+    m.a->chosenMatchLength = 5;
+    m.start();
+    QVLGame* w = m.game(winnerSeat);
+    QVLGame* l = m.other(w);
+    // A gammon, a gammon and a single game: 2, 4 and then 5 points.
+    const int loserOff[3] = {0, 0, 1};
+    for (int game = 0; game < 3; ++game) {
+        int wb[26] = {}, lb[26] = {};
+        wb[0] = 13;
+        wb[6] = 2;
+        lb[0] = loserOff[game];
+        lb[1] = 15 - loserOff[game];
+        if (winnerSeat == 1)
+            m.setBoards(wb, lb);
+        else
+            m.setBoards(lb, wb);
+        m.toRoll(w);
+        script(w, 6, 6);
+        const QPoint roll = rollPoint(false);
+        click(w, roll.x(), roll.y());
+        m.t.deliver();
+        const QPoint p = placePoint(6, false);
+        click(w, p.x(), p.y());
+        click(w, p.x(), p.y());
+        m.t.deliver();
+        if (game < 2) {
+            QCOMPARE(m.t.timerPeriod(w->ownUserId, 103), 1500);
+            QCOMPARE(m.t.timerPeriod(l->ownUserId, 103), 2000);
+            m.t.advance(1500);
+            QCOMPARE(w->ownPhase, int(PhaseOpeningRoll));
+            QCOMPARE(l->ownPhase, int(PhaseLocked));
+            m.t.advance(500);
+            QCOMPARE(l->ownPhase, int(PhaseOpeningRoll));
+        }
+    }
+    QCOMPARE(w->getrealscore(0), 5); // the winner's own score stays
+    QCOMPARE(w->getrealscore(1), 0);
+    QCOMPARE(w->getrealmatchlength(), 0);
+    QCOMPARE(l->getrealscore(1), 5);
+    QVERIFY(!m.t.timerRunning(1, 103) && !m.t.timerRunning(2, 103));
+    // Only the winner reports.
+    QCOMPARE(m.t.seat(w->ownUserId)->notes.filter("ReportFinalResults").size(), 1);
+    QVERIFY(m.t.seat(w->ownUserId)->notes.contains("Do_RatedMatchFinish(0,0)"));
+    QVERIFY(m.t.seat(l->ownUserId)->notes.filter("ReportFinalResults").isEmpty());
+    // The panel returns to seat 1 whoever won; seat 2 waits.
+    QCOMPARE(m.a->ownPhase, int(PhaseMatchStart));
+    QCOMPARE(m.a->chosenMatchLength, 5);
+    QCOMPARE(m.b->ownPhase, int(PhaseMatchOver));
+    // A new match from the panel starts both sides again.
+    m.start();
+    QCOMPARE(m.b->ownPhase, int(PhaseOpeningRoll));
+    QCOMPARE(m.b->getrealscore(0), 0);
+    QCOMPARE(m.b->getrealscore(1), 0);
+}
+
+QTEST_MAIN(TestBGPlay)
+#include "tst_bgplay.moc"

@@ -1,0 +1,513 @@
+// The friends list page and the chat page in a real Qt Quick window, with the real friends window,
+// its list model and the table index, logged in to the loopback friends server; the main page is a
+// small recording stand-in. Every QML warning fails the test.
+#include "FakeSite.h"
+#include "PasswordVault.h"
+#include "QVLMobileFriends.h"
+#include "QVLMobileLobby.h"
+#include "QVLSettings.h"
+#include "QVLTableIndex.h"
+#include "QVL_Conn.h"
+#include "QVL_FriendsComm.h"
+#include "QVL_TestServer.h"
+#include "QvlQmlResources.h"
+#include "QvlResources.h"
+#include "SitePaths.h"
+#include "showMenu.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace
+{
+
+const uint kMyId = 1001;
+
+// Logged in as 1001 with the permission word given; the room entry brings three friends (two of
+// them online), one blocked player and no ignored one; a talk request to bob is granted; chat lines
+// come back to the sender.
+QByteArray scenario(uint permissions)
+{
+    return QStringLiteral(R"({ "rules": [
+  { "on": "CM_LOGIN", "send": [
+      { "cmd": "CM_GRANT_LOGIN", "args": ["$nick", "", "Friends", 1001, 0, %1, 5, 6, 50] },
+      { "cmd": "CM_ROOM_INFO", "args": ["", "", "", [], [], [], 0, 0, 0, 0, 0] } ] },
+  { "on": "CM_ENTER_ROOM", "send": [
+      { "cmd": "CM_ROOM_ENTRY_GRANTED", "args": [1001, 16] },
+      { "cmd": "CM_FRIEND_ADD", "args": ["bob", "Pals", 1001, 42, 1, 16, 3, 9] },
+      { "cmd": "CM_FRIEND_ADD", "args": ["cara", "Pals", 1001, 43, 1, 17, 3, 12] },
+      { "cmd": "CM_FRIEND_ADD", "args": ["dave", "Pals", 1001, 44, 1, 0, 3, 4] },
+      { "cmd": "CM_FRIEND_BLOCK", "args": ["pest", 1001, 50, 1, 0, 0, 2] } ] },
+  { "on": "CM_ASK_TALK_TO_NICK", "send": [ { "cmd": "CM_FRIEND_GRANT_TALK", "args": ["bob", 42, 16, 3, 9] } ] },
+  { "on": "CM_FRIENDS_CHAT", "echo": "sender" },
+  { "on": "CM_ONLINE_STATUS", "echo": "sender" } ] })")
+        .arg(permissions)
+        .toUtf8();
+}
+
+QStringList s_warnings;
+QtMessageHandler s_previous = nullptr;
+
+void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    // The offscreen platform's own note about widget windows is no page's doing.
+    if (type != QtDebugMsg && type != QtInfoMsg && !text.contains(QLatin1String("propagateSizeHints")))
+        s_warnings << text;
+    if (s_previous)
+        s_previous(type, context, text);
+}
+
+void answerLoginDialog()
+{
+    auto* timer = new QTimer;
+    auto* tries = new int(0);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QLatin1String("myDialog")) {
+            if (++*tries < 1000)
+                return;
+        } else {
+            dialog->findChild<QLineEdit*>("username")->setText("annika");
+            dialog->findChild<QLineEdit*>("password")->setText("pw");
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        }
+        timer->stop();
+        timer->deleteLater();
+        delete tries;
+    });
+    timer->start(20);
+}
+
+// Depth-first through the item tree, popups' items included through their QObject children.
+QObject* findNamed(QObject* from, const QString& name)
+{
+    if (!from)
+        return nullptr;
+    if (from->objectName() == name)
+        return from;
+    if (auto* item = qobject_cast<QQuickItem*>(from)) {
+        for (QQuickItem* child : item->childItems()) {
+            if (QObject* found = findNamed(child, name))
+                return found;
+        }
+    }
+    for (QObject* child : from->children()) {
+        if (QObject* found = findNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestFriendsPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void listCountsAndRows();
+    void secondClick_data();
+    void secondClick();
+    void menuTextsBySelection();
+    void rightsOfTheMenus_data();
+    void rightsOfTheMenus();
+    void chatPageEnterSendsAndClears();
+
+private:
+    // Logs in, then loads the page with the objects the engine is given by name.
+    void start(uint permissions);
+    QQuickItem* item(const QString& name) const;
+    QObject* object(const QString& name) const;
+    void clickRow(const QString& name);
+    QQuickItem* rowOf(const QString& name) const;
+    QStringList calls() const;
+    QString grab(const QString& file);
+    void typeText(const char* text);
+    // Opens a menu of the page, so that its entries show their own visibility.
+    void openMenu(const char* name);
+
+    FakeSite* site = nullptr;
+    QVL_TestServer* server = nullptr;
+    QTimer* serverPoll = nullptr;
+    QVLMobileFriends* friends = nullptr;
+    QVLMobileLobby* lobby = nullptr;
+    QVLTableIndex* index = nullptr;
+    showMenu* links = nullptr;
+    QQmlEngine* engine = nullptr;
+    QQuickWindow* window = nullptr;
+};
+
+void TestFriendsPages::initTestCase()
+{
+    qvlInitResources();
+    qvlInitQmlResources();
+    s_previous = qInstallMessageHandler(recordWarnings);
+}
+
+void TestFriendsPages::start(uint permissions)
+{
+    site = new FakeSite;
+    QVERIFY(site->start());
+    qputenv("QVL_SITE_URL", site->baseUrl().toUtf8());
+    site->setReply(SitePaths::status, FakeSiteReply::text("current|Welcome|77|0"));
+    settings.setSaveUserOption(false);
+
+    QVL_TestScenario parsed;
+    QString error;
+    QVERIFY2(QVL_TestScenario::Parse(scenario(permissions), &parsed, &error), qPrintable(error));
+    server = new QVL_TestServer(parsed);
+    QVERIFY(server->Start(0));
+    qputenv(QVLMobileFriends::friendsPortEnv, QByteArray::number(server->Port()));
+    serverPoll = new QTimer;
+    connect(serverPoll, &QTimer::timeout, [this] { server->Poll(); });
+    serverPoll->start(20);
+
+    // As start-up wires them: the friends login first, then the table index and the page.
+    friends = new QVLMobileFriends;
+    answerLoginDialog();
+    QCOMPARE(friends->loginToFriendsServer(), QString("okay"));
+    QTRY_COMPARE_WITH_TIMEOUT(friends->friendsModel.getBlockedFriendsCount(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(friends->friendsModel.getFriendsPlayerCount(), 3, 10000);
+    // Online as the server reports it back, so that chat lines are shown.
+    friends->setMyStatus("Online");
+    QTRY_COMPARE_WITH_TIMEOUT(int(friends->friendsComm->Get_MyOnlineStatus()), int(CS_ONLINE), 5000);
+    lobby = new QVLMobileLobby;
+    index = new QVLTableIndex(2);
+    index->connectMobileLobby(lobby);
+    lobby->setLobbyTables(index);
+    index->connectFriendsList(friends);
+    links = new showMenu;
+
+    s_warnings.clear();
+    engine = new QQmlEngine;
+    QQmlContext* context = engine->rootContext();
+    context->setContextProperty("qmlFriends", friends);
+    context->setContextProperty("qmlFriendModel", &friends->friendsModel);
+    context->setContextProperty("tableModel", index);
+    context->setContextProperty("menu2", links);
+    QQmlComponent component(
+        engine, QUrl::fromLocalFile(qEnvironmentVariable("QVL_SOURCE_DIR") + "/qml/tests/pages/FriendsTestMain.qml"));
+    QObject* root = component.create();
+    QVERIFY2(root, qPrintable(component.errorString()));
+    window = qobject_cast<QQuickWindow*>(root);
+    QVERIFY(window);
+    friends->setQMLInterface(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QMetaObject::invokeMethod(window, "moveToFriends", Q_ARG(QVariant, 0));
+}
+
+void TestFriendsPages::cleanup()
+{
+    if (friends)
+        friends->logout();
+    delete window;
+    window = nullptr;
+    delete engine;
+    engine = nullptr;
+    delete links;
+    links = nullptr;
+    delete index;
+    index = nullptr;
+    delete lobby;
+    lobby = nullptr;
+    delete friends;
+    friends = nullptr;
+    delete serverPoll;
+    serverPoll = nullptr;
+    delete server;
+    server = nullptr;
+    delete site;
+    site = nullptr;
+    qunsetenv(QVLMobileFriends::friendsPortEnv);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // No warning from the pages while they loaded and ran.
+    const QStringList warnings = s_warnings;
+    s_warnings.clear();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+}
+
+QObject* TestFriendsPages::object(const QString& name) const
+{
+    return findNamed(window ? window->contentItem() : nullptr, name);
+}
+
+QQuickItem* TestFriendsPages::item(const QString& name) const
+{
+    return qobject_cast<QQuickItem*>(object(name));
+}
+
+QQuickItem* TestFriendsPages::rowOf(const QString& name) const
+{
+    const QAbstractItemModel& model = friends->friendsModel;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        if (model.data(model.index(r, 0), friendsList::UserNameRole).toString() == name)
+            return item(QStringLiteral("friendRow_%1").arg(r));
+    }
+    return nullptr;
+}
+
+void TestFriendsPages::clickRow(const QString& name)
+{
+    QQuickItem* row = rowOf(name);
+    QVERIFY2(row, qPrintable(name));
+    const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+QStringList TestFriendsPages::calls() const
+{
+    return window->property("calls").toStringList();
+}
+
+void TestFriendsPages::openMenu(const char* name)
+{
+    QObject* menu = object(name);
+    QVERIFY2(menu, name);
+    QVERIFY(QMetaObject::invokeMethod(menu, "open"));
+    QTRY_VERIFY(menu->property("opened").toBool());
+}
+
+void TestFriendsPages::typeText(const char* text)
+{
+    for (const char* c = text; *c; ++c)
+        QTest::keyClick(window, *c);
+}
+
+QString TestFriendsPages::grab(const QString& file)
+{
+    QString dir = qEnvironmentVariable("QVL_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return QString();
+    const QImage image = window->grabWindow();
+    const QString path = dir + "/" + file;
+    if (!image.save(path))
+        qDebug() << "screenshot not saved" << path << image.size();
+    return path;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TestFriendsPages::listCountsAndRows()
+{
+    start(0xB1);
+    QTRY_COMPARE(item("popListCountText")->property("text").toString(), QString("Friends 3, Block 1, Ignore 0"));
+    QCOMPARE(item("onlineCountText")->property("text").toString(), QString("Online Friends: 2"));
+    QCOMPARE(item("welcomeText")->property("text").toString(), QString("annika"));
+
+    // Rows: the group, its three members, the blocked head, pest, the ignored head and its
+    // empty placeholder, which takes no height.
+    QTRY_VERIFY(rowOf("pest"));
+    QQuickItem* placeholder = item(QStringLiteral("friendRow_%1").arg(friends->friendsModel.rowCount() - 1));
+    QVERIFY(placeholder);
+    QCOMPARE(placeholder->height(), 0.0);
+    QVERIFY(rowOf("Ignore In Lobby")->height() > 0);
+    QVERIFY(rowOf("bob")->height() > 0);
+    // Heads start flush left; members two icon widths in.
+    const QQuickItem* headRow = rowOf("Blocked Players")->childItems().first();
+    QCOMPARE(headRow->childItems().first()->width(), 0.0);
+    const QQuickItem* memberRow = rowOf("bob")->childItems().first();
+    QCOMPARE(memberRow->childItems().first()->width(), 32.0);
+    grab("friends-list.png");
+}
+
+void TestFriendsPages::secondClick_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("chatOpen");
+    QTest::addColumn<int>("talkRequests");
+    QTest::addColumn<QStringList>("pageCalls");
+
+    QTest::newRow("friend without a chat: talk request") << "bob" << false << 1 << QStringList();
+    QTest::newRow("friend with an open chat: to the chat")
+        << "bob" << true << 1 << QStringList{"findAndMoveToChat bob", "moveToChat 42,0"};
+    QTest::newRow("blocked player: only cleared") << "pest" << false << 0 << QStringList();
+    QTest::newRow("group head: only cleared") << "Pals" << false << 0 << QStringList();
+}
+
+void TestFriendsPages::secondClick()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, chatOpen);
+    QFETCH(int, talkRequests);
+    QFETCH(QStringList, pageCalls);
+
+    start(0xB1);
+    QQuickItem* page = item("friendsPage");
+    QTRY_VERIFY(rowOf(name));
+    if (chatOpen) {
+        // The grant opens the chat page; back to the list for the clicks.
+        friends->friendsComm->Snd_Ask2Talk2Nick("bob");
+        QTRY_COMPARE_WITH_TIMEOUT(window->property("numChats").toInt(), 1, 5000);
+        QMetaObject::invokeMethod(window, "moveToFriends", Q_ARG(QVariant, 0));
+        QTRY_VERIFY(rowOf(name));
+    }
+    const int before = calls().size();
+    clickRow(name);
+    QCOMPARE(page->property("selectedName").toString(), name == "Pals" ? QString() : name);
+    QCOMPARE(page->property("selectedGroup").toString(), name == "pest" ? QString("Blocked Players") : QString("Pals"));
+    QVERIFY(page->property("selectedRow").toInt() >= 0);
+    QCOMPARE(calls().size(), before);
+
+    clickRow(name);
+    QCOMPARE(page->property("selectedRow").toInt(), -1);
+    QCOMPARE(page->property("selectedName").toString(), QString());
+    QCOMPARE(page->property("selectedGroup").toString(), QString());
+    QCOMPARE(calls().mid(before), pageCalls);
+    if (talkRequests && !chatOpen) {
+        QTRY_COMPARE_WITH_TIMEOUT(server->Commands("CM_ASK_TALK_TO_NICK").size(), 1, 5000);
+        QCOMPARE(server->Commands("CM_ASK_TALK_TO_NICK").first().value("strings").toArray(), QJsonArray{"bob"});
+        // The grant opens the chat page.
+        QTRY_COMPARE_WITH_TIMEOUT(window->property("numChats").toInt(), 1, 5000);
+    } else {
+        // Anything later still arrives; nothing went out for the click.
+        friends->friendsComm->Snd_RequestStatus(9);
+        QTRY_COMPARE_WITH_TIMEOUT(server->Commands("CM_REQUEST_STATUS").size() > 0, true, 5000);
+        QCOMPARE(server->Commands("CM_ASK_TALK_TO_NICK").size(), talkRequests);
+    }
+}
+
+void TestFriendsPages::menuTextsBySelection()
+{
+    start(0x8000131 | 0x80);
+    QQuickItem* page = item("friendsPage");
+    openMenu("friendsMenu");
+    QObject* toggle = object("toggleItem");
+    QObject* broadcastGroup = object("broadcastGroupItem");
+    QVERIFY(toggle && broadcastGroup);
+    QCOMPARE(toggle->property("text").toString(), QString("Remove Friend"));
+    // Shown with the site-broadcast right, but usable only once a group is chosen.
+    QVERIFY(broadcastGroup->property("visible").toBool());
+    QVERIFY(!broadcastGroup->property("enabled").toBool());
+    QVERIFY(object("broadcastFriendsItem")->property("visible").toBool());
+
+    QTRY_VERIFY(rowOf("pest"));
+    const struct {
+        const char* row;
+        const char* text;
+    } cases[] = {{"Blocked Players", "Block Player"}, {"pest", "Unblock Player"}, {"bob", "Remove Friend"}};
+    for (const auto& c : cases) {
+        clickRow(c.row);
+        QCOMPARE(toggle->property("text").toString(), QString(c.text));
+        QVERIFY(broadcastGroup->property("enabled").toBool());
+        clickRow(c.row); // clears
+        QVERIFY(!broadcastGroup->property("enabled").toBool());
+    }
+    QCOMPARE(page->property("selectedRow").toInt(), -1);
+
+    // A chosen entry opens the text-entry page with the request type of the selection.
+    clickRow("pest");
+    QVERIFY(QMetaObject::invokeMethod(toggle, "triggered"));
+    QCOMPARE(calls().last(), QString("moveToEnter Unblock Player|Username|4|false||pest|1"));
+}
+
+void TestFriendsPages::rightsOfTheMenus_data()
+{
+    QTest::addColumn<uint>("permissions");
+    QTest::addColumn<bool>("whereIs");
+    QTest::newRow("with 0x80") << 0xB1u << true;
+    QTest::newRow("without 0x80") << 0x31u << false;
+}
+
+void TestFriendsPages::rightsOfTheMenus()
+{
+    QFETCH(uint, permissions);
+    QFETCH(bool, whereIs);
+
+    start(permissions);
+    for (const char* name : {"whereIsItem", "statusOnline", "statusBusy", "statusDnd", "statusAppearOffline",
+                             "optionShowOnlyOnline", "optionSoundForChats", "optionAnnounceFriendOnline",
+                             "optionBlockAllBroadcasts", "optionOnlineToFriendsOnly", "optionBoldPlayerList"}) {
+        QObject* entry = object(name);
+        QVERIFY2(entry, name);
+        QCOMPARE(entry->property("enabled").toBool(), whereIs);
+    }
+    openMenu("optionsMenu");
+    QObject* chatOptions = object("chatOptionsItem");
+    QVERIFY(chatOptions->property("enabled").toBool());
+    QVERIFY(chatOptions->property("visible").toBool());
+    QVERIFY(QMetaObject::invokeMethod(chatOptions, "triggered"));
+    QCOMPARE(calls().last(), QString("moveToChatOptions -1"));
+    QCOMPARE(window->property("defaultSource").toInt(), 1);
+
+    if (whereIs) {
+        // A status choice goes to the server; the check marks follow the server's report.
+        QObject* busy = object("statusBusy");
+        QVERIFY(QMetaObject::invokeMethod(busy, "triggered"));
+        QVERIFY(busy->property("checked").toBool());
+        auto busySent = [this] {
+            for (const QJsonObject& c : server->Commands("CM_ONLINE_STATUS")) {
+                if (c.value("shorts").toArray().at(0).toInt() == 17)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(busySent(), 5000);
+    }
+}
+
+void TestFriendsPages::chatPageEnterSendsAndClears()
+{
+    start(0xB1);
+    friends->fontKey = 0x00CC6633;
+    QTRY_VERIFY(rowOf("bob"));
+    clickRow("bob");
+    clickRow("bob");
+    QTRY_COMPARE_WITH_TIMEOUT(window->property("numChats").toInt(), 1, 5000);
+    QQuickItem* chat = item("chatPage");
+    QVERIFY(chat);
+    QVERIFY(chat->isVisible());
+    QCOMPARE(chat->property("chatID1").toInt(), 42);
+    QCOMPARE(chat->property("chatID2").toInt(), 0);
+
+    QQuickItem* entry = item("chatEntry");
+    entry->forceActiveFocus();
+    typeText("Hello bob");
+    QCOMPARE(entry->property("text").toString(), QString("Hello bob"));
+    QTest::keyClick(window, Qt::Key_Return);
+    QCOMPARE(entry->property("text").toString(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(server->Commands("CM_FRIENDS_CHAT").size(), 1, 5000);
+    const QJsonObject sent = server->Commands("CM_FRIENDS_CHAT").first();
+    QCOMPARE(uint(sent.value("to").toDouble()), 42u);
+    QCOMPARE(sent.value("strings").toArray().at(1).toString(), QString("Hello bob"));
+    // The relayed line shows on the page.
+    QTRY_VERIFY_WITH_TIMEOUT(chat->property("bodyTextText").toString().contains("Hello bob"), 5000);
+
+    // Enter on an empty line sends an empty line.
+    QTest::keyClick(window, Qt::Key_Enter);
+    QTRY_COMPARE_WITH_TIMEOUT(server->Commands("CM_FRIENDS_CHAT").size(), 2, 5000);
+    QCOMPARE(server->Commands("CM_FRIENDS_CHAT").last().value("strings").toArray().at(1).toString(), QString());
+
+    // The panel lists the own user and bob; the options menu folds it.
+    QCOMPARE(object("populationItem")->property("text").toString(), QString("Show Only Chat"));
+    QVERIFY(QMetaObject::invokeMethod(object("exitItem"), "triggered"));
+    QCOMPARE(calls().last(), QString("closeChat 42,0"));
+    typeText("typed, not sent");
+    grab("chat-page.png");
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+    QApplication app(argc, argv);
+    PasswordVault::setCredentialStoreEnabled(false);
+    TestFriendsPages test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_friendspages.moc"
