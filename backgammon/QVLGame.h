@@ -413,6 +413,7 @@ private:
     // A game won or lost by points that the caller has already added to the winner's score.
     void endGameWon(int points, short reason);
     void endGameLost(int points);
+    void returnOppPhaseOfOwnOffer();
 
     BGTableLink* tableLink = nullptr;
 };

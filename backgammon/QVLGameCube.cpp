@@ -114,8 +114,11 @@ void QVLGame::AnswerDouble(bool take)
     increalscore(1, cube);
     ML_addMove(1, MovDouble, cube * 2);
     ML_addMove(0, MovDrop, cube);
+    // The end of the game may show a modal box, inside which the game can go away.
+    QPointer<QVLGame> self(this);
     endGameLost(cube);
-    stopBothTicks();
+    if (self)
+        stopBothTicks();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -123,8 +126,8 @@ void QVLGame::AnswerDouble(bool take)
 
 bool QVLGame::Do_MouseDown_Offers(int x, int y)
 {
-    const bool onResign = flatBoard ? onPicture(x, y, 646, 271, actionButtonPics[0])
-                                    : onPicture(x, y, 224, 411, actionButtonPics[0]);
+    const bool onResign =
+        flatBoard ? onPicture(x, y, 646, 271, actionButtonPics[0]) : onPicture(x, y, 224, 411, actionButtonPics[0]);
     // The Resign button of every phase.
     if (onResign && (ownButtons & ButtonResign) && ownPhase != PhaseLocked) {
         const bool allowed = flatBoard ? ((!matchClockOn && !moveTimerOn) || ownPhase == PhaseBeforeRoll)
@@ -172,7 +175,8 @@ bool QVLGame::Do_MouseDown_Offers(int x, int y)
     case PhaseAnswerTimeout: {
         // The accept half is tested first, so the shared column accepts.
         const bool accept = flatBoard ? inside(x, y, 400, 246, 471, 276) : inside(x, y, 472, 187, 543, 217);
-        const bool reject = !accept && (flatBoard ? inside(x, y, 471, 246, 539, 264) : inside(x, y, 543, 187, 611, 205));
+        const bool reject =
+            !accept && (flatBoard ? inside(x, y, 471, 246, 539, 264) : inside(x, y, 543, 187, 611, 205));
         if (!accept && !reject)
             return false;
         if (ownPhase == PhaseAnswerResign)

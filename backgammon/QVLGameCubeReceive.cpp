@@ -13,6 +13,14 @@ namespace
 enum { TimerMessageBox = 104, ButtonRoll = 0x08 };
 }
 
+// An own resign offer saves only the own phase: the other side's phase returns only when one
+// was saved, never the stale bottom of an empty stack.
+void QVLGame::returnOppPhaseOfOwnOffer()
+{
+    if (oppPhaseDepth > 0)
+        oppPhase = popOpponentGamePhase();
+}
+
 bool QVLGame::ReceiveCubeMessage(int fromUser, int low, int value, char* data, int len)
 {
     switch (low) {
@@ -67,7 +75,7 @@ bool QVLGame::ReceiveCubeMessage(int fromUser, int low, int value, char* data, i
         increalscore(1, value);
         ML_addMove(0, MovForfeit, value);
         ownPhase = popGamePhase();
-        oppPhase = popOpponentGamePhase();
+        returnOppPhaseOfOwnOffer();
         Redraw();
         endGameLost(value);
         return true;
@@ -118,7 +126,7 @@ bool QVLGame::ReceiveCubeMessage(int fromUser, int low, int value, char* data, i
     case MSG_REJECTRESIGN:
         if (!botMatch)
             ownPhase = popGamePhase();
-        oppPhase = popOpponentGamePhase();
+        returnOppPhaseOfOwnOffer();
         CenterBox(QStringLiteral("Resign Rejected"));
         UpdateScreen();
         startOwnMoveTimer(false);
@@ -180,8 +188,9 @@ bool QVLGame::ReceiveCubeMessage(int fromUser, int low, int value, char* data, i
             matchClock.SetOwnMoveTimer();
             StartTimer(TimerOppMove, 0);
         }
-        MsgBox(QStringLiteral("***************** Lucky!*****************\nYour opponent rejected your time-out resign."),
-               QStringLiteral("Attention"), 0);
+        MsgBox(
+            QStringLiteral("***************** Lucky!*****************\nYour opponent rejected your time-out resign."),
+            QStringLiteral("Attention"), 0);
         return true;
 
     case MSG_NOHIT_RESIGN:
@@ -209,8 +218,8 @@ bool QVLGame::ReceiveCubeMessage(int fromUser, int low, int value, char* data, i
     case MSG_REQUESTPAUSE: {
         const int askedOwn = ownPhase;
         const int askedOpp = oppPhase;
-        bool yes = MsgBox3(QStringLiteral("Your opponent wants to pause - click Yes or No"),
-                           QStringLiteral("Pause Request"));
+        bool yes =
+            MsgBox3(QStringLiteral("Your opponent wants to pause - click Yes or No"), QStringLiteral("Pause Request"));
         if (!self)
             return true;
         // A yes given after the game moved on would pause a different situation: it is a no.

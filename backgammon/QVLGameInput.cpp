@@ -102,6 +102,9 @@ void QVLGame::Do_MouseOver(int id)
         }
     }
     Redraw();
+    // The redraw defines the spots anew; the one under the pointer stays the current one.
+    if (id == 0 || hotSpots.contains(id))
+        currentHotSpot = id;
 }
 
 int QVLGame::OnBoardClick(int x, int y) const

@@ -92,7 +92,11 @@ void QVLGame::AnswerResign(bool accept)
     ownButtons = qint8(quint8(ownButtons) & ~ButtonRoll);
     sendButtons();
     Do_SendGameMsg(MSG_ACCEPTRESIGN, gamePoints);
+    // The end of the game may show a modal box, inside which the game can go away.
+    QPointer<QVLGame> self(this);
     endGameWon(gamePoints, 0);
+    if (!self)
+        return;
     stopBothTicks();
     Do_RatedMatchSave(false);
 }
@@ -115,8 +119,10 @@ void QVLGame::AnswerTimeout(bool takeWin)
     ownButtons = qint8(quint8(ownButtons) & ~ButtonRoll);
     sendButtons();
     Do_SendGameMsg(MSG_ACCEPT_TIMEOUT_RESIGN, gamePoints);
+    QPointer<QVLGame> self(this);
     endGameWon(gamePoints, 1);
-    stopBothTicks();
+    if (self)
+        stopBothTicks();
 }
 
 // The own reserve has run out: the match is lost on time, here and (by MSG_MATCH_OVER) there.
@@ -140,8 +146,8 @@ void QVLGame::ClockTimeOut()
     const int points = length - getrealscore(1);
     setrealscore(1, length);
     ML_addMove(0, MovForfeit, points);
-    MsgBox(QStringLiteral("       You timed out.          \n           Match Over       "), QStringLiteral("Match Over"),
-           0);
+    MsgBox(QStringLiteral("       You timed out.          \n           Match Over       "),
+           QStringLiteral("Match Over"), 0);
     if (!self)
         return;
     ownPhase = PhaseBeforeRoll;

@@ -14,7 +14,7 @@ struct QVLPromptRequest {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-    int pointSize = 0;   // 0: the box's own font
+    int pointSize = 0;  // 0: the box's own font
     bool onTop = false; // stays above other windows, with only the minimize button in its title bar
 };
 

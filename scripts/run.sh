@@ -1,10 +1,84 @@
 #!/usr/bin/env bash
 # Builds the client and starts it.
+#
+# With a site configured (QVL_SITE_URL, or the setting SiteBaseURL in the member's settings), the
+# client runs as it is, with the member's own settings.
+#
+# Otherwise it runs against the local site on 127.0.0.1. Each client started this way takes the
+# first free client slot (1, 2, ...) with its own settings and data folders, so two clients on one
+# machine log in as two members. The first client starts the local site, later ones reuse it, and
+# the last one out stops it. Everything lives under ${XDG_DATA_HOME:-~/.local/share}/quorvel-local.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
-if [ -x build/app/quorvel ]; then
-    exec build/app/quorvel "$@"
+client=$PWD/build/app/quorvel
+site_bin=$PWD/build/localsite/qvl_localsite
+
+config_home=${XDG_CONFIG_HOME:-$HOME/.config}
+store="$config_home/QuorvelGames, LP/Quorvel Games.conf"
+if [ -n "${QVL_SITE_URL:-}" ] || { [ -f "$store" ] && grep -q '^SiteBaseURL=' "$store"; }; then
+    exec "$client" "$@"
 fi
-echo "The client executable is not built yet; the libraries and tests are in build/."
+
+base=${XDG_DATA_HOME:-$HOME/.local/share}/quorvel-local
+mkdir -p "$base"
+chmod 700 "$base"
+
+# A free client slot, held for as long as this client runs.
+slot=
+for n in 1 2 3 4 5 6 7 8 9; do
+    exec {slot_fd}>"$base/client$n.lock"
+    if flock -n "$slot_fd"; then
+        slot=$n
+        break
+    fi
+    exec {slot_fd}>&-
+done
+if [ -z "$slot" ]; then
+    echo "run.sh: nine clients are running already" >&2
+    exit 1
+fi
+
+site_alive() {
+    [ -f "$base/site.pid" ] && kill -0 "$(cat "$base/site.pid")" 2>/dev/null
+}
+
+# Starting and stopping the site happen one launcher at a time; every running client holds a
+# shared lock on clients.lock, so the one that can take it alone is the last one out.
+exec {start_fd}>"$base/start.lock"
+exec {clients_fd}>"$base/clients.lock"
+flock "$start_fd"
+if ! site_alive; then
+    : >"$base/site.log"
+    "$site_bin" --data "$base/site" {start_fd}>&- {clients_fd}>&- {slot_fd}>&- >>"$base/site.log" 2>&1 &
+    echo $! >"$base/site.pid"
+    # The site prints its address once every server listens.
+    if ! timeout 30 grep -q -m1 'QVL_SITE_URL=' <(tail -n +1 -f "$base/site.log"); then
+        echo "run.sh: the local site did not start; see $base/site.log" >&2
+        cat "$base/site.log" >&2
+        exit 1
+    fi
+    echo "Local site started (log: $base/site.log)."
+fi
+flock -s "$clients_fd"
+flock -u "$start_fd"
+
+site_url=$(grep -m1 -o 'QVL_SITE_URL=.*' "$base/site.log" | cut -d= -f2-)
+echo "Client $slot against the local site at $site_url"
+mkdir -p "$base/client$slot/config" "$base/client$slot/data"
+set +e
+XDG_CONFIG_HOME="$base/client$slot/config" XDG_DATA_HOME="$base/client$slot/data" QVL_SITE_URL="$site_url" \
+    "$client" "$@" {start_fd}>&- {clients_fd}>&- {slot_fd}>&-
+status=$?
+set -e
+
+flock "$start_fd"
+flock -u "$clients_fd"
+if flock -n -x "$clients_fd" && site_alive; then
+    kill "$(cat "$base/site.pid")" 2>/dev/null || true
+    rm -f "$base/site.pid"
+    echo "Local site stopped."
+fi
+flock -u "$start_fd"
+exit $status

@@ -87,6 +87,7 @@ private slots:
     void endMoveOrder();
     void doneAndDice3D();
     void noMoveAutoDone();
+    void autoBearOffWins();
     void hoverHints();
     void moveTimerRunsOut();
     void receivedTurn();
@@ -379,6 +380,39 @@ void TestBGInput::noMoveAutoDone()
     QVERIFY(!p.t.timerRunning(1, 106));
     QCOMPARE(p.a->ownPhase, int(PhaseOpponentTurn));
     QCOMPARE(p.b->ownPhase, int(PhaseBeforeRoll));
+}
+
+// The automatic bear-off and the last checker by click end the game on both sides.
+void TestBGInput::autoBearOffWins()
+{
+    Pair p;
+    p.a->autoBearOff = true;
+    int own[26] = {};
+    own[0] = 13;
+    own[1] = 2;
+    int opp[26] = {};
+    opp[6] = 15;
+    for (int i = 0; i < 26; ++i) {
+        p.a->ownBoard[i] = p.b->oppBoard[i] = own[i];
+        p.a->oppBoard[i] = p.b->ownBoard[i] = opp[i];
+    }
+    p.a->nextRoll[0] = p.a->encrypt(6);
+    p.a->nextRoll[1] = p.a->encrypt(5);
+    click(p.a, 360, 175);
+    QCOMPARE(p.a->ownPhase, int(PhaseLocked));
+    QCOMPARE(p.t.timerPeriod(1, 108), 1000);
+    p.t.advance(1000);
+    // The automatic bear-off stops at 14 off; the last checker is the player's click.
+    QCOMPARE(p.a->ownPhase, int(PhaseMoving));
+    QCOMPARE(p.a->ownBoard[0], 14);
+    click(p.a, 416 + 5 * 48, 300);
+    p.t.deliver();
+    QCOMPARE(p.a->getrealscore(0), 2); // a gammon: the other side has none off
+    QCOMPARE(p.b->getrealscore(1), 2);
+    QCOMPARE(p.a->ownPhase, int(PhaseOpeningRoll));
+    QCOMPARE(p.b->ownPhase, int(PhaseLocked));
+    QCOMPARE(p.t.timerPeriod(1, 103), 1500);
+    QCOMPARE(p.t.timerPeriod(2, 103), 2000);
 }
 
 void TestBGInput::hoverHints()

@@ -6,6 +6,9 @@
 #include "QVLGame.h"
 #include "support/BGFakeTable.h"
 
+#include "QVLImageProvider.h"
+
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -191,6 +194,33 @@ bool act(Table& m, bool flat)
     return false;
 }
 
+// Visible differences against a golden picture: fonts differ between machines in thin strokes,
+// a misplaced checker or die in solid blocks.
+struct Difference {
+    int pixels = 0;
+    int densestBlock = 0;
+};
+
+Difference compare(const QImage& a, const QImage& b)
+{
+    const int block = 16;
+    const int across = (a.width() + block - 1) / block;
+    QVector<int> blocks(across * ((a.height() + block - 1) / block));
+    Difference d;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (qAbs(qRed(la[x]) - qRed(lb[x])) > 48 || qAbs(qGreen(la[x]) - qGreen(lb[x])) > 48 ||
+                qAbs(qBlue(la[x]) - qBlue(lb[x])) > 48) {
+                ++d.pixels;
+                d.densestBlock = qMax(d.densestBlock, ++blocks[(y / block) * across + x / block]);
+            }
+        }
+    }
+    return d;
+}
+
 } // namespace
 
 class TestBGPlay : public QObject
@@ -220,6 +250,8 @@ private slots:
     void endings();
     void fivePointMatch_data();
     void fivePointMatch();
+    void screenshots_data();
+    void screenshots();
 };
 
 void TestBGPlay::panelAndStart_data()
@@ -557,6 +589,73 @@ void TestBGPlay::fivePointMatch()
     QCOMPARE(m.b->ownPhase, int(PhaseOpeningRoll));
     QCOMPARE(m.b->getrealscore(0), 0);
     QCOMPARE(m.b->getrealscore(1), 0);
+}
+
+void TestBGPlay::screenshots_data()
+{
+    QTest::addColumn<bool>("flat");
+    QTest::newRow("3D") << false;
+    QTest::newRow("flat") << true;
+}
+
+// A game in progress, reached by clicks, as each player's page shows it.
+void TestBGPlay::screenshots()
+{
+    QFETCH(bool, flat);
+    QVLImageProvider provider;
+    QVLImageProvider* previous = qvlImageProvider;
+    qvlImageProvider = &provider;
+    {
+        Table m("BP");
+        m.setFlat(flat);
+        m.a->chosenMatchLength = 5;
+        m.start();
+        for (QVLGame* g : {m.a, m.b}) {
+            g->tableNumber = m.t.tableNumber;
+            g->SetGameSize(flat ? 793 : 788, flat ? 468 : 479);
+            g->soundOn = false;
+            // Each side's own checkers in the first colour, the other side's in the second.
+            g->stone1 = g->flatStone1 = 0;
+            g->stone2 = g->flatStone2 = 1;
+        }
+        script(m.a, 6, 3);
+        script(m.b, 2, 3);
+        for (int step = 0; step < 14; ++step) {
+            if (!act(m, flat))
+                m.t.advance(500);
+        }
+        // Stop while Alice is in the middle of a move, so that her page shows dice and buttons.
+        for (int guard = 0; guard < 40 && !(m.a->ownPhase == PhaseMoving && m.a->turnMoves[0].from != 0); ++guard) {
+            if (!act(m, flat))
+                m.t.advance(500);
+        }
+        QCOMPARE(m.a->ownPhase, int(PhaseMoving));
+        for (QVLGame* g : {m.a, m.b}) {
+            g->MainDraw();
+            QSize size;
+            const QImage drawn = provider.requestPixmap(QStringLiteral("red/%1").arg(m.t.tableNumber), &size, QSize())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(drawn.size(), QSize(flat ? 793 : 788, flat ? 468 : 479));
+            const QString file = QDir(qEnvironmentVariable("QVL_SOURCE_DIR"))
+                                     .filePath(QStringLiteral("backgammon/tests/golden/play-%1-seat%2.png")
+                                                   .arg(flat ? "flat" : "3d")
+                                                   .arg(g->ownSeat));
+            if (qEnvironmentVariableIntValue("QVL_UPDATE_GOLDEN"))
+                QVERIFY(drawn.save(file, "PNG"));
+            const QImage golden = QImage(file).convertToFormat(QImage::Format_RGB32);
+            QVERIFY2(!golden.isNull(), qPrintable(file));
+            QCOMPARE(golden.size(), drawn.size());
+            const Difference d = compare(drawn, golden);
+            const QString what = QStringLiteral("%1 pixels differ from %2, up to %3 in one block")
+                                     .arg(d.pixels)
+                                     .arg(file)
+                                     .arg(d.densestBlock);
+            QVERIFY2(d.pixels < drawn.width() * drawn.height() / 50, qPrintable(what));
+            QVERIFY2(d.densestBlock < 16 * 16 * 7 / 10, qPrintable(what));
+        }
+    }
+    qvlImageProvider = previous;
 }
 
 QTEST_MAIN(TestBGPlay)

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 Q_DECLARE_METATYPE(QMessageBox::StandardButton)
@@ -71,6 +72,7 @@ private slots:
     void parentDeletedInsideTheBox();
     void scriptRunsOutAnswersLikeEscape();
     void installAndRestore();
+    void choiceBox();
 };
 
 // type, then what the box must show and what answering it returns.
@@ -222,6 +224,35 @@ void TestPrompter::installAndRestore()
         QCOMPARE(QVLPrompter::current(), &outer);
     }
     QCOMPARE(QVLPrompter::current(), real);
+}
+
+void TestPrompter::choiceBox()
+{
+    const QStringList buttons = {"  4 points  ", "  8 points  ", "  12 points  ", "  Cancel  "};
+    QStringList seen;
+    int pointSize = 0;
+    bool onTop = false;
+    whenBoxShows([&](QMessageBox* box) {
+        // The buttons as the box lays them out, left to right.
+        QList<QAbstractButton*> shown = box->buttons();
+        std::sort(shown.begin(), shown.end(), [](QAbstractButton* l, QAbstractButton* r) {
+            return l->mapToGlobal(QPoint()).x() < r->mapToGlobal(QPoint()).x();
+        });
+        for (QAbstractButton* b : shown)
+            seen << b->text();
+        pointSize = box->font().pointSize();
+        onTop = box->windowFlags() & Qt::WindowStaysOnTopHint;
+        shown.at(1)->click();
+    });
+    QCOMPARE(externChoiceBox("Do you want to resign?", buttons, 3, 18), 1);
+    QCOMPARE(seen, buttons);
+    QCOMPARE(pointSize, 18);
+    QVERIFY(onTop);
+    // Return and Escape both take the default, the last button here.
+    whenBoxShows([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+    QCOMPARE(externChoiceBox("t", buttons, 3, 18), 3);
+    whenBoxShows([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    QCOMPARE(externChoiceBox("t", buttons, 3, 18), 3);
 }
 
 QTEST_MAIN(TestPrompter)

@@ -10,6 +10,7 @@
 //   OUTDIR/qvlmobilefriends/empty.png    the "no picture" picture (19 by 19, fully transparent)
 //   OUTDIR/qvlmobilefriends/<window pictures>   message box backgrounds, option check marks, the chat
 //                                        box controls, the chat delimiter and the window icon
+//   OUTDIR/crossplatform/splash, splashVertical   the start-up splash pictures (480 by 320, 320 by 480)
 //   OUTDIR/crossplatform.qrc, OUTDIR/qvlmobilefriends.qrc
 // A chat command table found at OUTDIR/qvlmobilefriends/text/lineCommands.txt goes into the
 // friends bundle as well.
@@ -503,6 +504,52 @@ QImage windowIcon()
     return img;
 }
 
+// The start-up splash: a board with a few checkers, landscape or portrait.
+QImage splash(int width, int height)
+{
+    QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
+    img.fill(QColor(0, 36, 135));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool portrait = height > width;
+    const QRectF board = portrait ? QRectF(width * 0.1, height * 0.25, width * 0.8, height * 0.5)
+                                  : QRectF(width * 0.1, height * 0.12, width * 0.8, height * 0.76);
+    p.setPen(QPen(QColor(92, 54, 24), 6));
+    p.setBrush(QColor(236, 220, 186));
+    p.drawRoundedRect(board, 6, 6);
+    p.setPen(Qt::NoPen);
+    const qreal pointWidth = board.width() / 13.0;
+    const qreal pointHeight = board.height() * 0.42;
+    for (int i = 0; i < 12; ++i) {
+        const qreal x = board.left() + pointWidth * (i + (i >= 6 ? 1 : 0));
+        p.setBrush(i % 2 ? QColor(40, 40, 40) : QColor(176, 24, 32));
+        QPainterPath top;
+        top.moveTo(x, board.top());
+        top.lineTo(x + pointWidth, board.top());
+        top.lineTo(x + pointWidth / 2, board.top() + pointHeight);
+        top.closeSubpath();
+        p.drawPath(top);
+        p.setBrush(i % 2 ? QColor(176, 24, 32) : QColor(40, 40, 40));
+        QPainterPath bottom;
+        bottom.moveTo(x, board.bottom());
+        bottom.lineTo(x + pointWidth, board.bottom());
+        bottom.lineTo(x + pointWidth / 2, board.bottom() - pointHeight);
+        bottom.closeSubpath();
+        p.drawPath(bottom);
+    }
+    p.setBrush(QColor(92, 54, 24));
+    p.drawRect(QRectF(board.left() + pointWidth * 6, board.top(), pointWidth, board.height()));
+    const qreal r = pointWidth * 0.45;
+    for (int i = 0; i < 5; ++i) {
+        p.setPen(QPen(QColor(60, 60, 60), 1));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(board.left() + pointWidth * 0.5, board.top() + r * (1 + 2 * i)), r, r);
+        p.setBrush(QColor(30, 30, 30));
+        p.drawEllipse(QPointF(board.left() + pointWidth * 0.5, board.bottom() - r * (1 + 2 * i)), r, r);
+    }
+    return img;
+}
+
 QList<NamedPicture> windowPictures()
 {
     return {{"messageBoxBackground.png", messageBackground()},
@@ -577,6 +624,11 @@ int main(int argc, char** argv)
             return 1;
         crossFiles << name;
     }
+
+    // Read by content, so the names need no extension.
+    if (!save(splash(480, 320), cross + "/splash") || !save(splash(320, 480), cross + "/splashVertical"))
+        return 1;
+    crossFiles << "splash" << "splashVertical";
 
     QStringList friendFiles;
     for (int n = 0; n <= kLastPlayerPicture; ++n) {

@@ -37,7 +37,41 @@ void BGFakeTable::Seat::GetNewRandomNumbers(unsigned short count, unsigned long 
 bool BGFakeTable::Seat::MsgBox(const QString& informative, const QString& text, int type)
 {
     boxes << QString::number(type) + QLatin1Char('|') + informative + QLatin1Char('|') + text;
-    return table->answers.isEmpty() ? false : table->answers.takeFirst();
+    BGFakeTable* t = table;
+    t->runBoxAction();
+    return t->answers.isEmpty() ? false : t->answers.takeFirst();
+}
+
+int BGFakeTable::Seat::ChoiceBox(const QString& text, const QStringList& buttons, int)
+{
+    boxes << QStringLiteral("choice|") + text + QLatin1Char('|') + buttons.join(QLatin1Char('|'));
+    BGFakeTable* t = table;
+    t->runBoxAction();
+    return t->choices.isEmpty() ? -1 : t->choices.takeFirst();
+}
+
+void BGFakeTable::runBoxAction()
+{
+    if (boxActions.isEmpty())
+        return;
+    const std::function<void()> action = boxActions.takeFirst();
+    action();
+}
+
+void BGFakeTable::queueChoices(std::initializer_list<int> list)
+{
+    for (int c : list)
+        choices << c;
+}
+
+void BGFakeTable::whileNextBoxOpen(std::function<void()> action)
+{
+    boxActions << std::move(action);
+}
+
+QVLGame* BGFakeTable::newGame()
+{
+    return makeGame ? makeGame(options.data()) : new QVLGame(options.data());
 }
 
 void BGFakeTable::Seat::SendGameMsg(int code, int value, const char* data, int len)
@@ -66,7 +100,7 @@ BGFakeTable::~BGFakeTable()
 QVLGame* BGFakeTable::join(int userId, const char* nick, int seatNumber, int players)
 {
     auto s = std::make_unique<Seat>(this, userId);
-    QVLGame* game = new QVLGame(options.data());
+    QVLGame* game = newGame();
     s->game = game;
     game->setTableLink(s.get());
     seats.push_back(std::move(s));
@@ -77,7 +111,7 @@ QVLGame* BGFakeTable::join(int userId, const char* nick, int seatNumber, int pla
 QVLGame* BGFakeTable::place(int userId, const char* nick, int seatNumber)
 {
     auto s = std::make_unique<Seat>(this, userId);
-    QVLGame* game = new QVLGame(options.data());
+    QVLGame* game = newGame();
     s->game = game;
     game->setTableLink(s.get());
     seats.push_back(std::move(s));

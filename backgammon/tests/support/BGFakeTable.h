@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <random>
@@ -51,6 +52,7 @@ public:
         void SendGameMsg2(int toUser, int code, int value, const char* data, int len) override;
         void AddChat(const QString& name, const QString& text) override { chat << name + QLatin1Char('|') + text; }
         void note(const char* what, int a, int b) override;
+        int ChoiceBox(const QString& text, const QStringList& buttons, int defaultIndex) override;
         void ReportScore(const QByteArray& text) override { scores << text; }
         void ReportResult(const QByteArray& text) override { results << text; }
 
@@ -61,7 +63,7 @@ public:
         QStringList database;
         QStringList chat;
         QStringList notes;
-        QStringList boxes; // "type|informative|text"
+        QStringList boxes; // "type|informative|text", for a choice box "choice|text|button|button..."
         QByteArrayList scores;
         QByteArrayList results;
     };
@@ -92,6 +94,14 @@ public:
     void queueRand(std::initializer_list<unsigned int> values);
     // Answers to modal boxes in order (true: Yes or OK); without one a box answers false.
     void queueAnswers(std::initializer_list<bool> answers);
+    // Answers to choice boxes in order (the button's index); without one a box answers -1.
+    void queueChoices(std::initializer_list<int> choices);
+    // Runs while the next modal box (of either kind) is open, before it answers: what the nested
+    // event loop would deliver meanwhile.
+    void whileNextBoxOpen(std::function<void()> action);
+
+    // Makes the game objects (a test's subclass); null: QVLGame.
+    std::function<QVLGame*(char* tableOptions)> makeGame;
 
     QList<Wire> wire;           // every message sent, in order
     QList<Wire> pending;        // not yet delivered
@@ -110,5 +120,9 @@ private:
     QMap<QPair<int, int>, Timer> timers; // (user id, timer id)
     QList<unsigned int> randQueue;
     QList<bool> answers;
+    QList<int> choices;
+    QList<std::function<void()>> boxActions;
+    void runBoxAction();
+    QVLGame* newGame();
     std::mt19937 rng{2024};
 };

@@ -1,0 +1,15 @@
+#include "QVLClient.h"
+#include "QVLGame.h"
+#include "QvlQmlResources.h"
+#include "QvlResources.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    qvlInitResources();
+    qvlInitQmlResources();
+    installBackgammonGame();
+    return qvlRunClient(app);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+// Answers the friends login dialog once it is up: fills nick and password, sets the save box and
+// presses OK (or Cancel). Looks every 20 ms; gives up after 1,000 looks.
+inline void answerFriendsLoginDialog(bool accept, bool save, QString nick, QString password)
+{
+    auto* timer = new QTimer;
+    auto* tries = new int(0);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QLatin1String("myDialog")) {
+            if (++*tries < 1000)
+                return;
+        } else {
+            dialog->findChild<QLineEdit*>("username")->setText(nick);
+            dialog->findChild<QLineEdit*>("password")->setText(password);
+            dialog->findChild<QCheckBox*>("savePassword")->setChecked(save);
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        }
+        timer->stop();
+        timer->deleteLater();
+        delete tries;
+    });
+    timer->start(20);
+}
