@@ -298,6 +298,7 @@ public:
     void setTableLink(BGTableLink* link) { tableLink = link; }
     BGTableLink* link() const { return tableLink; }
     void AddChatLine(const QString& name, const QString& text);
+    void AddMatchOptionsLine();
 
     // ---- Members ----
     QVLSettings* gameSettings = nullptr;

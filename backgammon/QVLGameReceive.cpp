@@ -228,6 +228,13 @@ void QVLGame::startMatchFrom(int fromUser, int value)
         const int preset = defaultClockIndex;
         matchClock.Initialize(clockPresets[preset][0], BGClock::ReserveFor(preset, clockPresets[preset][1], length));
     }
+    AddMatchOptionsLine();
+    Redraw();
+}
+
+// The table chat line that names the match's options, when it has any.
+void QVLGame::AddMatchOptionsLine()
+{
     QStringList options;
     if (moveTimerOn)
         options << QStringLiteral("Timer On");
@@ -241,5 +248,4 @@ void QVLGame::startMatchFrom(int fromUser, int value)
         options << QStringLiteral("Rated");
     if (!options.isEmpty())
         AddChatLine(QStringLiteral("Match Options"), options.join(QStringLiteral(", ")));
-    Redraw();
 }

@@ -151,19 +151,7 @@ void QVLGame::Do_MouseDown_MatchStart(int x, int y)
         Do_SendGameMsg(MSG_MATCHLENGTH, int(BGGameMsgCodec::matchLengthValue(v)));
         sizeForBoard();
 
-        QStringList options;
-        if (moveTimerOn)
-            options << QStringLiteral("Timer On");
-        if (matchClockOn)
-            options << QStringLiteral("Match Clock On");
-        if (botMatch)
-            options << QStringLiteral("Bot Play");
-        if (noHitRule)
-            options << QStringLiteral("No Hit");
-        if (GetLobbyType() & 0x100)
-            options << QStringLiteral("Rated");
-        if (!options.isEmpty())
-            AddChatLine(QStringLiteral("Match Options"), options.join(QStringLiteral(", ")));
+        AddMatchOptionsLine();
 
         if (matchClockOn) {
             const int preset = qBound(0, defaultClockIndex, 3);

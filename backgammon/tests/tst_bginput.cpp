@@ -1,5 +1,6 @@
 // The player's click areas in both board styles, the end of the own move as it goes on the
 // wire, the timers, the other side's turn messages and the match-start panel's areas.
+#include "support/BGTestHome.h"
 #include "BGGameMsgCodec.h"
 #include "BGMessageCodes.h"
 #include "BGTableOptions.h"
@@ -12,7 +13,6 @@
 namespace
 {
 
-QTemporaryDir* home = nullptr;
 
 void click(QVLGame* g, int x, int y, int button = 1)
 {
@@ -66,16 +66,10 @@ class TestBGInput : public QObject
     Q_OBJECT
 
 public:
-    static void initMain()
-    {
-        home = new QTemporaryDir;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->filePath("config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home->filePath("data")));
-        qputenv("HOME", QFile::encodeName(home->path()));
-    }
+    static void initMain() { BGTestHome::make(); }
 
 private slots:
-    void cleanupTestCase() { delete home; }
+    void cleanupTestCase() { BGTestHome::remove(); }
     void boardClick3D_data();
     void boardClick3D();
     void boardClickFlat_data();

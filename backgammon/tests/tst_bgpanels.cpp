@@ -1,6 +1,7 @@
 // The board's panels against a recording game: side panels and buttons with their hot spots in
 // both styles, the clock strip, the pause panels and counters, the match-start panel, the board
 // messages and boxes, clicks through the host's hit test, and timed boxes ended by their timer.
+#include "support/BGTestHome.h"
 #include "support/BGDrawRecorder.h"
 #include "support/BGFakeTable.h"
 
@@ -21,7 +22,6 @@ namespace
 
 using Lines = QStringList;
 
-QTemporaryDir* home = nullptr;
 
 const QStringList kText = {QStringLiteral("DrawString("), QStringLiteral("DrawStringCentered(")};
 
@@ -93,16 +93,10 @@ class TestBGPanels : public QObject
     Q_OBJECT
 
 public:
-    static void initMain()
-    {
-        home = new QTemporaryDir;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->filePath("config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home->filePath("data")));
-        qputenv("HOME", QFile::encodeName(home->path()));
-    }
+    static void initMain() { BGTestHome::make(); }
 
 private slots:
-    void cleanupTestCase() { delete home; }
+    void cleanupTestCase() { BGTestHome::remove(); }
     void init();
     void sidePanels_data();
     void sidePanels();

@@ -1,6 +1,7 @@
 // Two clients at one test table play by clicks: the match-start panel, the opening roll, whole
 // games to the last checker, the ends of games and of a match. Clicks go through the lobby's
 // hot-spot test and then to the game, as the game page sends them.
+#include "support/BGTestHome.h"
 #include "BGMessageCodes.h"
 #include "BGTableOptions.h"
 #include "QVLGame.h"
@@ -15,7 +16,6 @@
 namespace
 {
 
-QTemporaryDir* home = nullptr;
 
 void click(QVLGame* g, int x, int y, int button = 1)
 {
@@ -228,16 +228,10 @@ class TestBGPlay : public QObject
     Q_OBJECT
 
 public:
-    static void initMain()
-    {
-        home = new QTemporaryDir;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->filePath("config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home->filePath("data")));
-        qputenv("HOME", QFile::encodeName(home->path()));
-    }
+    static void initMain() { BGTestHome::make(); }
 
 private slots:
-    void cleanupTestCase() { delete home; }
+    void cleanupTestCase() { BGTestHome::remove(); }
     void panelAndStart_data();
     void panelAndStart();
     void panelThroughEmptyQuery();

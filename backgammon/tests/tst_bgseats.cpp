@@ -1,4 +1,5 @@
 // The game's start at its table and the people who come and go, on the test table.
+#include "support/BGTestHome.h"
 #include "BGMessageCodes.h"
 #include "BGTableOptions.h"
 #include "QVLGame.h"
@@ -12,7 +13,6 @@
 namespace
 {
 
-QTemporaryDir* home = nullptr;
 
 QStringList sent(const BGFakeTable& t, int code)
 {
@@ -31,16 +31,10 @@ class TestBGSeats : public QObject
     Q_OBJECT
 
 public:
-    static void initMain()
-    {
-        home = new QTemporaryDir;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->filePath("config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home->filePath("data")));
-        qputenv("HOME", QFile::encodeName(home->path()));
-    }
+    static void initMain() { BGTestHome::make(); }
 
 private slots:
-    void cleanupTestCase() { delete home; }
+    void cleanupTestCase() { BGTestHome::remove(); }
     void initialisation();
     void watcherInitialisation();
     void aloneWithBot_data();

@@ -1,5 +1,6 @@
 // The game object: construction, sounds, the persistent options, the send and receive rules of
 // game messages at a test table, the debug codes, the state dump and the match-log messages.
+#include "support/BGTestHome.h"
 #include "BGGameMsgCodec.h"
 #include "BGMessageCodes.h"
 #include "BGTableOptions.h"
@@ -15,7 +16,6 @@
 namespace
 {
 
-QTemporaryDir* home = nullptr;
 
 int lines(const QVLGame* g)
 {
@@ -42,16 +42,10 @@ class TestQVLGame : public QObject
     Q_OBJECT
 
 public:
-    static void initMain()
-    {
-        home = new QTemporaryDir;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->filePath("config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home->filePath("data")));
-        qputenv("HOME", QFile::encodeName(home->path()));
-    }
+    static void initMain() { BGTestHome::make(); }
 
 private slots:
-    void cleanupTestCase() { delete home; }
+    void cleanupTestCase() { BGTestHome::remove(); }
     void init();
     void construction_data();
     void construction();
@@ -197,9 +191,9 @@ void TestQVLGame::freshStore()
                          "OPTIONFLAT",      "OPTIONFLATSTONE1", "OPTIONFLATSTONE2", "OPTIONSAVFILES", "OPTIONPIPSOFF"};
     expected.sort();
     QCOMPARE(keys, expected);
-    QCOMPARE(g->matchFolder, home->path() + "/MatchFiles/");
+    QCOMPARE(g->matchFolder, BGTestHome::get()->path() + "/MatchFiles/");
     QCOMPARE(g->matchFolderSlash, g->matchFolder);
-    QVERIFY(QDir(home->filePath("MatchFiles")).exists());
+    QVERIFY(QDir(BGTestHome::get()->filePath("MatchFiles")).exists());
 }
 
 void TestQVLGame::storedIndexesOutOfRange()

@@ -1,6 +1,7 @@
 // The friends window's chats: the chat line HTML, incoming lines (status gate, persona, blanks,
 // broadcasts, emoticons, sounds), and over the loopback test server the talk grant, the
 // conversation change, joins, sending lines and broadcasts on the grant.
+#include "support/LoginDialogScript.h"
 #include "FakeSite.h"
 #include "PasswordVault.h"
 #include "QTMessageDialog.h"
@@ -129,18 +130,7 @@ protected:
 
 void answerLoginDialog()
 {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->objectName() != QLatin1String("myDialog"))
-            return;
-        dialog->findChild<QLineEdit*>("username")->setText(kNick);
-        dialog->findChild<QLineEdit*>("password")->setText("pw");
-        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        timer->stop();
-        timer->deleteLater();
-    });
-    timer->start(20);
+    answerFriendsLoginDialog(true, kNick, QStringLiteral("pw"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // login dialog driven by a script, the six login results, the settings the dialog writes, the boot
 // of a nick logged in elsewhere, own status and options as the server receives them, list reports,
 // and the window events as a recording page root sees them.
+#include "support/LoginDialogScript.h"
 #include "FakeSite.h"
 #include "PasswordVault.h"
 #include "QTMessageDialog.h"
@@ -89,29 +90,9 @@ public:
     }
 };
 
-// Answers the login dialog once it is up: fills nick and password, sets the save box, presses OK
-// (or Cancel). Retries until the dialog shows; gives up after 20 s.
 void answerLoginDialog(bool accept, bool save = true, QString nick = kNick, QString password = kPassword)
 {
-    auto* timer = new QTimer;
-    auto* tries = new int(0);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->objectName() != QLatin1String("myDialog")) {
-            if (++*tries < 1000)
-                return;
-        } else {
-            dialog->findChild<QLineEdit*>("username")->setText(nick);
-            dialog->findChild<QLineEdit*>("password")->setText(password);
-            dialog->findChild<QCheckBox*>("savePassword")->setChecked(save);
-            auto* buttons = dialog->findChild<QDialogButtonBox*>();
-            buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
-        }
-        timer->stop();
-        timer->deleteLater();
-        delete tries;
-    });
-    timer->start(20);
+    answerFriendsLoginDialog(accept, nick, password, save ? 1 : 0);
 }
 
 // Delivers a window event at once, as the event loop would after the poll.

@@ -1,6 +1,7 @@
 // The friends list page and the chat page in a real Qt Quick window, with the real friends window,
 // its list model and the table index, logged in to the loopback friends server; the main page is a
 // small recording stand-in. Every QML warning fails the test.
+#include "LoginDialogScript.h"
 #include "FakeSite.h"
 #include "PasswordVault.h"
 #include "QVLMobileFriends.h"
@@ -71,23 +72,7 @@ void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QSt
 
 void answerLoginDialog()
 {
-    auto* timer = new QTimer;
-    auto* tries = new int(0);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->objectName() != QLatin1String("myDialog")) {
-            if (++*tries < 1000)
-                return;
-        } else {
-            dialog->findChild<QLineEdit*>("username")->setText("annika");
-            dialog->findChild<QLineEdit*>("password")->setText("pw");
-            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        }
-        timer->stop();
-        timer->deleteLater();
-        delete tries;
-    });
-    timer->start(20);
+    answerFriendsLoginDialog(true, QStringLiteral("annika"), QStringLiteral("pw"));
 }
 
 // Depth-first through the item tree, popups' items included through their QObject children.

@@ -151,7 +151,7 @@ void TestClientStartup::startFriendsServer(const QByteArray& scenario)
 
 Run TestClientStartup::runClient(bool accept, std::function<void()> inLoop, QUrl page)
 {
-    answerFriendsLoginDialog(accept, true, kNick, kPassword);
+    answerFriendsLoginDialog(accept, kNick, kPassword, 1);
     Run run;
     QVLClientOptions options;
     options.mainPage = page.isEmpty() ? QUrl::fromLocalFile(QStringLiteral(QVL_STARTUP_PAGE)) : page;

@@ -8,9 +8,10 @@
 #include <QPushButton>
 #include <QTimer>
 
-// Answers the friends login dialog once it is up: fills nick and password, sets the save box and
-// presses OK (or Cancel). Looks every 20 ms; gives up after 1,000 looks.
-inline void answerFriendsLoginDialog(bool accept, bool save, QString nick, QString password)
+// Answers the friends login dialog once it is up: fills nick and password, sets the save box
+// (0 or 1; -1 leaves it as the dialog shows it) and presses OK (or Cancel). Looks every 20 ms;
+// gives up after 1,000 looks.
+inline void answerFriendsLoginDialog(bool accept, QString nick, QString password, int save = -1)
 {
     auto* timer = new QTimer;
     auto* tries = new int(0);
@@ -22,7 +23,8 @@ inline void answerFriendsLoginDialog(bool accept, bool save, QString nick, QStri
         } else {
             dialog->findChild<QLineEdit*>("username")->setText(nick);
             dialog->findChild<QLineEdit*>("password")->setText(password);
-            dialog->findChild<QCheckBox*>("savePassword")->setChecked(save);
+            if (save >= 0)
+                dialog->findChild<QCheckBox*>("savePassword")->setChecked(save != 0);
             auto* buttons = dialog->findChild<QDialogButtonBox*>();
             buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
         }
