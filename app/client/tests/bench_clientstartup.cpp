@@ -1,6 +1,7 @@
 // Start-up time against the local site: from the call that starts the client to the main page's
 // first frame, with the friends login dialog answered by script (the script looks every 20 ms, so
-// up to 20 ms of each run is the script's). Reported as "startup_ms"; the goal is 300 ms or less.
+// up to 20 ms of each run is the script's). Reported as "startup_ms" (the goal is 300 ms or less),
+// with "page_ready_ms": the part before the page is wired (friends login, page loading).
 #include "LocalSite.h"
 #include "LoginDialogScript.h"
 #include "PasswordVault.h"
@@ -56,6 +57,7 @@ void startupToFirstFrame(benchmark::State& state)
 
     int failures = 0;
     double totalMs = 0;
+    double pageMs = 0; // up to the wired page: the friends login and the page's loading
     for (auto _ : state) {
         answerFriendsLoginDialog(true, true, QStringLiteral("bench"), QStringLiteral("Bench-42-mark"));
         QElapsedTimer clock;
@@ -63,6 +65,7 @@ void startupToFirstFrame(benchmark::State& state)
         bool loopRunning = false;
         QVLClientOptions options;
         options.onPageReady = [&](QVLClientParts& parts) {
+            pageMs += clock.nsecsElapsed() / 1e6;
             auto* window = qobject_cast<QQuickWindow*>(parts.root);
             if (!window)
                 return;
@@ -94,6 +97,7 @@ void startupToFirstFrame(benchmark::State& state)
         totalMs += ms < 0 ? 0 : ms;
     }
     state.counters["startup_ms"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
+    state.counters["page_ready_ms"] = benchmark::Counter(pageMs, benchmark::Counter::kAvgIterations);
     if (failures)
         state.SkipWithError("a run ended without a first frame or with a non-zero exit code");
     qunsetenv("QVL_SITE_URL");
