@@ -493,7 +493,7 @@ void QVLTableIndex::optionsChanged(int userid, ushort tableNumber, int seat, int
             all |= quint16(each->options);
     t->tableOptions = all;
     if (VelmorGame* game = qvlGame.value(tableNumber))
-        game->OnOptionsChanged(userid, seat, options);
+        game->OnOptionsChanged(tableNumber, seat, options);
     if (myPermits() & kStaffPermit)
         return;
     const Table* now = table(tableNumber);
