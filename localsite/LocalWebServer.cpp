@@ -171,8 +171,11 @@ void LocalWebServer::Routes()
         }
         if (!known)
             return text(res, QByteArray()); // not logged in: an empty listing
-        const QString search = req.has_param("ss") ? QString::fromStdString(req.get_param_value("ss")) : QString();
-        text(res, ListingText(search));
+        QString search = req.has_param("ss") ? QString::fromStdString(req.get_param_value("ss")) : QString();
+        // The client always sends its mobile id ("1") here: a number asks for the whole listing.
+        bool number = false;
+        search.toInt(&number);
+        text(res, ListingText(number ? QString() : search));
     });
     s.Post("/login/checkBlocked.php", [](const httplib::Request& req, httplib::Response& res) {
         bool ok = true;

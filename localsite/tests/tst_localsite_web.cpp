@@ -131,6 +131,10 @@ private slots:
         QCOMPARE(index.loadListings(true, "rated"), QStringLiteral("Success"));
         QCOMPARE(index.rowCount(), 2);
         QVERIFY(rowsOf(index).last().startsWith(QStringLiteral("Backgammon Rated|")));
+
+        // The client's own request carries its mobile id, which gets every room.
+        QCOMPARE(index.loadListings(true, "1"), QStringLiteral("Success"));
+        QCOMPARE(rowsOf(index), expected);
     }
 
     void nobodyIsBlocked()

@@ -98,6 +98,7 @@ private slots:
     void siteRoads();
     void openBoxDoesNotKeepTheProgram();
     void realMainPage();
+    void blockedRoom();
 
 private:
     void startFriendsServer(const QByteArray& scenario);
@@ -355,6 +356,46 @@ void TestClientStartup::realMainPage()
     QCOMPARE(run.listingRows, 3);
     for (const QString& line : MessageLog::lines())
         QVERIFY2(!line.contains(QLatin1String("qrc:/")), qPrintable(line));
+}
+
+// A room the site says the member is blocked from: the page says so and opens no lobby page.
+void TestClientStartup::blockedRoom()
+{
+    startFriendsServer(kGrantingFriends);
+    site->setReply(SitePaths::status, FakeSiteReply::text("current|Welcome|2|4242|u|0"));
+    site->setReply(SitePaths::login, FakeSiteReply::text("ok"));
+    site->setReply(SitePaths::listing, FakeSiteReply::text(kListing));
+    site->setReply(SitePaths::block, FakeSiteReply::text("T"));
+
+    QStringList alerts;
+    bool entered = true, lobbyOpened = true;
+    QVLClientOptions options;
+    answerFriendsLoginDialog(true, true, kNick, kPassword);
+    options.onEventLoop = [&](QVLClientParts& parts) {
+        QPointer<QObject> root = parts.root;
+        QTimer::singleShot(0, [&, root] {
+            QVariant result;
+            QMetaObject::invokeMethod(root, "loginToLobby", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, 2002),
+                                      Q_ARG(QVariant, QStringLiteral("BG")), Q_ARG(QVariant, QStringLiteral("127.0.0.1")),
+                                      Q_ARG(QVariant, QStringLiteral("a")));
+            entered = result.toBool();
+            lobbyOpened = root->property("lobbyOpened").toBool();
+            for (const QVariant& v : root->property("alertMessageObject").toList()) {
+                if (QObject* popup = v.value<QObject*>())
+                    alerts << popup->property("alertTitle").toString() + "|" +
+                                  popup->property("alertMessage").toString();
+            }
+            if (auto* window = qobject_cast<QQuickWindow*>(root.data()))
+                window->close();
+        });
+    };
+    options.mainPage = QUrl(QStringLiteral("qrc:/main.qml"));
+    QCOMPARE(qvlRunClient(*qApp, options), 0);
+    QVERIFY(!entered);
+    QVERIFY(!lobbyOpened);
+    QCOMPARE(alerts, QStringList{"System Alert|You are blocked from this lobby"});
+    QCOMPARE(site->requestsTo(SitePaths::block).size(), 1);
+    QCOMPARE(site->requestsTo(SitePaths::block).constFirst().formValue("un"), QString(kNick));
 }
 
 int main(int argc, char** argv)

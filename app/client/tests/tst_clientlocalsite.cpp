@@ -1,0 +1,170 @@
+// Start-up in-process against the real local site: the friends login through the dialog, the
+// site's status, login and listing, then a room picked on the listing page up to the lobby page.
+#include "LocalAccounts.h"
+#include "LocalSite.h"
+#include "LoginDialogScript.h"
+#include "PasswordVault.h"
+#include "QVLClient.h"
+#include "QVLGame.h"
+#include "QVLSettings.h"
+#include "QVLSiteIndex.h"
+#include "QvlQmlResources.h"
+#include "QvlResources.h"
+
+#include <QFile>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace
+{
+
+const char kNick[] = "bea";
+const char kPassword[] = "Tulip-31-field";
+
+LocalSiteConfig localConfig(const QString& dataDir)
+{
+    LocalSiteConfig c;
+    c.dataDir = dataDir;
+    c.webPort = 0;
+    c.friendsPort = 0;
+    for (uint16_t& p : c.roomPorts)
+        p = 0;
+    c.passwordIterations = 1000;
+    c.useGnubg = false;
+    c.pollMs = 5;
+    return c;
+}
+
+QVariant call(QObject* object, const char* function, const QVariant& a = QVariant(), const QVariant& b = QVariant())
+{
+    QVariant result;
+    if (!a.isValid())
+        QMetaObject::invokeMethod(object, function, Q_RETURN_ARG(QVariant, result));
+    else if (!b.isValid())
+        QMetaObject::invokeMethod(object, function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, a));
+    else
+        QMetaObject::invokeMethod(object, function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, a),
+                                  Q_ARG(QVariant, b));
+    return result;
+}
+
+QObject* currentPage(QObject* root)
+{
+    QObject* stack = root->findChild<QObject*>(QStringLiteral("stackView"));
+    return stack ? stack->property("currentItem").value<QObject*>() : nullptr;
+}
+
+} // namespace
+
+class TestClientLocalSite : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void roomThroughTheListingPage();
+
+private:
+    QTemporaryDir* data = nullptr;
+    LocalSite* site = nullptr;
+};
+
+void TestClientLocalSite::initTestCase()
+{
+    qvlInitResources();
+    qvlInitQmlResources();
+    installBackgammonGame();
+}
+
+void TestClientLocalSite::init()
+{
+    data = new QTemporaryDir;
+    QVERIFY(data->isValid());
+    site = new LocalSite(localConfig(data->path()));
+    QString error;
+    QVERIFY2(site->Start(&error), qPrintable(error));
+    qputenv("QVL_SITE_URL", site->SiteUrl().toUtf8());
+    qputenv("QVL_FRIENDS_PORT", QByteArray::number(site->FriendsPort()));
+    settings.setSaveUserOption(false);
+}
+
+void TestClientLocalSite::cleanup()
+{
+    delete site;
+    site = nullptr;
+    delete data;
+    data = nullptr;
+    qunsetenv("QVL_FRIENDS_PORT");
+    qunsetenv("QVL_SITE_URL");
+}
+
+// The whole road a member takes: log in, see the rooms, click one, land in its lobby; closing the
+// page ends the program with 0.
+void TestClientLocalSite::roomThroughTheListingPage()
+{
+    answerFriendsLoginDialog(true, true, kNick, kPassword);
+    QString friendsLogin, statusField, loginResult, pageKind;
+    bool entered = false;
+    QStringList alerts;
+
+    QVLClientOptions options;
+    options.onEventLoop = [&](QVLClientParts& parts) {
+        friendsLogin = parts.friendsLogin;
+        statusField = parts.statusField;
+        loginResult = parts.loginResult;
+        QPointer<QObject> root = parts.root;
+        QVLSiteIndex* siteIndex = parts.site;
+        QTimer::singleShot(0, [&, root, siteIndex] {
+            if (!root)
+                return;
+            QObject* listingPage = call(root, "pageAt", 0).value<QObject*>();
+            // Click the first room row the way the member does; header rows do nothing.
+            for (int row = 0; listingPage && row < siteIndex->rowCount() && !entered; ++row) {
+                call(listingPage, "pickRow", row, int(Qt::LeftButton));
+                entered = root && root->property("lobbyOpened").toBool();
+            }
+            if (!root)
+                return;
+            if (QObject* page = currentPage(root))
+                pageKind = page->property("windowType").toString();
+            for (const QVariant& v : root->property("alertMessageObject").toList()) {
+                if (QObject* popup = v.value<QObject*>())
+                    alerts << popup->property("alertTitle").toString() + "|" +
+                                  popup->property("alertMessage").toString();
+            }
+            if (auto* window = qobject_cast<QQuickWindow*>(root.data()))
+                window->close();
+        });
+    };
+    const int exitCode = qvlRunClient(*qApp, options);
+
+    QCOMPARE(friendsLogin, QString("okay"));
+    QCOMPARE(statusField, QString("current"));
+    QCOMPARE(loginResult, QString("Success"));
+    QVERIFY2(alerts.isEmpty(), qPrintable(alerts.join('\n')));
+    QVERIFY(entered);
+    QCOMPARE(pageKind, QString("Lobby"));
+    QCOMPARE(exitCode, 0);
+    // The member was registered by the first login and the password was never stored in clear.
+    QCOMPARE(site->Accounts().count(), 1);
+    QFile store(QVLSettings::storePath());
+    QVERIFY(store.open(QIODevice::ReadOnly));
+    QVERIFY(!store.readAll().contains(kPassword));
+}
+
+int main(int argc, char** argv)
+{
+    // Settings and key files go to a private tree for the whole run.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+    QApplication app(argc, argv);
+    PasswordVault::setCredentialStoreEnabled(false);
+    TestClientLocalSite test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_clientlocalsite.moc"
