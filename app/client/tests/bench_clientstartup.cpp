@@ -59,7 +59,7 @@ void startupToFirstFrame(benchmark::State& state)
     double totalMs = 0;
     double pageMs = 0; // up to the wired page: the friends login and the page's loading
     for (auto _ : state) {
-        answerFriendsLoginDialog(true, true, QStringLiteral("bench"), QStringLiteral("Bench-42-mark"));
+        answerFriendsLoginDialog(true, QStringLiteral("bench"), QStringLiteral("Bench-42-mark"), 1);
         QElapsedTimer clock;
         double ms = -1;
         bool loopRunning = false;

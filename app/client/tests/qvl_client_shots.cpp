@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     qputenv("QVL_FRIENDS_PORT", QByteArray::number(site.FriendsPort()));
     settings.setSaveUserOption(false);
 
-    answerFriendsLoginDialog(true, true, QStringLiteral("pictures"), QStringLiteral("Shots-19-taken"));
+    answerFriendsLoginDialog(true, QStringLiteral("pictures"), QStringLiteral("Shots-19-taken"), 1);
     bool allSaved = false;
     QVLClientOptions options;
     options.onEventLoop = [&](QVLClientParts& parts) {

@@ -106,7 +106,7 @@ void TestClientLocalSite::cleanup()
 // page ends the program with 0.
 void TestClientLocalSite::roomThroughTheListingPage()
 {
-    answerFriendsLoginDialog(true, true, kNick, kPassword);
+    answerFriendsLoginDialog(true, kNick, kPassword, 1);
     QString friendsLogin, statusField, loginResult, pageKind;
     bool entered = false;
     QStringList alerts;

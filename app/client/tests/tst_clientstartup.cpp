@@ -370,7 +370,7 @@ void TestClientStartup::blockedRoom()
     QStringList alerts;
     bool entered = true, lobbyOpened = true;
     QVLClientOptions options;
-    answerFriendsLoginDialog(true, true, kNick, kPassword);
+    answerFriendsLoginDialog(true, kNick, kPassword, 1);
     options.onEventLoop = [&](QVLClientParts& parts) {
         QPointer<QObject> root = parts.root;
         QTimer::singleShot(0, [&, root] {
