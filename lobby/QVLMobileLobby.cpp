@@ -14,6 +14,7 @@ QVLMobileLobby::QVLMobileLobby() : QT_ClientWindow(nullptr)
     setFont(f);
     setObjectName(QStringLiteral("QVLLobby"));
     loadIconMacroList();
+    registerHostLink();
 }
 
 QVLMobileLobby::~QVLMobileLobby()

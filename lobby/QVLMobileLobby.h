@@ -19,6 +19,7 @@
 class QStackedWidget;
 class QVLFriendsFacade;
 class QVL_LobbyComm;
+class VelmorGame;
 
 // The lobby window: holds the lobby connection of the current session, hears every lobby command
 // through the lobby callback interface, keeps the table index's models up to date and calls the
@@ -34,7 +35,12 @@ public:
 
     // Wiring, from start-up.
     void setLobbyTables(QVLTableIndex* index) { tableIndex = index; }
-    void setQMLInterface(QObject* root) { qmlRoot = root; }
+    // The main page's root; the window then also becomes the games' link to the lobby.
+    void setQMLInterface(QObject* root)
+    {
+        qmlRoot = root;
+        registerHostLink();
+    }
     void setMacid(QString id) { macId = id; }
     Q_INVOKABLE QString macID() const { return macId; }
     void Initialize() { loggedIn = false; }
@@ -114,6 +120,25 @@ public:
     Q_INVOKABLE void checkHotSpot(int x, int y, int table);
     // Per table, the users whose start-game has arrived and who have not left or been announced.
     QHash<int, QHash<ulong, int>> startedAtTable;
+
+    // ---- Table games: creation, game pages, detaching, and the link the games use ----
+    // Makes this window the link through which games reach the lobby (the image provider keeps it).
+    void registerHostLink();
+    // Creates the table's game page and shows it; the page index, or 0 when no page was made.
+    int invokeGame(int table);
+    // Detaches the table's game: chat cleared, sound stopped, table number 0.
+    void clearGamePointer(int table);
+    // Registers a game for a table, deleting the one registered before.
+    void setGamePointer(int table, void* game);
+    void exitGame(int table) override;
+    void setOptions(int table, unsigned short a, unsigned short b) override;
+    int GetOptions(int table, unsigned long userId) override;
+    // Slots of the game page and of the card-game pages.
+    Q_INVOKABLE void showTableOptions(int tblNumber);
+    Q_INVOKABLE void resolveSpadesDialog(int Table, QString gName, int mode);
+    Q_INVOKABLE void returnFromCanastaResults(int tableNumber);
+    Q_INVOKABLE void settleTruthOrDateDialog(int tblNumber, int choice);
+    Q_INVOKABLE void settleTwistedMirrorsDialog(int tblNumber, int choice);
 
     // Room and table lines: into the chat models, and to the page.
     void addtoLobbyChatList(unsigned long userid, const char* name, QString text, unsigned int fontKey, short icon,
@@ -380,6 +405,13 @@ protected:
     void moveEvent(QMoveEvent* e) override;
 
 private:
+    // The first three steps of making a table's game: made, registered, given its page. Null when
+    // no game module is installed.
+    VelmorGame* makeTableGame(int table);
+    // Tells a game of every recorded starter of the table, then forgets those announced.
+    void announceStarters(int table);
+    // A function of the main page that answers; an invalid value without a page or function.
+    QVariant pageValue(const char* name, const QVariantList& args);
     void sendChatOptions();
     // Leaves only the "&Friends" menu with its "&Login" entry.
     void showLoginMenuOnly();

@@ -305,17 +305,6 @@ void QVLMobileLobby::Rcv_SetChair(uint16_t table, int seat, int value)
         tableIndex->setChairSetting(table, seat, value);
 }
 
-void QVLMobileLobby::Rcv_GameMsg(uint16_t table, int senderId, int value1, int value2, char* data, int length)
-{
-    if (VelmorGame* game = qvlGame.value(table))
-        game->GetGameMsg(senderId, value1, value2, data, length);
-}
-
-void QVLMobileLobby::Rcv_RestoreMatch(uint16_t, int, uint32_t*, int, int, char*, int) {}
-void QVLMobileLobby::Rcv_MatchQuery(uint16_t, uint32_t, int, uint32_t*) {}
-void QVLMobileLobby::Rcv_Add_New_Table_Sound(uint16_t, uint32_t, char*, char*, uint32_t, uint16_t, long) {}
-void QVLMobileLobby::Rcv_HereAreRandomNumbers(uint32_t, uint32_t, uint16_t, uint32_t*, uint32_t) {}
-
 // ---- The games' link ----
 
 QString QVLMobileLobby::getLobbyPlayerNamebyUserid(unsigned long userId)

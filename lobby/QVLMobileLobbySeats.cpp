@@ -1,5 +1,6 @@
-// The lobby window's seat callbacks (their table-record part), the bot question and the game
-// clicks' hot-spot test.
+// The lobby window's seat callbacks that only change table records, the bot question and the game
+// clicks' hot-spot test. The sit, start and leave callbacks, which make and end games, stand with
+// the table games.
 #include "QVLMobileLobby.h"
 
 #include "QVLPrompter.h"
@@ -7,57 +8,10 @@
 #include "QVL_LobbyComm.h"
 #include "VelmorGame.h"
 
-void QVLMobileLobby::Rcv_SitAtTable(uint32_t id, uint16_t table, uint16_t seatWord)
-{
-    if (!tableIndex || !tableIndex->table(table))
-        return;
-    const int seat = qint8(quint8(seatWord & 0xFF));
-    if (seat >= 0) {
-        tableIndex->updateTableInfo(id, table, seat, false);
-        return;
-    }
-    if (id != getMyUserId()) {
-        if (tableIndex->tableActive(table)) {
-            tableIndex->userEntersTable(id, table, seat);
-            tableIndex->updateTableInfo(id, table, seat, false);
-        }
-        return;
-    }
-    tableIndex->updateTableInfo(id, table, seat, false);
-}
-
 void QVLMobileLobby::Rcv_ThumbsUpAtTable(uint32_t id, uint16_t table, uint16_t seat)
 {
     if (tableIndex)
         tableIndex->updateTableInfo(id, table, seat & 31, true);
-}
-
-void QVLMobileLobby::Rcv_StartGameAtTable(uint32_t id, uint16_t table, char seat)
-{
-    if (!tableIndex || !tableIndex->table(table))
-        return;
-    QHash<ulong, int>& started = startedAtTable[table];
-    if (!started.contains(id))
-        started.insert(id, int(seat));
-    if (tableIndex->tableReadyForGame(table, getMinPlayersToStart(), getBotsAvailable()))
-        tableIndex->setTableActive(table, true);
-}
-
-void QVLMobileLobby::Rcv_UnsitAtTable(uint32_t id, uint16_t table)
-{
-    if (!removeUserFromTable(table, int(id)))
-        return;
-    const auto it = startedAtTable.find(table);
-    if (it == startedAtTable.end())
-        return;
-    it->remove(id);
-    if (it->isEmpty())
-        startedAtTable.erase(it);
-}
-
-bool QVLMobileLobby::removeUserFromTable(int table, int userId)
-{
-    return tableIndex && tableIndex->table(table) && tableIndex->removeUserFromTable(table, quint32(userId));
 }
 
 void QVLMobileLobby::Rcv_OptionsChanged(int userid, uint16_t table, int seat, int options)

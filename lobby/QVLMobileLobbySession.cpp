@@ -153,6 +153,8 @@ void QVLMobileLobby::StopQVLCommunications()
             tableIndex->clearTableChat(table);
     }
     forgetAllGames();
+    // The game pages go with the page call below.
+    LookupTableIndex.clear();
     if (tableIndex)
         tableIndex->clearAllTables();
     callPage("removeAllTableObjects");

@@ -481,7 +481,7 @@ int QVLTableIndex::GetOptions(int tableNumber, quint64 userid) const
     return pos > 0 ? int(t->seat(pos)->options & 0xFFFF) : 0;
 }
 
-void QVLTableIndex::optionsChanged(int userid, ushort tableNumber, int seat, int options)
+void QVLTableIndex::optionsChanged(int /*userid*/, ushort tableNumber, int seat, int options)
 {
     Table* t = table(tableNumber);
     if (!t || !t->seat(seat))
@@ -493,7 +493,7 @@ void QVLTableIndex::optionsChanged(int userid, ushort tableNumber, int seat, int
             all |= quint16(each->options);
     t->tableOptions = all;
     if (VelmorGame* game = qvlGame.value(tableNumber))
-        game->OnOptionsChanged(userid, seat, options);
+        game->OnOptionsChanged(tableNumber, seat, options);
     if (myPermits() & kStaffPermit)
         return;
     const Table* now = table(tableNumber);

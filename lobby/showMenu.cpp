@@ -1,5 +1,7 @@
 #include "showMenu.h"
 
+#include "networkConnect.h"
+
 #include <QDebug>
 #include <QDesktopServices>
 #include <QUrl>
@@ -126,6 +128,13 @@ bool showMenu::isWebAddress(const QUrl& url)
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
            !url.host().isEmpty();
+}
+
+QString showMenu::sitePageUrl(QString path) const
+{
+    while (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    return networkConnect::siteBaseUrl() + path;
 }
 
 void showMenu::openWebPage(QString webPage)

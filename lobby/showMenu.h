@@ -41,6 +41,8 @@ public:
 
 public slots:
     void openWebPage(QString webPage);
+    // The address of a page of the site's web server ("sitepolicies/site.php"), for the help menus.
+    QString sitePageUrl(QString path) const;
 
 private:
     static QString shownTitle(const QString& title);

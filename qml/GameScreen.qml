@@ -27,12 +27,14 @@ Item {
     // True between a press-and-hold on the picture and its release.
     property bool dragging: false
     property bool iconsOpen: false
+    // "Hide Game" turns it off; the chat area then takes the picture's room.
+    property bool gameShown: true
 
     readonly property bool backgammon: mainPage !== null && mainPage.mobileGame === "Backgammon"
     readonly property real areaHeight: Math.max(0, height - headerRow.height)
     readonly property real scaler: scaleFor(width, areaHeight, gameSizeWidth, gameSizeHeight)
     readonly property bool chatShown: tableModel.getPlatformType() === "MacOSX" || areaHeight > width
-                                      || !gameImage.visible
+                                      || !gameShown
 
     // The canvas keeps its aspect ratio in the area below the header: by the width in portrait,
     // else by the height when that fits the width.
@@ -187,8 +189,8 @@ Item {
         }
         MenuItem {
             objectName: "hideGameItem"
-            text: gameImage.visible ? "Hide Game" : "Show Game"
-            onTriggered: gameImage.visible = !gameImage.visible
+            text: gamePage.gameShown ? "Hide Game" : "Show Game"
+            onTriggered: gamePage.gameShown = !gamePage.gameShown
         }
         MenuSeparator {}
         MenuItem {
@@ -241,6 +243,7 @@ Item {
         objectName: "gameImage"
         anchors.top: headerRow.bottom
         anchors.left: parent.left
+        visible: gamePage.gameShown
         width: gamePage.scaler * gamePage.gameSizeWidth
         height: gamePage.scaler * gamePage.gameSizeHeight
         cache: false
@@ -280,7 +283,7 @@ Item {
         id: chatArea
         objectName: "chatArea"
         visible: gamePage.chatShown
-        anchors.top: gameImage.visible ? gameImage.bottom : headerRow.bottom
+        anchors.top: gamePage.gameShown ? gameImage.bottom : headerRow.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -302,8 +305,9 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
 
                 // Past the end (30 pixels beyond it) once the text is taller than the view.
+                // (The content height binding may not have caught up with the text yet.)
                 function followEnd() {
-                    contentY = chatText.height > height ? contentHeight - height : 0;
+                    contentY = chatText.height > height ? chatText.height + 30 - height : 0;
                 }
                 onHeightChanged: followEnd()
 

@@ -7,6 +7,7 @@ static void initBundles()
 {
     Q_INIT_RESOURCE(crossplatform);
     Q_INIT_RESOURCE(qvlmobilefriends);
+    Q_INIT_RESOURCE(tablesounds);
 }
 
 void qvlInitResources()

@@ -222,7 +222,8 @@ void TestLobbyCallbacks::tableChat()
     qvlGame.insert(4, game);
     f->lobby.Rcv_Add_New_Table_Chat(4, 7, c("bob"), c("gl <3"), 0, 5, 0);
     QCOMPARE(f->index.tableChat.rowCount(), 1);
-    QCOMPARE(game->callsStartingWith("NewChat").size(), 1);
+    // The game hears the raw line with its sender's id.
+    QCOMPARE(game->callsStartingWith("NewChat"), QStringList{"NewChatFrom(7,gl <3)"});
     QCOMPARE(page.calls.size(), 1);
     QVERIFY(page.calls.at(0).startsWith("table 4:"));
     QVERIFY(page.calls.at(0).contains(">bob></span>"));
@@ -236,6 +237,7 @@ void TestLobbyCallbacks::tableChat()
     QCOMPARE(f->index.tableChat.rowCount(), 1);
     f->lobby.Rcv_Add_New_Table_Chat(4, 11, c("ann"), c("hello"), 0, 5, 0);
     QCOMPARE(f->index.tableChat.rowCount(), 2);
+    QCOMPARE(game->callsStartingWith("NewChat").last(), QStringLiteral("NewChatFrom(11,hello)"));
     f->lobby.Rcv_Add_New_Table_Chat(4, 11, c("ann"), c("  "), 0, 5, 0);
     QCOMPARE(f->index.tableChat.rowCount(), 2);
 

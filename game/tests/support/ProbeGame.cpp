@@ -115,6 +115,12 @@ bool ProbeGame::NewChat(char* text)
     return true;
 }
 
+bool ProbeGame::NewChatFrom(int userId, char* text)
+{
+    record(QStringLiteral("NewChatFrom(%1,%2)").arg(userId).arg(::text(text)));
+    return true;
+}
+
 void ProbeGame::GetGameMsg(int fromUser, int code, int value, char* data, int len)
 {
     const QByteArray bytes = data && len > 0 ? QByteArray(data, len) : QByteArray();

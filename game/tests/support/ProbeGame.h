@@ -42,6 +42,7 @@ public:
     void MouseDrag(int x, int y) override;
     void HotSpot(int id) override;
     bool NewChat(char* text) override;
+    bool NewChatFrom(int userId, char* text) override;
     void GetGameMsg(int fromUser, int code, int value, char* data, int len) override;
     void GameStarted() override;
     void OnTimerFired(unsigned int id) override;
