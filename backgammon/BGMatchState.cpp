@@ -135,6 +135,55 @@ void BGMatchState::writeStateBlock(char* out) const
         put32(out, 1964 + 4 * i, pauseSpare[i]);
 }
 
+bool BGMatchState::stateBlockValid(const char* in, int len)
+{
+    if (!in || len < BlockSize) {
+        qWarning() << "Backgammon: stored block of" << len << "bytes refused";
+        return false;
+    }
+    using R = BGRangeCheck;
+    struct Field {
+        R::Kind kind;
+        int offset;
+        int count;
+        int stride;
+        const char* name;
+    };
+    static const Field fields[] = {
+        {R::ClockPreset, 456, 1, 4, "stored block clock preset"},
+        {R::PhaseDepth, 460, 2, 4, "stored block phase depth"},
+        {R::CheckerCount, 564, 52, 4, "stored block board"},
+        {R::CubeExponent, 784, 1, 4, "stored block cube"},
+        {R::MoveRecordFrom, 792, 8, 12, "stored block move from"},
+        {R::DieSlot, 796, 8, 12, "stored block move die slot"},
+        {R::HitPoint, 800, 8, 12, "stored block move hit point"},
+        {R::StoredDie, 888, 8, 4, "stored block dice"},
+    };
+    bool ok = true;
+    for (const Field& f : fields) {
+        for (int i = 0; i < f.count; ++i)
+            ok = R::check(f.kind, get32(in, f.offset + i * f.stride), f.name) && ok;
+    }
+    ok = R::check(R::MatchLength, qFromLittleEndian<qint16>(in + 780), "stored block match length") && ok;
+    struct Text {
+        int offset;
+        int size;
+        const char* name;
+    };
+    static const Text texts[] = {
+        {936, 26, "owner nick"}, {962, 16, "own date"}, {978, 16, "date"}, {994, 402, "board line"}, {1656, 272, "bot record"},
+    };
+    for (const Text& t : texts) {
+        if (!R::textFits(in + t.offset, t.size)) {
+            qWarning() << "Backgammon: stored block text" << t.name << "without its terminator, refused";
+            ok = false;
+        }
+    }
+    if (!ok)
+        qWarning() << "Backgammon: stored block refused";
+    return ok;
+}
+
 bool BGMatchState::readStateBlock(const char* in, int len)
 {
     if (!in || len < BlockSize) {

@@ -22,6 +22,10 @@ public:
     // is read as 0 and a text field without its terminator is cut at its last byte, each with a
     // trace. False, and nothing changed, when fewer than 2080 bytes are given.
     bool readStateBlock(const char* in, int len);
+    // True when a block from outside (a stored match, MSG_DORESTORE) may be used: at least 2080
+    // bytes, every depth, preset, board count, move record, die, the cube exponent and the match
+    // length in range and every text field terminated within its size. A trace names what fails.
+    static bool stateBlockValid(const char* in, int len);
 
     // Table-option members (the room's option string) kept in the block or beside it.
     quint8 playersAtTable = 0;

@@ -21,6 +21,7 @@ const Range kRanges[BGRangeCheck::KindCount] = {
     {"hit point", 0, 24},        {"die value", 1, 6},          {"opening die", 0, 6},  {"cube exponent", 0, 6},
     {"match length", 1, 64},     {"clock preset index", 0, 3}, {"phase depth", 0, 11}, {"stone colour", 0, 5},
     {"flat stone colour", 0, 7}, {"board colour", 0, 2},       {"points", 1, 192},     {"checker count", 0, 15},
+    {"stored die", -6, 6},       {"move record from", 0, 25},
 };
 
 struct Payload {

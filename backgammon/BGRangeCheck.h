@@ -25,6 +25,8 @@ public:
         BoardColour,     // 0..2, both board styles
         Points,          // 1..192: points at stake in an offer (at most 3 times the highest cube)
         CheckerCount,    // 0..15, checkers on one place of a board
+        StoredDie,       // -6..6, a dice slot as stored (negative: played, 0: none)
+        MoveRecordFrom,  // 0..25, a stored move record (0: empty record)
         KindCount
     };
 

@@ -21,6 +21,13 @@ public:
     // A call the test table records: parts of the game not built yet (stored matches, the bot)
     // and the calls into the match files and score reports.
     virtual void note(const char* what, int a, int b) = 0;
+    // A stored-match service of the lobby server (save, restore, cancel, start) with its key and,
+    // for a save, the block.
+    virtual void MatchService(const char* what, int count, const int* key, const QByteArray& block)
+    {
+        Q_UNUSED(key);
+        note(what, count, block.size());
+    }
     // The score line and the final result for the lobby server.
     virtual void ReportScore(const QByteArray& text) { note(text.constData(), 0, 0); }
     virtual void ReportResult(const QByteArray& text) { note(text.constData(), 1, 0); }

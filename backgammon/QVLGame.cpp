@@ -717,24 +717,9 @@ void QVLGame::ML_SendAllMat(int toUser)
 // ---------------------------------------------------------------------------------------------
 // The lobby's calls that the match flow fills in
 
-void QVLGame::OnMatchRestore(int, int*, int, int, int len, char*)
-{
-    note("OnMatchRestore", len, 0);
-}
-
 void QVLGame::OnNewRandomNumbers(int userId, unsigned short count, const uint32_t* numbers, uint32_t tag)
 {
     BGGameRules::OnNewRandomNumbers(userId, count, numbers, tag);
-}
-
-void QVLGame::Do_RatedMatchStart()
-{
-    note("Do_RatedMatchStart", 0, 0);
-}
-
-void QVLGame::Do_RatedMatchSave(bool force)
-{
-    note("Do_RatedMatchSave", force ? 1 : 0, 0);
 }
 
 void QVLGame::SetStateOwnerToSelf()

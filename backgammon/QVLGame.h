@@ -70,6 +70,9 @@ public:
     void Error_UsMajorDownlevel();
     void Error_UsMinorDownlevel();
     void Do_RatedMatchQuery();
+    void Do_RatedMatchRestore(bool force);
+    void Do_RatedMatchCancel();
+    void Save_Blitz_Values();
     void SendCurrentGameStats(int toUser);
     void ReportFinalResults(int how);
     bool versionTooOld = false;
@@ -253,6 +256,14 @@ public:
     };
     void NewGameTick();
     void RestoreQuestion();
+    // The stored-match key: the two player ids in ascending order and, at multi-table rooms, the
+    // table id. Returns the count.
+    int storedMatchKey(int key[3]) const;
+    void restoreDirect(const char* block);
+    void restoreExchanged(const char* block);
+    void rebuildAfterRestore();
+    void takeOverOpponentBlock(const char* block);
+    void tick(bool own);
 
     // ---- The other side's turn as this side applies it (QVLGameDice.cpp) ----
     void ReceiveDice(int fromUser, int value);

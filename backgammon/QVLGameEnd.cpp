@@ -223,6 +223,6 @@ void QVLGame::EndGame()
         ML_WriteFile();
         ReportFinalResults(0);
     } else if (!begun && seatedCount2 == 1) {
-        note("Do_RatedMatchCancel", 0, 0);
+        Do_RatedMatchCancel();
     }
 }

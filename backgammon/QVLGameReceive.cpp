@@ -118,7 +118,7 @@ bool QVLGame::Do_Receive_Match(int fromUser, int low, int value, char* data, int
         } else if (value == 1) {
             ML_AddPlayers(ownNick, playerNames[1]);
             if (GetLobbyType() & 0x100)
-                note("Do_RatedMatchRestore", 0, 0);
+                Do_RatedMatchRestore(false);
             else
                 Do_RatedMatchQuery();
             prepareOpeningDie();
@@ -132,6 +132,20 @@ bool QVLGame::Do_Receive_Match(int fromUser, int low, int value, char* data, int
     case MSG_BOOT:
         if (fromOpponent)
             leaveTable();
+        return true;
+    case MSG_PLAYER_INFO: {
+        if (!fromOpponent)
+            return true;
+        const QString text = QString::fromLatin1(data, qMax(0, int(qstrnlen(data, size_t(qMax(0, len))))));
+        MsgBox(text, QStringLiteral("Game Alert"), 0);
+        if (text == QLatin1String("Your opponent cancelled a previously saved Match"))
+            DeleteMLXFile();
+        return true;
+    }
+    case MSG_DORESTORE:
+        // The other player's block, checked whole before anything is taken.
+        if (fromOpponent && stateBlockValid(data, qMin(len, int(BlockSize))))
+            takeOverOpponentBlock(data);
         return true;
     case MSG_REMOVESAVEDFILE:
         // The other player cancelled the stored match: its autosave here goes too.

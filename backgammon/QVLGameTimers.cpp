@@ -93,10 +93,10 @@ void QVLGame::RestoreQuestion()
         MsgBox3(QStringLiteral("Do you want to restore it?"), QStringLiteral("Previous Match Found with ") + who);
     ownPhase = PhaseBeforeRoll;
     if (yes) {
-        note("Do_RatedMatchRestore", 0, 0);
+        Do_RatedMatchRestore(false);
         return;
     }
-    note("Do_RatedMatchCancel", 0, 0);
+    Do_RatedMatchCancel();
     Do_SendGameMsg2(seatUserIds[1], MSG_REMOVESAVEDFILE, 0, nullptr, 0);
     ownPhase = PhaseMatchStart;
     if (chosenMatchLength <= 0)

@@ -45,6 +45,8 @@ void TestBGRangeCheck::ranges_data()
         {"stone", BGRangeCheck::StoneColour, 0, 5},
         {"flat stone", BGRangeCheck::FlatStoneColour, 0, 7},
         {"board colour", BGRangeCheck::BoardColour, 0, 2},
+        {"stored die", BGRangeCheck::StoredDie, -6, 6},
+        {"move record from", BGRangeCheck::MoveRecordFrom, 0, 25},
     };
     for (const Row& r : rows) {
         const QByteArray n(r.name);

@@ -39,6 +39,9 @@ private slots:
     void roundTrip();
     void shortBlockChangesNothing();
     void badDepthsAndTexts();
+    void validBlockPasses();
+    void hostileBlocksRefused_data();
+    void hostileBlocksRefused();
 };
 
 void TestBGStateBlock::offsets()
@@ -195,6 +198,76 @@ void TestBGStateBlock::badDepthsAndTexts()
     QCOMPARE(b.s.savedOppPhaseDepth, 0);
     QCOMPARE(QByteArray(b.s.stateOwnerNick), QByteArray(25, 'N'));
     QCOMPARE(qstrlen(b.s.blitzRecordText), uint(271));
+}
+
+// A block as a running match stores it: every checked field in range.
+static QByteArray playedBlock()
+{
+    Fixture a;
+    a.s.savedOwnPhaseDepth = 11;
+    a.s.savedClockIndex = 3;
+    a.s.ownBoard[25] = 15;
+    a.s.savedMatchLength = 64;
+    a.s.cubeExponent = 6;
+    a.s.turnMoves[0] = {25, 3, 24};
+    a.s.usedDice[1] = -6;
+    a.s.oppDice[0] = 6;
+    std::strcpy(a.s.stateOwnerNick, "Alice");
+    return a.s.stateBlock();
+}
+
+void TestBGStateBlock::validBlockPasses()
+{
+    const QByteArray block = playedBlock();
+    QVERIFY(BGMatchState::stateBlockValid(block.constData(), block.size()));
+}
+
+void TestBGStateBlock::hostileBlocksRefused_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("trace");
+    auto i32 = [](qint32 v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian<qint32>(v, b.data());
+        return b;
+    };
+    QTest::newRow("own depth 40") << 460 << i32(40) << "phase depth 40";
+    QTest::newRow("other depth -1") << 464 << i32(-1) << "phase depth -1";
+    QTest::newRow("preset 9") << 456 << i32(9) << "clock preset index 9";
+    QTest::newRow("board count 16") << 564 + 4 * 6 << i32(16) << "checker count 16";
+    QTest::newRow("other board negative") << 668 << i32(-1) << "checker count -1";
+    QTest::newRow("move from 30") << 792 << i32(30) << "move record from 30";
+    QTest::newRow("other move from -3") << 840 + 24 << i32(-3) << "move record from -3";
+    QTest::newRow("die slot 4") << 796 + 12 << i32(4) << "die slot 4";
+    QTest::newRow("hit point 25") << 800 << i32(25) << "hit point 25";
+    QTest::newRow("used die 7") << 888 + 8 << i32(7) << "stored die 7";
+    QTest::newRow("other die min") << 904 << i32(INT_MIN) << "stored die";
+    QTest::newRow("cube exponent 9") << 784 << i32(9) << "cube exponent 9";
+    QTest::newRow("match length 0") << 780 << QByteArray(2, '\0') << "match length 0";
+    QTest::newRow("match length 65") << 780 << QByteArray("\x41\x00", 2) << "match length 65";
+    QTest::newRow("nick without NUL") << 936 << QByteArray(26, 'N') << "owner nick";
+    QTest::newRow("own date without NUL") << 962 << QByteArray(16, 'D') << "own date";
+    QTest::newRow("date without NUL") << 978 << QByteArray(16, 'D') << "date";
+    QTest::newRow("board line without NUL") << 994 << QByteArray(402, 'L') << "board line";
+    QTest::newRow("bot record without NUL") << 1656 << QByteArray(272, 'B') << "bot record";
+    QTest::newRow("short block") << 2079 << QByteArray() << "2079 bytes";
+}
+
+void TestBGStateBlock::hostileBlocksRefused()
+{
+    QFETCH(int, offset);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, trace);
+    QByteArray block = playedBlock();
+    if (bytes.isEmpty())
+        block.truncate(offset);
+    else
+        block.replace(offset, bytes.size(), bytes);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(trace)));
+    if (!bytes.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, "Backgammon: stored block refused");
+    QVERIFY(!BGMatchState::stateBlockValid(block.constData(), block.size()));
 }
 
 QTEST_APPLESS_MAIN(TestBGStateBlock)

@@ -89,6 +89,16 @@ void BGFakeTable::Seat::note(const char* what, int a, int b)
     notes << QStringLiteral("%1(%2,%3)").arg(QLatin1String(what)).arg(a).arg(b);
 }
 
+void BGFakeTable::Seat::MatchService(const char* what, int count, const int* key, const QByteArray& block)
+{
+    QStringList ids;
+    for (int i = 0; i < count && i < 3; ++i)
+        ids << QString::number(key[i]);
+    services << QStringLiteral("%1(%2)").arg(QLatin1String(what), ids.join(QLatin1Char(',')));
+    if (!block.isEmpty())
+        storedBlocks << block;
+}
+
 BGFakeTable::BGFakeTable(const char* tableOptions, int tableNumber) : tableNumber(tableNumber), options(tableOptions) {}
 
 BGFakeTable::~BGFakeTable()

@@ -54,6 +54,8 @@ public:
         void note(const char* what, int a, int b) override;
         int ChoiceBox(const QString& text, const QStringList& buttons, int defaultIndex) override;
         void ReportScore(const QByteArray& text) override { scores << text; }
+        // Stored-match services: "what(key...)" in services, a saved block in storedBlocks.
+        void MatchService(const char* what, int count, const int* key, const QByteArray& block) override;
         void ReportResult(const QByteArray& text) override { results << text; }
 
         BGFakeTable* table;
@@ -66,6 +68,8 @@ public:
         QStringList boxes; // "type|informative|text", for a choice box "choice|text|button|button..."
         QByteArrayList scores;
         QByteArrayList results;
+        QStringList services;
+        QByteArrayList storedBlocks;
     };
 
     explicit BGFakeTable(const char* tableOptions = "", int tableNumber = 7);
