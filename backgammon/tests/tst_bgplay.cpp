@@ -5,6 +5,7 @@
 #include "BGMessageCodes.h"
 #include "BGTableOptions.h"
 #include "QVLGame.h"
+#include "support/BGClicks.h"
 #include "support/BGFakeTable.h"
 
 #include "QVLImageProvider.h"
@@ -23,49 +24,10 @@ void click(QVLGame* g, int x, int y, int button = 1)
     g->MouseDown(x, y, button);
 }
 
-// A point in the middle of a place's click area.
-QPoint placePoint(int place, bool flat)
-{
-    if (flat) {
-        if (place == 25)
-            return {315, 300};
-        if (place >= 19)
-            return {350 + (place - 19) * 40, 100};
-        if (place <= 6)
-            return {350 + (6 - place) * 40, 300};
-        if (place <= 12)
-            return {64 + (12 - place) * 40, 300};
-        return {64 + (place - 13) * 40, 100};
-    }
-    if (place == 25)
-        return {365, 300};
-    if (place >= 19)
-        return {413 + (place - 19) * 40, 100};
-    if (place <= 6)
-        return {416 + (6 - place) * 48, 300};
-    if (place <= 12)
-        return {69 + (12 - place) * 48, 300};
-    // The upper left row leans: at y = 100 by 13 units.
-    return {110 + (place - 13) * 40, 100};
-}
-
-QPoint rollPoint(bool flat)
-{
-    return flat ? QPoint(300, 235) : QPoint(360, 175);
-}
-
-QPoint donePoint(bool flat)
-{
-    return flat ? QPoint(450, 240) : QPoint(520, 180);
-}
-
-// The Ok button of the match-start panel as its rows stand.
-QPoint okPoint(const QVLGame* g)
-{
-    const int yc = 218 + (matchClockAvailable ? 0 : 5) + 30 * (botPlayerOptionAvailable ? 1 : 0) +
-                   30 * (g->promptNoHit ? 1 : 0) + 70 * (g->matchClockOn ? 1 : 0);
-    return {420, yc + 10};
-}
+using BGClicks::donePoint;
+using BGClicks::okPoint;
+using BGClicks::placePoint;
+using BGClicks::rollPoint;
 
 void script(QVLGame* g, int a, int b)
 {
