@@ -403,7 +403,7 @@ private:
             call(root, "moveToFriends", {0});
             next(QStringLiteral("friends page"));
         } else if (verb == "lobby") {
-            call(root, "moveToLobby");
+            call(root, "moveToLobby", {0});
             next(QStringLiteral("lobby page"));
         } else if (verb == "game") {
             call(root, "moveToGame", {arg.toInt()});
