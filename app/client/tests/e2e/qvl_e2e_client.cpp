@@ -171,11 +171,14 @@ private:
         quit();
     }
 
+    // Closes the main page once the event loop runs (a close before it would be missed).
     void quit()
     {
         timer.stop();
-        if (auto* window = qobject_cast<QQuickWindow*>(root.data()))
-            window->close();
+        QTimer::singleShot(0, this, [this] {
+            if (auto* window = qobject_cast<QQuickWindow*>(root.data()))
+                window->close();
+        });
     }
 
     void next(const QString& okLine = QString())
@@ -591,7 +594,19 @@ int main(int argc, char** argv)
     answerFriendsLoginDialog(true, nick, password, 1);
     Driver driver(room, steps, shots, stepSeconds);
     QVLClientOptions options;
-    options.onEventLoop = [&](QVLClientParts& parts) { driver.begin(parts); };
+    bool ran = false;
+    options.onEventLoop = [&](QVLClientParts& parts) {
+        ran = true;
+        driver.begin(parts);
+    };
+    // Start-up that ends before the event loop (a refused login, say) is a failure of the script.
+    options.onFinished = [&](QVLClientParts& parts) {
+        if (!ran) {
+            driver.failed = true;
+            say(QStringLiteral("FAIL start-up: friends %1, status %2, site login %3")
+                    .arg(parts.friendsLogin, parts.statusField, parts.loginResult));
+        }
+    };
     const int code = qvlRunClient(app, options);
     if (driver.failed)
         return 1;

@@ -161,8 +161,11 @@ void TestE2EPlay::roomChatFriendsAndAMatch()
     QVERIFY(expect(alice, "OK panel length=3"));
     QVERIFY(expect(alice, "OK match started length=1"));
 
-    E2EClient* carol = client("Carol", "Social", {"see:Alice", "see:Bob", "watch:1:1", "wait:bye", "quit"});
+    E2EClient* carol = client(
+        "Carol", "Social",
+        {"see:Alice", "see:Bob", "expect:Seat 1 - Alice", "expect:Seat 2 - Bob", "watch:1:1", "wait:bye", "quit"});
     QVERIFY(expect(carol, "OK saw Alice"));
+    QVERIFY(expect(carol, "OK shown Seat 2 - Bob"));
     QVERIFY(expect(carol, "OK watching 1 1"));
 
     QVERIFY(expect(alice, "OK match over", kMatchMs));
@@ -187,6 +190,21 @@ void TestE2EPlay::ratedMatchComesBack()
     QVERIFY(expect(bob, "OK stopped playing"));
     stopAll();
     QVERIFY(!QDir(data->filePath("matches")).entryList(QDir::Files).isEmpty());
+
+    // The site restarts on the same data folder: accounts and the stored match are still there,
+    // and a wrong password is refused.
+    delete site;
+    site = new LocalSite(siteConfig(data->path()));
+    QString error;
+    QVERIFY2(site->Start(&error), qPrintable(error));
+    E2EClient* impostor = new E2EClient("impostor", *homes);
+    clients.push_back(std::unique_ptr<E2EClient>(impostor));
+    impostor->start(QStringLiteral(QVL_E2E_CLIENT),
+                    {"--nick", "Alice", "--password", "not-her-password", "--room", "Rated", "quit"}, siteEnv());
+    QVERIFY2(waitForExit(*impostor, kStepMs), qPrintable(impostor->transcript()));
+    QCOMPARE(impostor->process.exitCode(), 1);
+    QVERIFY2(impostor->has("FAIL site login:  (friends loginFailure"), qPrintable(impostor->transcript()));
+    clients.clear();
 
     alice = client("Alice", "Rated", {"see:Bob", "sit:1:1", "taken:1:2", "start", "restored", "wait:bye", "quit"});
     bob = client("Bob", "Rated", {"see:Alice", "taken:1:1", "sit:1:2", "start", "restored", "wait:bye", "quit"});
