@@ -69,6 +69,22 @@ struct Table {
     }
 };
 
+// A watcher of seat 2 alone at the table, without the settings store: Bob (2) and Alice (1) seated.
+struct Lone {
+    BGFakeTable t{"BP"};
+    Watcher* w = nullptr;
+
+    Lone()
+    {
+        t.makeGame = [](char* options) { return new Watcher(options); };
+        w = static_cast<Watcher*>(t.place(9, "Walt", -2));
+        w->Do_Initialize(9, "Walt", -2);
+        w->UserEnter(1, const_cast<char*>("Alice"), 1);
+        w->UserEnter(2, const_cast<char*>("Bob"), 2);
+        w->setrealmatchlength(5);
+    }
+};
+
 // Where the watcher and the seat-2 player differ, "" when they show the same.
 QString difference(const QVLGame* w, const QVLGame* b)
 {
@@ -224,9 +240,8 @@ void TestBGWatch::sideOfMessage()
     QFETCH(int, from);
     QFETCH(int, code);
     QFETCH(bool, watchedSide);
-    Table m;
+    Lone m;
     QVLGame* w = m.w;
-    w->setrealmatchlength(5);
     // 24 to 19 with die slot 0, never taken for an undo.
     w->GetGameMsg(from, code, 0x00001318, nullptr, 0);
     const int* moved = watchedSide ? w->ownBoard : w->oppBoard;
@@ -290,9 +305,8 @@ void TestBGWatch::ignoredOrRefused()
     QFETCH(int, code);
     QFETCH(int, value);
     QFETCH(QByteArray, data);
-    Table m;
+    Lone m;
     QVLGame* w = m.w;
-    w->setrealmatchlength(5);
     w->setrealdice(0, 3);
     w->setrealdice(1, 4);
     const QByteArray before = snapshot(w);
@@ -304,9 +318,9 @@ void TestBGWatch::ignoredOrRefused()
 void TestBGWatch::botMatchHandOver()
 {
     // A watcher of the bot's seat gets the human's view with the sides exchanged.
-    Table m;
+    Lone m;
     QVLGame* w = m.w;
-    BGGameStateData s = stateOf(m.a);
+    BGGameStateData s = stateOf(w);
     s.ownSeat = 1;
     s.botMatch = true;
     s.ownScore = 3;
@@ -334,7 +348,7 @@ void TestBGWatch::botMatchHandOver()
 
 void TestBGWatch::noNewMatchLine()
 {
-    Table m;
+    Lone m;
     QByteArray nick("<b>Alice</b>\0tail", 17);
     m.w->GetGameMsg(1, MSG_NONEWMATCH, 0, nick.data(), nick.size());
     // The line goes to the chat's AddChat, which escapes the nick before the rich text.
