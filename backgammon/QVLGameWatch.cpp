@@ -413,8 +413,9 @@ void QVLGame::Do_Receive_Kibbitzer(int fromUser, int code, int value, char* data
         return;
     }
     case MSG_SWAPDICE:
-        if (fromWatched)
-            diceSwapped = value != 0;
+        if (!fromWatched)
+            return;
+        diceSwapped = value != 0;
         break;
     case MSG_OFFER_TIMEOUT:
         if (!BGRangeCheck::check(BGRangeCheck::MatchLength, value, "watched time-out"))

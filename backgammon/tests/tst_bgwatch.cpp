@@ -184,6 +184,9 @@ void TestBGWatch::watcherFollowsSeat2()
     m.t.deliver();
     QCOMPARE(m.w->getrealmatchlength(), 5);
     QCOMPARE(m.w->ownPhase, int(PhaseOpeningRoll));
+    // Bob wins the opening throw.
+    script(m.a, 2, 5);
+    script(m.b, 6, 5);
 
     bool doubled = false;
     Watcher* late = nullptr;
@@ -219,6 +222,9 @@ void TestBGWatch::watcherFollowsSeat2()
     QVERIFY(late);
     QCOMPARE(m.w->getrealscore(0) + m.w->getrealscore(1), m.b->getrealscore(0) + m.b->getrealscore(1));
     QVERIFY(m.w->boxes.last().endsWith(" won the game!"));
+    // The site's dice statistics count the players' rolls only.
+    QVERIFY(!m.t.seat(2)->database.filter("dicecount").isEmpty());
+    QVERIFY(m.t.seat(9)->database.filter("dicecount").isEmpty());
     // A watcher never sent a thing.
     QVERIFY(std::none_of(m.t.wire.begin(), m.t.wire.end(),
                          [](const BGFakeTable::Wire& x) { return x.from == 9 || x.from == 10; }));
