@@ -2,15 +2,24 @@
 
 #include "BGTableOptions.h"
 #include "QVLGame.h"
+#include "VelmorGame.h"
+#include "support/BGFakeTable.h"
 
 #include <QPoint>
+#include <QtGlobal>
 
-// Where a player clicks on the board (board coordinates, as the game page hands them on): the
-// middle of each place's click area, the Roll and Done buttons, and the match-start panel's Ok
-// button and length arrows as its rows stand.
-namespace BGClicks
+#include <algorithm>
+#include <initializer_list>
+
+// Clicks on a player's board as the game page sends them (through the lobby's hot-spot test),
+// the click points of the places and buttons, and a player's next roll set by hand.
+inline void click(QVLGame* g, int x, int y, int button = 1)
 {
+    checkGameHotSpots(g, x, y);
+    g->MouseDown(x, y, button);
+}
 
+// A point in the middle of a place's click area.
 inline QPoint placePoint(int place, bool flat)
 {
     if (flat) {
@@ -46,6 +55,7 @@ inline QPoint donePoint(bool flat)
     return flat ? QPoint(450, 240) : QPoint(520, 180);
 }
 
+// The Ok button of the match-start panel as its rows stand.
 inline QPoint okPoint(const QVLGame* g)
 {
     const int yc = 218 + (matchClockAvailable ? 0 : 5) + 30 * (botPlayerOptionAvailable ? 1 : 0) +
@@ -53,6 +63,7 @@ inline QPoint okPoint(const QVLGame* g)
     return {420, yc + 10};
 }
 
+// The match-start panel's arrows for the match length.
 inline QPoint lengthDownPoint()
 {
     return matchClockAvailable ? QPoint(497, 102) : QPoint(500, 197);
@@ -63,4 +74,58 @@ inline QPoint lengthUpPoint()
     return matchClockAvailable ? QPoint(497, 84) : QPoint(500, 179);
 }
 
-} // namespace BGClicks
+// The next roll of the game's own dice.
+inline void script(QVLGame* g, int a, int b)
+{
+    g->nextRoll[0] = g->encrypt(a);
+    g->nextRoll[1] = g->encrypt(b);
+}
+
+// One action by whichever player can act (roll, one checker, done), delivered; false when none can.
+inline bool actOnce(BGFakeTable& t, std::initializer_list<QVLGame*> players, bool flat)
+{
+    for (QVLGame* g : players) {
+        if ((g->ownPhase == PhaseOpeningRoll && (g->ownButtons & 0x08)) || g->ownPhase == PhaseBeforeRoll) {
+            const QPoint p = rollPoint(flat);
+            click(g, p.x(), p.y());
+            t.deliver();
+            return true;
+        }
+        if (g->ownPhase != PhaseMoving)
+            continue;
+        if (g->FinishedMove_own()) {
+            const QPoint p = donePoint(flat);
+            click(g, p.x(), p.y());
+            t.deliver();
+            return true;
+        }
+        const bool doubles = g->decrypt(g->dice[2]) != 0;
+        for (int slot = 0; slot < (doubles ? 4 : 2); ++slot) {
+            const int die = g->decrypt(g->dice[slot]);
+            if (die <= 0)
+                continue;
+            for (int from = 25; from >= 1; --from) {
+                if (g->ownBoard[from] <= 0 || !g->TestValidMove(from, die))
+                    continue;
+                int before[26];
+                std::copy(g->ownBoard, g->ownBoard + 26, before);
+                const QPoint p = placePoint(from, flat);
+                click(g, p.x(), p.y(), slot == 1 ? 2 : 1);
+                t.deliver();
+                if (!std::equal(before, before + 26, g->ownBoard) || g->ownPhase != PhaseMoving)
+                    return true;
+            }
+        }
+        QString b;
+        for (int i = 0; i < 26; ++i)
+            b += QString::number(g->ownBoard[i]) + ",";
+        b += " opp ";
+        for (int i = 0; i < 26; ++i)
+            b += QString::number(g->oppBoard[i]) + ",";
+        qWarning("no legal move found: seat %d dice %d %d %d %d swapped %d board %s", g->ownSeat,
+                 g->decrypt(g->dice[0]), g->decrypt(g->dice[1]), g->decrypt(g->dice[2]), g->decrypt(g->dice[3]),
+                 g->diceSwapped, qPrintable(b));
+        return false;
+    }
+    return false;
+}

@@ -57,6 +57,7 @@ public:
         // Stored-match services: "what(key...)" in services, a saved block in storedBlocks.
         void MatchService(const char* what, int count, const int* key, const QByteArray& block) override;
         void ReportResult(const QByteArray& text) override { results << text; }
+        unsigned int LobbyType() override { return table->lobbyType; }
 
         BGFakeTable* table;
         int userId;
@@ -112,6 +113,8 @@ public:
     qint64 now = 1700000000000; // milliseconds
     const int tableNumber;
     QByteArray options;
+    // The lobby's type as the lobby reports it to every game at the table (0x100: rated).
+    unsigned int lobbyType = 0;
 
 private:
     struct Timer {

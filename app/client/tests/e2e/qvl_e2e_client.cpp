@@ -21,7 +21,7 @@
 //   boxes:yes|no     how message boxes are answered from now on (yes by default)
 //   wait:WORD        until WORD arrives as a line on stdin (the test's go-ahead)
 // The end of stdin closes the client (its test is gone); run it with stdin open.
-#include "BGClicks.h"
+#include "support/BGClicks.h"
 #include "LoginDialogScript.h"
 #include "PasswordVault.h"
 #include "QVLClient.h"
@@ -350,7 +350,7 @@ private:
                 return fail(QStringLiteral("no panel for the length"));
             const int want = arg.toInt();
             for (int guard = 0; guard < 70 && g && g->chosenMatchLength != want; ++guard)
-                click(g->chosenMatchLength > want ? BGClicks::lengthDownPoint() : BGClicks::lengthUpPoint());
+                click(g->chosenMatchLength > want ? lengthDownPoint() : lengthUpPoint());
             if (game() && game()->chosenMatchLength == want)
                 next(QStringLiteral("length %1").arg(want));
             else
@@ -358,7 +358,7 @@ private:
         } else if (verb == "ok") {
             QVLGame* g = game();
             if (g && actions == 0 && g->ownPhase == PhaseMatchStart) {
-                click(BGClicks::okPoint(g));
+                click(okPoint(g));
                 ++actions;
             }
             if (game() && game()->ownPhase != PhaseMatchStart && game()->getrealmatchlength() > 0)
@@ -501,11 +501,11 @@ private:
             ++actions;
         };
         if ((g->ownPhase == PhaseOpeningRoll && (g->ownButtons & 0x08)) || g->ownPhase == PhaseBeforeRoll)
-            return act(BGClicks::rollPoint(flat), 1);
+            return act(rollPoint(flat), 1);
         if (g->ownPhase != PhaseMoving)
             return;
         if (g->FinishedMove_own())
-            return act(BGClicks::donePoint(flat), 1);
+            return act(donePoint(flat), 1);
         const bool doubles = g->getrealdice(2) != 0;
         for (int slot = 0; slot < (doubles ? 4 : 2); ++slot) {
             const int die = g->getrealdice(slot);
@@ -515,7 +515,7 @@ private:
                 if (!guard || g->ownBoard[from] <= 0 || !g->TestValidMove(from, die))
                     continue;
                 const QByteArray before = signature(g);
-                act(BGClicks::placePoint(from, flat), slot == 1 ? 2 : 1);
+                act(placePoint(from, flat), slot == 1 ? 2 : 1);
                 if (!guard || signature(g) != before)
                     return;
             }
