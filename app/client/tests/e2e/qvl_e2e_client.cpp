@@ -12,6 +12,7 @@
 //   taken:T:S        someone sits at seat S                   start       the seat menu's Start
 //   panel            the match-start panel is up              length:N    the panel's arrows to N
 //   ok               the panel's Ok                           restored    a stored match came back
+//   follow           the board moves away from the start      score       a score shows
 //   play             play by clicks to the end of the match   play:N      N own actions, then stop
 //                    (or until "stop" arrives on stdin)
 //   friend:NICK      add NICK to the friends list             online:NICK NICK is an online friend
@@ -21,7 +22,6 @@
 //   boxes:yes|no     how message boxes are answered from now on (yes by default)
 //   wait:WORD        until WORD arrives as a line on stdin (the test's go-ahead)
 // The end of stdin closes the client (its test is gone); run it with stdin open.
-#include "support/BGClicks.h"
 #include "LoginDialogScript.h"
 #include "PasswordVault.h"
 #include "QVLClient.h"
@@ -33,6 +33,7 @@
 #include "QvlQmlResources.h"
 #include "QvlResources.h"
 #include "friendsList.h"
+#include "support/BGClicks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -363,6 +364,20 @@ private:
             }
             if (game() && game()->ownPhase != PhaseMatchStart && game()->getrealmatchlength() > 0)
                 next(QStringLiteral("match started length=%1").arg(game()->getrealmatchlength()));
+        } else if (verb == "follow") {
+            // A watcher's board leaves the starting position as the players move.
+            QVLGame* g = game();
+            int own = 0;
+            for (int i = 0; g && i < 26; ++i)
+                own += g->ownBoard[i];
+            const bool start =
+                g && g->ownBoard[24] == 2 && g->ownBoard[13] == 5 && g->ownBoard[8] == 3 && g->ownBoard[6] == 5;
+            if (g && own == 15 && !start)
+                next(QStringLiteral("board moving"));
+        } else if (verb == "score") {
+            // A score shows (a watcher's view of the match's end).
+            if (QVLGame* g = game(); g && g->getrealscore(0) + g->getrealscore(1) > 0)
+                next(QStringLiteral("score %1-%2").arg(g->getrealscore(0)).arg(g->getrealscore(1)));
         } else if (verb == "restored") {
             if (QVLGame* g = game(); g && g->restoredMatch && g->ownPhase != PhaseMatchStart)
                 next(QStringLiteral("restored score=%1-%2 length=%3")

@@ -161,12 +161,14 @@ void TestE2EPlay::roomChatFriendsAndAMatch()
     QVERIFY(expect(alice, "OK panel length=3"));
     QVERIFY(expect(alice, "OK match started length=1"));
 
-    E2EClient* carol = client(
-        "Carol", "Social",
-        {"see:Alice", "see:Bob", "expect:Seat 1 - Alice", "expect:Seat 2 - Bob", "watch:1:1", "wait:bye", "quit"});
+    E2EClient* carol = client("Carol", "Social",
+                              {"see:Alice", "see:Bob", "expect:Seat 1 - Alice", "expect:Seat 2 - Bob", "watch:1:1",
+                               "follow", "score", "wait:bye", "quit"});
     QVERIFY(expect(carol, "OK saw Alice"));
     QVERIFY(expect(carol, "OK shown Seat 2 - Bob"));
     QVERIFY(expect(carol, "OK watching 1 1"));
+    // The watcher follows the moves.
+    QVERIFY(expect(carol, "OK board moving"));
 
     QVERIFY(expect(alice, "OK match over", kMatchMs));
     QVERIFY(expect(bob, "OK match over", kMatchMs));
@@ -174,6 +176,9 @@ void TestE2EPlay::roomChatFriendsAndAMatch()
     const QString a = alice->line("OK match over");
     const QString b = bob->line("OK match over");
     QVERIFY2(a.contains("winner=Alice") != b.contains("winner=Bob"), qPrintable(a + " / " + b));
+    // The watcher (at Alice's seat) ends with Alice's score.
+    QVERIFY(expect(carol, "OK score"));
+    QCOMPARE(carol->line("OK score").section(' ', 2), a.section("score=", 1));
     stopAll();
 }
 
