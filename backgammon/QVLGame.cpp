@@ -520,11 +520,6 @@ void QVLGame::Do_Receive_Kibbitzer(int fromUser, int code, int value, char* data
     note("Do_Receive_Kibbitzer", code & 0xff, value);
 }
 
-void QVLGame::BotGameMsg(int code, int value)
-{
-    note("BotGameMsg", code, value);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Debug log and state dump
 
