@@ -21,8 +21,8 @@ public:
     // where its "probabilities" start. False for a ranked move without its end.
     bool rankOneMove(int* first, int* end) const;
     struct Part {
-        int from = 0; // 25 for "bar"
-        int to = 0;   // 0 for "off"
+        int from = 0;  // 25 for "bar"
+        int to = 0;    // 0 for "off"
         int next = -1; // the following "movePart" before end, -1 when none
     };
     // The move part at `at` (a "movePart" before end); false when its places are missing, cut

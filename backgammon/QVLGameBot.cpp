@@ -311,8 +311,8 @@ void QVLGame::BOT_CalcTutorMove(bool tutor)
                 break;
             }
             char a[4], b[4];
-            steps << QStringLiteral("%1 to %2").arg(QLatin1String(placeText(part.from, a)),
-                                                     QLatin1String(placeText(part.to, b)));
+            steps << QStringLiteral("%1 to %2")
+                         .arg(QLatin1String(placeText(part.from, a)), QLatin1String(placeText(part.to, b)));
             at = part.next;
         }
     }

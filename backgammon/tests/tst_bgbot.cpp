@@ -1,7 +1,6 @@
 // The bot client against a scripted relay on 127.0.0.1: the request text, the alive test and its
 // switch to the second relay, the retries, canned engine answers for every decision, refused
 // answers, and a whole match to its end with the export read back by GNU Backgammon.
-#include "support/BGTestHome.h"
 #include "BGBotAnswer.h"
 #include "BGBotRequest.h"
 #include "BGMatExport.h"
@@ -10,6 +9,7 @@
 #include "QVLGame.h"
 #include "support/BGFakeTable.h"
 #include "support/BGGnubgRun.h"
+#include "support/BGTestHome.h"
 #include "support/BGTestRelay.h"
 
 #include <QDir>
@@ -28,8 +28,8 @@ const QString kSystemError = QStringLiteral("0|BGBLITZ not available.   Please r
 
 QByteArray fixture(const char* name)
 {
-    QFile f(QDir(qEnvironmentVariable("QVL_SOURCE_DIR")).filePath(QStringLiteral("backgammon/tests/fixtures/") +
-                                                                    QLatin1String(name)));
+    QFile f(QDir(qEnvironmentVariable("QVL_SOURCE_DIR"))
+                .filePath(QStringLiteral("backgammon/tests/fixtures/") + QLatin1String(name)));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
@@ -279,14 +279,14 @@ void TestBGBot::aliveTest_data()
     const QString b = QStringLiteral("games/testBGBlitz2a.php?timer=1");
     QTest::newRow("first relay alive") << QByteArray("BGBlitz Server is alive!") << QByteArray() << true
                                        << QStringList{a} << 1;
-    QTest::newRow("first relay silent: the second") << QByteArray() << QByteArray("BGBlitz Server is alive!") << true
-                                                    << QStringList{a, b} << 2;
+    QTest::newRow("first relay silent: the second")
+        << QByteArray() << QByteArray("BGBlitz Server is alive!") << true << QStringList{a, b} << 2;
     QTest::newRow("first relay answers something else: the second")
         << QByteArray("<html>Not Found</html>") << QByteArray("BGBlitz Server is alive!") << true << QStringList{a, b}
         << 2;
     QTest::newRow("first relay names BGBlitz but is not alive: no switch")
-        << QByteArray("BGBlitz Server is starting") << QByteArray("BGBlitz Server is alive!") << false
-        << QStringList{a} << 1;
+        << QByteArray("BGBlitz Server is starting") << QByteArray("BGBlitz Server is alive!") << false << QStringList{a}
+        << 1;
     QTest::newRow("both silent") << QByteArray() << QByteArray() << false << QStringList{a, b} << 2;
 }
 
@@ -311,7 +311,8 @@ void TestBGBot::aliveTest()
         b.midGame(true);
         relay.answers << "<TutorResult />";
         b.g->BOT_CalcBOTMove();
-        QVERIFY(relay.targets.last().startsWith(choiceAfter == 2 ? "/games/getBGBlitz2.php?" : "/games/getBGBlitz.php?"));
+        QVERIFY(
+            relay.targets.last().startsWith(choiceAfter == 2 ? "/games/getBGBlitz2.php?" : "/games/getBGBlitz.php?"));
     }
 }
 
@@ -321,10 +322,10 @@ void TestBGBot::retries_data()
     QTest::addColumn<QList<int>>("timers");
     QTest::addColumn<bool>("box");
     QTest::newRow("three empty answers: the box") << QByteArrayList{"", "", ""} << QList<int>{2, 7, 12} << true;
-    QTest::newRow("cut before the result") << QByteArrayList{"<?xml", "<Tutor", "error"} << QList<int>{2, 7, 12}
-                                           << true;
-    QTest::newRow("answered at the third try") << QByteArrayList{"", "busy", "<TutorResult />"}
-                                               << QList<int>{2, 7, 12} << false;
+    QTest::newRow("cut before the result")
+        << QByteArrayList{"<?xml", "<Tutor", "error"} << QList<int>{2, 7, 12} << true;
+    QTest::newRow("answered at the third try")
+        << QByteArrayList{"", "busy", "<TutorResult />"} << QList<int>{2, 7, 12} << false;
     QTest::newRow("answered at once") << QByteArrayList{"<TutorResult></TutorResult>"} << QList<int>{2} << false;
 }
 
@@ -372,8 +373,8 @@ void TestBGBot::cubeAnswers_data()
     QTest::addColumn<int>("value");
     // Step 2: the bot is on roll and may double.
     QTest::newRow("no double: the bot rolls") << 2 << 0 << 0 << cube("nodbl", "accept") << int(MSG_DELIVEREDDICE) << -1;
-    QTest::newRow("too good: the bot rolls") << 2 << 0 << 0 << cube("toogood", "resign") << int(MSG_DELIVEREDDICE)
-                                             << -1;
+    QTest::newRow("too good: the bot rolls")
+        << 2 << 0 << 0 << cube("toogood", "resign") << int(MSG_DELIVEREDDICE) << -1;
     QTest::newRow("double") << 2 << 0 << 0 << cube("double", "accept") << int(MSG_CUBING) << 1;
     QTest::newRow("redouble of its own cube") << 2 << 2 << 1 << cube("double", "accept") << int(MSG_CUBING) << 3;
     QTest::newRow("no double past 64") << 2 << 6 << 1 << cube("double", "accept") << int(MSG_DELIVEREDDICE) << -1;
@@ -387,22 +388,21 @@ void TestBGBot::cubeAnswers_data()
         << 4 << 0 << 0 << cube("double", "double", "0.95", "0.85") << int(MSG_REJECTRESIGN) << 0;
     QTest::newRow("resign rejected: 1.0 and gammons 0.9")
         << 4 << 0 << 0 << cube("double", "double", "1.0000", "0.9100") << int(MSG_REJECTRESIGN) << 0;
-    QTest::newRow("resign accepted: few gammons") << 4 << 0 << 0 << cube("double", "double", "0.95", "0.30")
-                                                  << int(MSG_ACCEPTRESIGN) << 2;
-    QTest::newRow("resign accepted: 0.85 to win") << 4 << 0 << 0 << cube("double", "double", "0.85", "0.85")
-                                                  << int(MSG_ACCEPTRESIGN) << 2;
-    QTest::newRow("resign accepted on accept") << 4 << 0 << 0 << cube("nodbl", "accept", "0.95", "0.85")
-                                               << int(MSG_ACCEPTRESIGN) << 2;
-    QTest::newRow("resign accepted on resign") << 4 << 0 << 0 << cube("nodbl", "resign", "0.95", "0.85")
-                                               << int(MSG_ACCEPTRESIGN) << 2;
+    QTest::newRow("resign accepted: few gammons")
+        << 4 << 0 << 0 << cube("double", "double", "0.95", "0.30") << int(MSG_ACCEPTRESIGN) << 2;
+    QTest::newRow("resign accepted: 0.85 to win")
+        << 4 << 0 << 0 << cube("double", "double", "0.85", "0.85") << int(MSG_ACCEPTRESIGN) << 2;
+    QTest::newRow("resign accepted on accept")
+        << 4 << 0 << 0 << cube("nodbl", "accept", "0.95", "0.85") << int(MSG_ACCEPTRESIGN) << 2;
+    QTest::newRow("resign accepted on resign")
+        << 4 << 0 << 0 << cube("nodbl", "resign", "0.95", "0.85") << int(MSG_ACCEPTRESIGN) << 2;
     // Refused answers: the box, nothing done.
     QTest::newRow("value cut short") << 3 << 0 << 0 << QByteArray("<TutorResult><cubeDecision other=\"acc") << 0 << 0;
     QTest::newRow("value missing") << 3 << 0 << 0 << QByteArray("<TutorResult><cubeDecision owner=\"double\"/>") << 0
                                    << 0;
     QTest::newRow("name at the very end") << 2 << 0 << 0 << QByteArray("<TutorResult><cubeDecision owner") << 0 << 0;
-    QTest::newRow("no quote after the name") << 2 << 0 << 0
-                                             << QByteArray("<TutorResult><cubeDecision owner=double/></TutorResult>")
-                                             << 0 << 0;
+    QTest::newRow("no quote after the name")
+        << 2 << 0 << 0 << QByteArray("<TutorResult><cubeDecision owner=double/></TutorResult>") << 0 << 0;
     QTest::newRow("resign answer without MWP green")
         << 4 << 0 << 0 << QByteArray("<TutorResult><cubeDecision other=\"double\"/><x greenWinG=\"0.9\"/>") << 0 << 0;
     QTest::newRow("resign answer with greenWinG cut short")
@@ -466,6 +466,11 @@ void TestBGBot::cubeAnswers()
         QCOMPARE(g->cubeOwner, 1);
         QCOMPARE(g->ownPhase, int(PhaseBeforeRoll));
         break;
+    case MSG_REJECTRESIGN:
+        // The user plays on: the lock of the offer is gone.
+        QCOMPARE(g->ownPhase, int(PhaseBeforeRoll));
+        QVERIFY(g->ownTurn);
+        break;
     case MSG_REJECTCUBE:
     case MSG_ACCEPTRESIGN:
         // The game is over: the winner's points are on the score.
@@ -479,7 +484,8 @@ void TestBGBot::cubeAnswers()
     for (int i = first; i < b.t.wire.size(); ++i)
         watched = watched || (b.t.wire[i].to == 0 && b.t.wire[i].code == (code | 0x100));
     QVERIFY(watched);
-    QVERIFY(b.t.seat(5)->notes.contains(QStringLiteral("Do_Receive_Kibbitzer(%1,%2)").arg(code).arg(sent.first().value)));
+    QVERIFY(
+        b.t.seat(5)->notes.contains(QStringLiteral("Do_Receive_Kibbitzer(%1,%2)").arg(code).arg(sent.first().value)));
 }
 
 void TestBGBot::moveAnswers_data()
@@ -489,15 +495,16 @@ void TestBGBot::moveAnswers_data()
     QTest::addColumn<QList<int>>("values"); // the moves the bot sends, packed; empty: none
     QTest::addColumn<bool>("refused");
     auto v = [](int from, int to, int slot, int hit) { return from | to << 8 | slot << 16 | hit << 24; };
-    QTest::newRow("bar to 20") << QList<int>{5, 3} << move("<movePart from=\"bar\" to=\"20\"/><movePart from=\"13\" to=\"10\"/>")
+    QTest::newRow("bar to 20") << QList<int>{5, 3}
+                               << move("<movePart from=\"bar\" to=\"20\"/><movePart from=\"13\" to=\"10\"/>")
                                << QList<int>{v(25, 20, 0, 0), v(13, 10, 1, 0)} << false;
     QTest::newRow("a hit on the human's blot")
         << QList<int>{4, 2} << move("<movePart from=\"24\" to=\"20\"/><movePart from=\"20\" to=\"18\"/>")
         << QList<int>{v(24, 20, 0, 5), v(20, 18, 1, 0)} << false;
-    QTest::newRow("3 off with 6 and 2 uses the 6") << QList<int>{2, 6} << move("<movePart from=\"3\" to=\"off\"/>")
-                                                   << QList<int>{v(3, 0, 1, 0)} << false;
-    QTest::newRow("3 off with 5 and 4 uses the 4") << QList<int>{5, 4} << move("<movePart from=\"3\" to=\"off\"/>")
-                                                   << QList<int>{v(3, 0, 1, 0)} << false;
+    QTest::newRow("3 off with 6 and 2 uses the 6")
+        << QList<int>{2, 6} << move("<movePart from=\"3\" to=\"off\"/>") << QList<int>{v(3, 0, 1, 0)} << false;
+    QTest::newRow("3 off with 5 and 4 uses the 4")
+        << QList<int>{5, 4} << move("<movePart from=\"3\" to=\"off\"/>") << QList<int>{v(3, 0, 1, 0)} << false;
     QTest::newRow("doubles use the four slots")
         << QList<int>{2, 2}
         << move("<movePart from=\"6\" to=\"4\"/><movePart from=\"6\" to=\"4\"/><movePart from=\"4\" to=\"2\"/>"
@@ -519,8 +526,8 @@ void TestBGBot::moveAnswers_data()
         << QList<int>{5, 3}
         << QByteArray("<TutorResult><move rank=\"1\"><movePart from=\"13\" to=<probabilities a=\"1\"/></move>")
         << QList<int>{} << true;
-    QTest::newRow("a die the bot does not have") << QList<int>{5, 3} << move("<movePart from=\"13\" to=\"7\"/>")
-                                                 << QList<int>{} << true;
+    QTest::newRow("a die the bot does not have")
+        << QList<int>{5, 3} << move("<movePart from=\"13\" to=\"7\"/>") << QList<int>{} << true;
     QTest::newRow("no checker there") << QList<int>{5, 3} << move("<movePart from=\"14\" to=\"9\"/>") << QList<int>{}
                                       << true;
 }
@@ -654,8 +661,7 @@ void TestBGBot::wholeMatch()
     // The bot doubles at its third cube question and the human takes; otherwise the rules core plays.
     int cubeQuestions = 0;
     relay.engine = [&cubeQuestions](const QByteArray& request) {
-        if (request.contains("<dice red='0' green='0'/>") && request.contains("value='green'") &&
-            ++cubeQuestions == 3)
+        if (request.contains("<dice red='0' green='0'/>") && request.contains("value='green'") && ++cubeQuestions == 3)
             return cube("double", "accept");
         return BGTestRelay::rulesCoreAnswer(request);
     };
