@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -175,6 +176,14 @@ private:
 void TestBGBot::initTestCase()
 {
     QVERIFY(relay.start());
+    // A locale with a decimal comma, built into the run's folder (glibc reads LOCPATH).
+    const QString locales = BGTestHome::get()->filePath(QStringLiteral("locales"));
+    QDir().mkpath(locales);
+    QProcess localedef;
+    localedef.start(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                                  QStringLiteral("UTF-8"), locales + QStringLiteral("/de_DE.UTF-8")});
+    if (localedef.waitForFinished(120000) && localedef.exitCode() == 0)
+        qputenv("LOCPATH", QFile::encodeName(locales));
     qputenv("QVL_SITE_URL", relay.baseUrl().toUtf8());
 }
 
@@ -236,14 +245,18 @@ void TestBGBot::requestText()
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const QByteArray keep = old ? QByteArray(old) : QByteArray("C");
     const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.2f", 0.25);
     g->BOT_CalcBlitzRequest(out, false);
     std::setlocale(LC_NUMERIC, keep.constData());
+    if (german)
+        QCOMPARE(QByteArray(probe), QByteArray("0,25"));
     QLocale::setDefault(QLocale::c());
     QCOMPARE(QByteArray(out), expected);
     QString why;
     QVERIFY2(wellFormed(out, &why), qPrintable(why));
     if (!german)
-        qInfo("no German locale installed: the C-locale check ran with QLocale only");
+        qInfo("no German locale could be built: the C-locale check ran with QLocale only");
 }
 
 void TestBGBot::requestInTheQuery()
