@@ -28,6 +28,8 @@ public:
         Q_UNUSED(key);
         note(what, count, block.size());
     }
+    // The lobby's type as the lobby connection reports it (bit 0x100: a rated lobby).
+    virtual unsigned int LobbyType() { return 0; }
     // The score line and the final result for the lobby server.
     virtual void ReportScore(const QByteArray& text) { note(text.constData(), 0, 0); }
     virtual void ReportResult(const QByteArray& text) { note(text.constData(), 1, 0); }

@@ -328,6 +328,8 @@ public:
     // A test table carries this game's messages, timers, random numbers and boxes (null: the host).
     void setTableLink(BGTableLink* link) { tableLink = link; }
     BGTableLink* link() const { return tableLink; }
+    // The lobby's type from the test table's link when set, else from the lobby connection.
+    unsigned int lobbyType() const;
     void AddChatLine(const QString& name, const QString& text);
     void AddMatchOptionsLine();
 
@@ -422,6 +424,12 @@ private:
     void toggleOption(bool& member, const char* onLine, const char* offLine);
     void switchStyle(bool flat);
     void watcherRedraw();
+    // The watcher's side of the game: a centre box, the points of a game to one side, a handed-over
+    // position, an option toggled with its notification box.
+    void watcherBox(const QString& text);
+    void watcherGameEnd(bool watchedWins, int points);
+    void watcherGameState(int value, const char* data, int len);
+    void watcherToggle(bool& member, const char* onText, const char* offText);
     void leaveTable();
     void setName(int position, const char* nick);
     void takeGameState(const char* data, int len);

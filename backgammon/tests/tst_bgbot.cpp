@@ -97,6 +97,8 @@ struct BotTable {
         t.deliver();
         if (withWatcher) {
             watcher = t.join(5, "Walt", -1, 1);
+            watcher->UserEnter(1, const_cast<char*>("Alice"), 1);
+            g->UserEnter(5, const_cast<char*>("Walt"), -1);
             t.deliver();
         }
     }
@@ -497,8 +499,6 @@ void TestBGBot::cubeAnswers()
     for (int i = first; i < b.t.wire.size(); ++i)
         watched = watched || (b.t.wire[i].to == 0 && b.t.wire[i].code == (code | 0x100));
     QVERIFY(watched);
-    QVERIFY(
-        b.t.seat(5)->notes.contains(QStringLiteral("Do_Receive_Kibbitzer(%1,%2)").arg(code).arg(sent.first().value)));
 }
 
 void TestBGBot::moveAnswers_data()
@@ -599,11 +599,9 @@ void TestBGBot::moveAnswers()
     }
     if (tag.startsWith("3 off"))
         QCOMPARE(g->oppBoard[0], 11);
-    // The watcher got every move the table got.
-    int watchedMoves = 0;
-    for (const QString& n : b.t.seat(5)->notes)
-        watchedMoves += n.startsWith(QLatin1String("Do_Receive_Kibbitzer(5,"));
-    QCOMPARE(watchedMoves, values.size());
+    // Every move went to the whole table.
+    for (const auto& w : b.botMessages())
+        QCOMPARE(w.to, 0);
 }
 
 void TestBGBot::answerReader_data()
@@ -690,9 +688,17 @@ void TestBGBot::wholeMatch()
     QCOMPARE(g->getrealmatchlength(), 3);
 
     int steps = 0;
+    int watchedTurns = 0;
     bool doubled = false;
     while (g->getrealscore(0) < 3 && g->getrealscore(1) < 3) {
         QVERIFY2(++steps < 5000, "the match did not end");
+        if (g->ownPhase == PhaseBeforeRoll) {
+            // The bot's turn is over: the watcher shows what the player shows.
+            QVERIFY2(std::equal(g->ownBoard, g->ownBoard + 26, b.watcher->ownBoard) &&
+                         std::equal(g->oppBoard, g->oppBoard + 26, b.watcher->oppBoard),
+                     qPrintable(QStringLiteral("watcher differs at step %1").arg(steps)));
+            ++watchedTurns;
+        }
         if ((g->ownPhase == PhaseOpeningRoll && (g->ownButtons & 0x08)) || g->ownPhase == PhaseBeforeRoll) {
             click(g, 360, 175); // Roll
             b.t.deliver();
@@ -745,12 +751,10 @@ void TestBGBot::wholeMatch()
     }
     QVERIFY(botMoves > 10 && botEnds > 5 && botDice > 5);
     QCOMPARE(botDoubles, 1);
-    int watched = 0, ownMoves = 0;
-    for (const QString& n : b.t.seat(5)->notes)
-        watched += n.startsWith(QLatin1String("Do_Receive_Kibbitzer(5,"));
-    for (const auto& w : b.t.wire)
-        ownMoves += w.from == 1 && w.code == MSG_DELIVEREDMOVE;
-    QCOMPARE(watched, botMoves + ownMoves);
+    // The watcher followed every turn and the match's end.
+    QVERIFY2(watchedTurns > 5, qPrintable(QString::number(watchedTurns)));
+    QCOMPARE(b.watcher->getrealscore(0), g->getrealscore(0));
+    QCOMPARE(b.watcher->getrealscore(1), g->getrealscore(1));
 
     // The match's export as GNU Backgammon reads it.
     const QList<QByteArray> texts = BGMatExport::render(g->matchLog, QStringLiteral("Alice"), QStringLiteral("Bot"));

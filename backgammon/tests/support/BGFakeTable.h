@@ -60,6 +60,7 @@ public:
         // A real GET through the host's GetURL when the URL is under the table's web root, else
         // nothing comes; every URL asked for is kept in urls.
         int GetURL(const QString& url, char* buffer, int len) override;
+        unsigned int LobbyType() override { return table->lobbyType; }
 
         BGFakeTable* table;
         int userId;
@@ -119,6 +120,8 @@ public:
     qint64 now = 1700000000000; // milliseconds
     const int tableNumber;
     QByteArray options;
+    // The lobby's type as the lobby reports it to every game at the table (0x100: rated).
+    unsigned int lobbyType = 0;
 
 private:
     struct Timer {
