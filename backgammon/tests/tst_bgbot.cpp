@@ -83,6 +83,25 @@ QPoint placePoint(int place)
     return {110 + (place - 13) * 40, 100};
 }
 
+// The state of the request fixture "bot-request-move.xml": the bot to move with 6 and 3, cube 2
+// on its side, a checker of the user's on the bar and one of the bot's off.
+void fixtureMoveState(QVLGame* g)
+{
+    setBoard(g->ownBoard, {{24, 2}, {13, 5}, {8, 3}, {6, 4}, {25, 1}});
+    setBoard(g->oppBoard, {{24, 1}, {13, 5}, {8, 3}, {6, 5}, {0, 1}});
+    g->botNoise = 0.25;
+    g->botPly = 1;
+    g->ownTurn = false;
+    g->oppDice[0] = 6;
+    g->oppDice[1] = 3;
+    g->setrealscore(0, 1);
+    g->setrealscore(1, 2);
+    g->setrealmatchlength(5);
+    g->cubeExponent = 1;
+    g->cubeOwner = 1;
+    g->botStep = 2;
+}
+
 // Alice plays the bot at table 7; Walt watches.
 struct BotTable {
     BGFakeTable t{"BP"};
@@ -158,6 +177,9 @@ private slots:
     void requestText_data();
     void requestText();
     void requestInTheQuery();
+    void blitzRecord();
+    void tutor_data();
+    void tutor();
     void aliveTest_data();
     void aliveTest();
     void retries_data();
@@ -216,19 +238,7 @@ void TestBGBot::requestText()
     BotTable b(relay);
     QVLGame* g = b.g;
     if (!resignStep) {
-        setBoard(g->ownBoard, {{24, 2}, {13, 5}, {8, 3}, {6, 4}, {25, 1}});
-        setBoard(g->oppBoard, {{24, 1}, {13, 5}, {8, 3}, {6, 5}, {0, 1}});
-        g->botNoise = 0.25;
-        g->botPly = 1;
-        g->ownTurn = false;
-        g->oppDice[0] = 6;
-        g->oppDice[1] = 3;
-        g->setrealscore(0, 1);
-        g->setrealscore(1, 2);
-        g->setrealmatchlength(5);
-        g->cubeExponent = 1;
-        g->cubeOwner = 1;
-        g->botStep = 2;
+        fixtureMoveState(g);
     } else {
         g->SetNewBoard();
         g->botCubeless = true;
@@ -281,6 +291,51 @@ void TestBGBot::requestInTheQuery()
         QVERIFY2(c == '\0' || !query.contains(c), query.constData());
     QCOMPARE(relay.requests.first(), QByteArray(expected));
     QVERIFY(QByteArray(expected).contains("<dice red='4' green='2'/>"));
+}
+
+void TestBGBot::blitzRecord()
+{
+    BotTable b(relay);
+    fixtureMoveState(b.g);
+    b.g->Save_Blitz_Values();
+    QCOMPARE(QByteArray(b.g->blitzRecordText),
+             QByteArray("BGBLITZ|1|0|6|3|1|2|5|green|false|true|2|green|"
+                        "2,0,0,0,0,-5,0,-3,0,0,0,5,-5,0,0,0,3,0,4,0,0,0,0,-1|1|0|0|1|0|0|0 "));
+    // Once a die is played the record keeps its previous text.
+    b.g->oppDice[0] = -6;
+    b.g->setrealscore(0, 3);
+    b.g->Save_Blitz_Values();
+    QVERIFY(QByteArray(b.g->blitzRecordText).startsWith("BGBLITZ|1|0|6|3|1|2|"));
+}
+
+void TestBGBot::tutor_data()
+{
+    QTest::addColumn<QByteArrayList>("answers");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("move") << QByteArrayList{move("<movePart from=\"bar\" to=\"20\"/><movePart from=\"13\" to=\"10\"/>")}
+                          << QStringLiteral("Suggested Move|bar to 20, 13 to 10");
+    QTest::newRow("no move") << QByteArrayList{"<TutorResult />"} << QStringLiteral("Suggested Move|No Move Possible");
+    QTest::newRow("double") << QByteArrayList{cube("double", "accept")} << QStringLiteral("Cube Decision|Double");
+    QTest::newRow("too good") << QByteArrayList{cube("toogood", "resign")}
+                              << QStringLiteral("Cube Decision|Too good to double");
+    QTest::newRow("hold") << QByteArrayList{cube("nodbl", "accept")} << QStringLiteral("Cube Decision|Hold");
+    QTest::newRow("no engine") << QByteArrayList{"", "", ""}
+                               << QStringLiteral("SYSTEM ERROR|BGBLITZ not available.   Please restart BGBLITZ");
+}
+
+void TestBGBot::tutor()
+{
+    QFETCH(QByteArrayList, answers);
+    QFETCH(QString, line);
+    BotTable b(relay);
+    b.midGame(false);
+    b.g->setRoll(5, 3);
+    relay.answers = answers;
+    b.g->BOT_CalcTutorMove(true);
+    QCOMPARE(b.seat()->chat.last(), line);
+    // Advice stays on this client.
+    QVERIFY(b.botMessages().isEmpty());
+    QVERIFY(b.seat()->boxes.isEmpty());
 }
 
 void TestBGBot::aliveTest_data()
