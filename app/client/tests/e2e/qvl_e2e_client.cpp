@@ -13,6 +13,7 @@
 //   panel            the match-start panel is up              length:N    the panel's arrows to N
 //   ok               the panel's Ok                           restored    a stored match came back
 //   follow           the board moves away from the start      score       a score shows
+//   bot              the panel's bot-play row (Bots room)
 //   play             play by clicks to the end of the match   play:N      N own actions, then stop
 //                    (or until "stop" arrives on stdin)
 //   friend:NICK      add NICK to the friends list             online:NICK NICK is an online friend
@@ -364,6 +365,15 @@ private:
             }
             if (game() && game()->ownPhase != PhaseMatchStart && game()->getrealmatchlength() > 0)
                 next(QStringLiteral("match started length=%1").arg(game()->getrealmatchlength()));
+        } else if (verb == "bot") {
+            // The panel's bot-play row: the bot takes the empty seat once its relay answers.
+            QVLGame* g = game();
+            if (g && actions == 0 && g->ownPhase == PhaseMatchStart) {
+                click(matchClockAvailable ? QPoint(300, 130) : QPoint(300, 225));
+                ++actions;
+            }
+            if (game() && game()->botMatch)
+                next(QStringLiteral("bot match"));
         } else if (verb == "follow") {
             // A watcher's board leaves the starting position as the players move.
             QVLGame* g = game();
@@ -517,6 +527,18 @@ private:
         };
         if ((g->ownPhase == PhaseOpeningRoll && (g->ownButtons & 0x08)) || g->ownPhase == PhaseBeforeRoll)
             return act(rollPoint(flat), 1);
+        // A double, resignation or time-out offered: the board's accept or reject button, as the
+        // boxes policy says.
+        if (g->ownPhase == PhaseAnswerDouble || g->ownPhase == PhaseAnswerResign || g->ownPhase == PhaseAnswerTimeout) {
+            say(QStringLiteral("OFFER %1 %2")
+                    .arg(g->ownPhase == PhaseAnswerDouble   ? "double"
+                         : g->ownPhase == PhaseAnswerResign ? "resign"
+                                                            : "timeout",
+                         boxesYes ? "accepted" : "rejected"));
+            if (flat)
+                return act(boxesYes ? QPoint(435, 260) : QPoint(505, 255), 1);
+            return act(boxesYes ? QPoint(507, 200) : QPoint(577, 195), 1);
+        }
         if (g->ownPhase != PhaseMoving)
             return;
         if (g->FinishedMove_own())

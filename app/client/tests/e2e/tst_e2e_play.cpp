@@ -40,6 +40,7 @@ private slots:
     void cleanup();
     void roomChatFriendsAndAMatch();
     void ratedMatchComesBack();
+    void botMatchToItsEnd();
 
 private:
     QProcessEnvironment siteEnv() const
@@ -217,6 +218,19 @@ void TestE2EPlay::ratedMatchComesBack()
     QVERIFY(expect(bob, "OK restored"));
     QVERIFY(!alice->has("OK panel"));
     QCOMPARE(alice->line("OK restored").section(' ', 3), QString("length=3"));
+    stopAll();
+}
+
+// Alone in the Bots room: the panel's bot row, a one-point match against the bot (its moves come
+// from the local relay) played to the end.
+void TestE2EPlay::botMatchToItsEnd()
+{
+    E2EClient* dora =
+        client("Dora", "Bots", {"sit:1:1", "start", "panel", "bot", "length:1", "ok", "play", "wait:bye", "quit"});
+    QVERIFY(expect(dora, "OK bot match"));
+    QVERIFY(expect(dora, "OK match started length=1"));
+    QVERIFY(expect(dora, "OK match over", kMatchMs));
+    QVERIFY2(!dora->has("BOX"), qPrintable(dora->transcript()));
     stopAll();
 }
 
