@@ -513,11 +513,6 @@ void QVLGame::Do_Receive_Service(int fromUser, int low, int value, char* data, i
     }
 }
 
-void QVLGame::BotGameMsg(int code, int value)
-{
-    note("BotGameMsg", code, value);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Debug log and state dump
 

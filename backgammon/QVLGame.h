@@ -14,12 +14,21 @@
 #include <QString>
 #include <QStringList>
 
+class BGBotAnswer;
 class BGTableLink;
 class QVLSettings;
 
 // The sender name of the game's own table-chat lines.
 extern const QString BGServer;
 extern const QStringList BotNames;
+
+// The bot client's state, one copy for the program: the last answer of the engine test, the last
+// move answer and the cursors into it (offsets, -1 for none), and the rank-1 move as text.
+extern bool testServerRunning;
+extern QByteArray BGBLITZ_RESULTS;
+extern char BGBLITZ_allmoves[256];
+extern int BGBLITZ_parse1;
+extern int BGBLITZ_turn;
 
 // The backgammon game: one object per table at which the user plays or watches. It is the rules
 // core (BGGameRules, through BGMatchState) with the real host in place of the rules' small
@@ -85,6 +94,17 @@ public:
     // ---- Game options ----
     void Options_Read();
     void Options_Write();
+
+    // ---- Bot client (QVLGameBot.cpp) ----
+    // The request and the answer buffers hold this many bytes.
+    enum : int { BotBufferSize = 4900 };
+    bool TestForBGBlitz();
+    void BOT_DoMove(int step);
+    int BOT_CalcBOTMove();
+    void BOT_CalcBlitzRequest(char* out, bool tutor);
+    bool BOT_RetrieveMove(char* buffer);
+    void BOT_CycleBOTMove();
+    void BOT_CalcTutorMove(bool tutor);
 
     // ---- Game messages ----
     void Do_SendGameMsg(int code, int value, const char* data, int len);
@@ -434,6 +454,15 @@ private:
     void endGameWon(int points, short reason);
     void endGameLost(int points);
     void returnOppPhaseOfOwnOffer();
+
+    // The bot: a GET through the table link or the host, its action applied here and sent to the
+    // table with the bot flag, a cube or resignation answer, the die slot of a move part, and the
+    // error path of an answer that cannot be used.
+    int botGetUrl(const QString& url, char* buffer, int len);
+    void actForBot(int sender, int code, int value);
+    int botCubeStep(const BGBotAnswer& answer);
+    int botDieSlot(int from, int to) const;
+    void botAnswerRefused(const char* what);
 
     BGTableLink* tableLink = nullptr;
 };
