@@ -1,7 +1,8 @@
 // The run command as a newcomer uses it: two clients started by scripts/run.sh share one local
-// site (the first starts it, the last one out stops it) and play a short match to its end. The
-// clients are the scripted driver (QVL_RUN_CLIENT); pictures of the listing, the lobby with the
-// players seated, the game and the friends list go to <build>/e2e-shots.
+// site (the first starts it, the last one out stops it) and play a short match to its end; a third
+// one plays the bot meanwhile. The clients are the scripted driver (QVL_RUN_CLIENT); pictures of
+// the listing, the lobby with the players seated, the game and the friends list go to
+// <build>/e2e-shots.
 //
 // Under Xvfb: xvfb-run -a env QVL_E2E_PLATFORM=xcb build/app/client/tests/e2e/tst_e2e_runcommand
 #include "E2EClients.h"
@@ -49,14 +50,14 @@ private:
             e.insert("QT_QPA_PLATFORM", platform);
         return e;
     }
-    E2EClient* run(const QString& nick, const QStringList& steps)
+    E2EClient* run(const QString& nick, const QStringList& steps, const QString& room = QStringLiteral("Social"))
     {
         auto* c = new E2EClient(nick, homes);
         clients.push_back(std::unique_ptr<E2EClient>(c));
         const QString shots = QDir(qEnvironmentVariable("QVL_BINARY_DIR", ".")).filePath("e2e-shots");
         QDir().mkpath(shots);
         const QString script = QDir(qEnvironmentVariable("QVL_SOURCE_DIR")).filePath("scripts/run.sh");
-        QStringList args{script, "--nick", nick, "--password", nick + "-Pw-9", "--room", "Social", "--shots", shots};
+        QStringList args{script, "--nick", nick, "--password", nick + "-Pw-9", "--room", room, "--shots", shots};
         // One data home for both: run.sh finds the site and the client slots there.
         c->start("bash", args + steps, env(), data.path());
         return c;
@@ -100,10 +101,19 @@ void TestE2ERunCommand::twoClientsPlayThroughTheRunCommand()
     QVERIFY(!bob->has("Local site started"));
     QVERIFY(expect(alice, "OK entered Social"));
     QVERIFY(expect(bob, "OK entered Social"));
+    // A third member plays the bot meanwhile, in the Bots room of the same site.
+    E2EClient* cara = run("Cara", {"sit:1:1", "start", "panel", "bot", "length:1", "ok", "play", "wait:bye", "quit"},
+                          QStringLiteral("Bots"));
+    QVERIFY(expect(cara, "Client 3 against the local site"));
     QVERIFY(expect(alice, "OK match started length=1"));
     QVERIFY(expect(alice, "OK match over", kMatchMs));
     QVERIFY(expect(bob, "OK match over", kMatchMs));
 
+    QVERIFY(expect(cara, "OK bot match"));
+    QVERIFY(expect(cara, "OK match over", kMatchMs));
+    cara->say("bye");
+    QVERIFY(waitForExit(*cara, kStepMs));
+    QCOMPARE(cara->process.exitCode(), 0);
     alice->say("bye");
     QVERIFY(waitForExit(*alice, kStepMs));
     QCOMPARE(alice->process.exitCode(), 0);
