@@ -8,12 +8,19 @@
 # first free client slot (1, 2, ...) with its own settings and data folders, so two clients on one
 # machine log in as two members. The first client starts the local site, later ones reuse it, and
 # the last one out stops it. Everything lives under ${XDG_DATA_HOME:-~/.local/share}/quorvel-local.
+#
+# For tests: QVL_RUN_CLIENT names the program to start instead of the client (the scripted driver
+# build/app/client/tests/e2e/qvl_e2e_client; arguments pass through), QVL_LOCALSITE_ARGS adds
+# arguments to the local site's command line (e.g. "--web-port 0 --friends-port 0 ..."); with
+# QVL_RUN_CLIENT set nothing is installed or built (the caller built what it starts).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-bash scripts/build.sh
-client=$PWD/build/app/quorvel
-site_bin=$PWD/build/localsite/qvl_localsite
+if [ -z "${QVL_RUN_CLIENT:-}" ]; then
+    bash scripts/install-deps.sh
+    bash scripts/build.sh
+fi
+client=${QVL_RUN_CLIENT:-$PWD/build/app/quorvel}
+site_bin=${QVL_LOCALSITE_BIN:-$PWD/build/localsite/qvl_localsite}
 
 config_home=${XDG_CONFIG_HOME:-$HOME/.config}
 store="$config_home/QuorvelGames, LP/Quorvel Games.conf"
@@ -51,7 +58,8 @@ exec {clients_fd}>"$base/clients.lock"
 flock "$start_fd"
 if ! site_alive; then
     : >"$base/site.log"
-    "$site_bin" --data "$base/site" {start_fd}>&- {clients_fd}>&- {slot_fd}>&- >>"$base/site.log" 2>&1 &
+    # shellcheck disable=SC2086 # the extra arguments are words on purpose
+    "$site_bin" --data "$base/site" ${QVL_LOCALSITE_ARGS:-} {start_fd}>&- {clients_fd}>&- {slot_fd}>&- >>"$base/site.log" 2>&1 &
     echo $! >"$base/site.pid"
     # The site prints its address once every server listens.
     if ! timeout 30 grep -q -m1 'QVL_SITE_URL=' <(tail -n +1 -f "$base/site.log"); then
@@ -65,11 +73,12 @@ flock -s "$clients_fd"
 flock -u "$start_fd"
 
 site_url=$(grep -m1 -o 'QVL_SITE_URL=.*' "$base/site.log" | cut -d= -f2-)
+friends_port=$(grep -m1 -o '^friends 127.0.0.1:[0-9]*' "$base/site.log" | cut -d: -f2)
 echo "Client $slot against the local site at $site_url"
 mkdir -p "$base/client$slot/config" "$base/client$slot/data"
 set +e
 XDG_CONFIG_HOME="$base/client$slot/config" XDG_DATA_HOME="$base/client$slot/data" QVL_SITE_URL="$site_url" \
-    "$client" "$@" {start_fd}>&- {clients_fd}>&- {slot_fd}>&-
+    QVL_FRIENDS_PORT="${friends_port:-1999}" "$client" "$@" {start_fd}>&- {clients_fd}>&- {slot_fd}>&-
 status=$?
 set -e
 

@@ -17,14 +17,6 @@
 namespace
 {
 
-// The Ok button of the match-start panel as its rows stand.
-QPoint okPoint(const QVLGame* g)
-{
-    const int yc = 218 + (matchClockAvailable ? 0 : 5) + 30 * (botPlayerOptionAvailable ? 1 : 0) +
-                   30 * (g->promptNoHit ? 1 : 0) + 70 * (g->matchClockOn ? 1 : 0);
-    return {420, yc + 10};
-}
-
 QList<int> codes(const BGFakeTable& t, int from, int first = 0)
 {
     QList<int> out;

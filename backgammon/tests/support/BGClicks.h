@@ -55,6 +55,25 @@ inline QPoint donePoint(bool flat)
     return flat ? QPoint(450, 240) : QPoint(520, 180);
 }
 
+// The Ok button of the match-start panel as its rows stand.
+inline QPoint okPoint(const QVLGame* g)
+{
+    const int yc = 218 + (matchClockAvailable ? 0 : 5) + 30 * (botPlayerOptionAvailable ? 1 : 0) +
+                   30 * (g->promptNoHit ? 1 : 0) + 70 * (g->matchClockOn ? 1 : 0);
+    return {420, yc + 10};
+}
+
+// The match-start panel's arrows for the match length.
+inline QPoint lengthDownPoint()
+{
+    return matchClockAvailable ? QPoint(497, 102) : QPoint(500, 197);
+}
+
+inline QPoint lengthUpPoint()
+{
+    return matchClockAvailable ? QPoint(497, 84) : QPoint(500, 179);
+}
+
 // The next roll of the game's own dice.
 inline void script(QVLGame* g, int a, int b)
 {

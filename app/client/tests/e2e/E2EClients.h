@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QDir>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// One scripted client (qvl_e2e_client) in its own process with its own home, settings and data
+// folders; its stdout lines are kept as they come.
+class E2EClient
+{
+public:
+    E2EClient(const QString& name, QTemporaryDir& base) : name(name)
+    {
+        home = QDir(base.path()).filePath(name);
+        QDir().mkpath(home);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] {
+            out += process.readAllStandardOutput();
+            int end;
+            while ((end = out.indexOf('\n')) >= 0) {
+                lines << QString::fromUtf8(out.left(end));
+                out.remove(0, end + 1);
+            }
+        });
+        QObject::connect(&process, &QProcess::readyReadStandardError,
+                         [this] { errors += process.readAllStandardError(); });
+    }
+    ~E2EClient()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    // Starts the program given (the driver, or the run command that starts it); dataHome, when
+    // given, is the data folder instead of the client's own (the run command's shared one).
+    void start(const QString& program, const QStringList& args, const QProcessEnvironment& siteEnv,
+               const QString& dataHome = QString())
+    {
+        QProcessEnvironment env = siteEnv;
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", QDir(home).filePath("config"));
+        env.insert("XDG_DATA_HOME", dataHome.isEmpty() ? QDir(home).filePath("data") : dataHome);
+        env.insert("XDG_CACHE_HOME", QDir(home).filePath("cache"));
+        env.insert("XDG_RUNTIME_DIR", home);
+        process.setProcessEnvironment(env);
+        process.start(program, args);
+    }
+
+    void say(const QByteArray& word) { process.write(word + "\n"); }
+
+    bool has(const QString& prefix) const
+    {
+        for (const QString& l : lines)
+            if (l.startsWith(prefix))
+                return true;
+        return false;
+    }
+    QString line(const QString& prefix) const
+    {
+        for (const QString& l : lines)
+            if (l.startsWith(prefix))
+                return l;
+        return QString();
+    }
+    bool failed() const { return has("FAIL") || (process.state() == QProcess::NotRunning && process.exitCode() != 0); }
+    QString transcript() const
+    {
+        return QStringLiteral("--- %1 (exit %2)\n%3\n--- stderr tail:\n%4")
+            .arg(name)
+            .arg(process.state() == QProcess::NotRunning ? process.exitCode() : -1)
+            .arg(lines.join('\n'), QString::fromUtf8(errors.right(3000)));
+    }
+
+    QString name;
+    QString home;
+    QProcess process;
+    QStringList lines;
+    QByteArray out;
+    QByteArray errors;
+};
+
+// Waits (events running, no sleep) until the client printed a line starting with prefix, it
+// failed, or the deadline passed.
+inline bool waitForLine(E2EClient& c, const QString& prefix, int ms)
+{
+    (void)QTest::qWaitFor([&] { return c.has(prefix) || c.failed(); }, ms);
+    return c.has(prefix);
+}
+
+inline bool waitForExit(E2EClient& c, int ms)
+{
+    (void)QTest::qWaitFor([&] { return c.process.state() == QProcess::NotRunning; }, ms);
+    return c.process.state() == QProcess::NotRunning;
+}

@@ -1,0 +1,238 @@
+// Several real clients, each in its own process, against the local site in this process: they
+// log in, meet in a room, chat, become friends and talk privately, play a match by clicks to its
+// end while a third one watches, and in the rated room a match left half-played comes back.
+#include "E2EClients.h"
+#include "LocalSite.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+
+LocalSiteConfig siteConfig(const QString& dataDir)
+{
+    LocalSiteConfig c;
+    c.dataDir = dataDir;
+    c.webPort = 0;
+    c.friendsPort = 0;
+    for (uint16_t& p : c.roomPorts)
+        p = 0;
+    c.passwordIterations = 1000;
+    c.useGnubg = false;
+    c.pollMs = 5;
+    return c;
+}
+
+// Long enough for a busy two-core machine; the whole suite stays well under its ctest timeout.
+constexpr int kStepMs = 60000;
+constexpr int kMatchMs = 150000;
+
+} // namespace
+
+class TestE2EPlay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void roomChatFriendsAndAMatch();
+    void ratedMatchComesBack();
+    void botMatchToItsEnd();
+
+private:
+    QProcessEnvironment siteEnv() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QVL_SITE_URL", site->SiteUrl());
+        env.insert("QVL_FRIENDS_PORT", QString::number(site->FriendsPort()));
+        // Pictures need a real display: under Xvfb, QVL_E2E_PLATFORM=xcb.
+        env.insert("QT_QPA_PLATFORM", qEnvironmentVariable("QVL_E2E_PLATFORM", "offscreen"));
+        env.insert("QT_QUICK_BACKEND", "software");
+        return env;
+    }
+    E2EClient* client(const QString& nick, const QString& room, const QStringList& steps)
+    {
+        auto* c = new E2EClient(nick + QString::number(clients.size()), *homes);
+        clients.push_back(std::unique_ptr<E2EClient>(c));
+        QStringList args{"--nick", nick, "--password", nick + "-Pw-9", "--room", room, "--step-seconds", "40"};
+        if (!shots.isEmpty())
+            args << "--shots" << shots;
+        c->start(QStringLiteral(QVL_E2E_CLIENT), args + steps, siteEnv());
+        return c;
+    }
+    QString transcripts() const
+    {
+        QString out;
+        for (const auto& c : clients)
+            out += c->transcript() + "\n";
+        return out;
+    }
+    // Writes every transcript on failure, so a red run says what each client saw.
+    bool expect(E2EClient* c, const QString& prefix, int ms = kStepMs)
+    {
+        if (waitForLine(*c, prefix, ms))
+            return true;
+        qWarning().noquote() << transcripts();
+        return false;
+    }
+    void stopAll()
+    {
+        for (auto& c : clients)
+            c->say("bye");
+        for (auto& c : clients)
+            QVERIFY2(waitForExit(*c, kStepMs), qPrintable(c->transcript()));
+        for (auto& c : clients)
+            QVERIFY2(c->process.exitCode() == 0 && !c->failed(), qPrintable(c->transcript()));
+        clients.clear();
+    }
+
+    QTemporaryDir* data = nullptr;
+    QTemporaryDir* homes = nullptr;
+    LocalSite* site = nullptr;
+    std::vector<std::unique_ptr<E2EClient>> clients;
+    QString shots;
+};
+
+void TestE2EPlay::init()
+{
+    data = new QTemporaryDir;
+    homes = new QTemporaryDir;
+    QVERIFY(data->isValid() && homes->isValid());
+    site = new LocalSite(siteConfig(data->path()));
+    QString error;
+    QVERIFY2(site->Start(&error), qPrintable(error));
+    // Pictures only when asked for (QVL_E2E_SHOTS names a folder).
+    shots = qEnvironmentVariable("QVL_E2E_SHOTS");
+}
+
+void TestE2EPlay::cleanup()
+{
+    clients.clear();
+    delete site;
+    site = nullptr;
+    delete homes;
+    delete data;
+    homes = data = nullptr;
+}
+
+// Alice and Bob meet in the plain room, chat, befriend each other and talk privately, then sit
+// at table 1 and play a one-point match to its end; Carol watches the table.
+void TestE2EPlay::roomChatFriendsAndAMatch()
+{
+    E2EClient* alice = client("Alice", "Social",
+                              {"see:Bob",
+                               "chat:Hello from Alice",
+                               "expect:Hello from Bob",
+                               "friend:Bob",
+                               "online:Bob",
+                               "pm:Bob:Psst Bob",
+                               "expect:Psst Alice",
+                               "shot:lobby-chat",
+                               "friends",
+                               "shot:friends",
+                               "lobby",
+                               "sit:1:1",
+                               "taken:1:2",
+                               "start",
+                               "panel",
+                               "length:1",
+                               "shot:panel",
+                               "ok",
+                               "play:12",
+                               "shot:game",
+                               "play",
+                               "wait:bye",
+                               "quit"});
+    E2EClient* bob =
+        client("Bob", "Social",
+               {"see:Alice", "chat:Hello from Bob", "expect:Hello from Alice", "friend:Alice", "online:Alice",
+                "expect:Psst Bob", "pm:Alice:Psst Alice", "taken:1:1", "sit:1:2", "start", "play", "wait:bye", "quit"});
+    QVERIFY(expect(alice, "OK saw Bob"));
+    QVERIFY(expect(bob, "OK saw Alice"));
+    QVERIFY(expect(alice, "OK shown Hello from Bob"));
+    QVERIFY(expect(bob, "OK shown Hello from Alice"));
+    QVERIFY(expect(alice, "OK online Bob"));
+    QVERIFY(expect(bob, "OK online Alice"));
+    QVERIFY(expect(bob, "OK shown Psst Bob"));
+    QVERIFY(expect(alice, "OK shown Psst Alice"));
+    // Seat 1 of the plain room gets the panel through the server's empty match-query answer.
+    QVERIFY(expect(alice, "OK panel length=3"));
+    QVERIFY(expect(alice, "OK match started length=1"));
+
+    E2EClient* carol = client("Carol", "Social",
+                              {"see:Alice", "see:Bob", "expect:Seat 1 - Alice", "expect:Seat 2 - Bob", "watch:1:1",
+                               "follow", "score", "wait:bye", "quit"});
+    QVERIFY(expect(carol, "OK saw Alice"));
+    QVERIFY(expect(carol, "OK shown Seat 2 - Bob"));
+    QVERIFY(expect(carol, "OK watching 1 1"));
+    // The watcher follows the moves.
+    QVERIFY(expect(carol, "OK board moving"));
+
+    QVERIFY(expect(alice, "OK match over", kMatchMs));
+    QVERIFY(expect(bob, "OK match over", kMatchMs));
+    // Both sides agree on who won.
+    const QString a = alice->line("OK match over");
+    const QString b = bob->line("OK match over");
+    QVERIFY2(a.contains("winner=Alice") != b.contains("winner=Bob"), qPrintable(a + " / " + b));
+    // The watcher (at Alice's seat) ends with Alice's score.
+    QVERIFY(expect(carol, "OK score"));
+    QCOMPARE(carol->line("OK score").section(' ', 2), a.section("score=", 1));
+    stopAll();
+}
+
+// A rated match is stored while it runs; both players leave, come back, sit down again and the
+// match continues from where it was, without the panel.
+void TestE2EPlay::ratedMatchComesBack()
+{
+    E2EClient* alice = client(
+        "Alice", "Rated", {"see:Bob", "sit:1:1", "taken:1:2", "start", "panel", "ok", "play:8", "wait:bye", "quit"});
+    E2EClient* bob = client("Bob", "Rated", {"see:Alice", "taken:1:1", "sit:1:2", "start", "play", "wait:bye", "quit"});
+    QVERIFY(expect(alice, "OK match started length=3"));
+    QVERIFY(expect(alice, "OK played 8"));
+    bob->say("stop");
+    QVERIFY(expect(bob, "OK stopped playing"));
+    stopAll();
+    QVERIFY(!QDir(data->filePath("matches")).entryList(QDir::Files).isEmpty());
+
+    // The site restarts on the same data folder: accounts and the stored match are still there,
+    // and a wrong password is refused.
+    delete site;
+    site = new LocalSite(siteConfig(data->path()));
+    QString error;
+    QVERIFY2(site->Start(&error), qPrintable(error));
+    E2EClient* impostor = new E2EClient("impostor", *homes);
+    clients.push_back(std::unique_ptr<E2EClient>(impostor));
+    impostor->start(QStringLiteral(QVL_E2E_CLIENT),
+                    {"--nick", "Alice", "--password", "not-her-password", "--room", "Rated", "quit"}, siteEnv());
+    QVERIFY2(waitForExit(*impostor, kStepMs), qPrintable(impostor->transcript()));
+    QCOMPARE(impostor->process.exitCode(), 1);
+    QVERIFY2(impostor->has("FAIL site login:  (friends loginFailure"), qPrintable(impostor->transcript()));
+    clients.clear();
+
+    alice = client("Alice", "Rated", {"see:Bob", "sit:1:1", "taken:1:2", "start", "restored", "wait:bye", "quit"});
+    bob = client("Bob", "Rated", {"see:Alice", "taken:1:1", "sit:1:2", "start", "restored", "wait:bye", "quit"});
+    QVERIFY(expect(alice, "OK restored"));
+    QVERIFY(expect(bob, "OK restored"));
+    QVERIFY(!alice->has("OK panel"));
+    QCOMPARE(alice->line("OK restored").section(' ', 3), QString("length=3"));
+    stopAll();
+}
+
+// Alone in the Bots room: the panel's bot row, a one-point match against the bot (its moves come
+// from the local relay) played to the end.
+void TestE2EPlay::botMatchToItsEnd()
+{
+    E2EClient* dora =
+        client("Dora", "Bots", {"sit:1:1", "start", "panel", "bot", "length:1", "ok", "play", "wait:bye", "quit"});
+    QVERIFY(expect(dora, "OK bot match"));
+    QVERIFY(expect(dora, "OK match started length=1"));
+    QVERIFY(expect(dora, "OK match over", kMatchMs));
+    QVERIFY2(!dora->has("BOX"), qPrintable(dora->transcript()));
+    stopAll();
+}
+
+QTEST_GUILESS_MAIN(TestE2EPlay)
+#include "tst_e2e_play.moc"
