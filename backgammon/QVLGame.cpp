@@ -244,9 +244,10 @@ void QVLGame::SendSystemMessage(int value, const char* text)
 void QVLGame::Options_Read()
 {
     auto flag = [this](int key) { return gameSettings->anyValue(QLatin1String(kKeys[key]), 0).toBool(); };
-    auto number = [this](int key, BGRangeCheck::Kind kind) {
+    auto number = [this](int key, BGRangeCheck::Kind kind, int fallback = 0) {
         // A hand-edited store may hold any number; only those naming a picture are taken.
-        return BGRangeCheck::orZero(kind, gameSettings->anyValue(QLatin1String(kKeys[key]), 0).toInt(), kKeys[key]);
+        return BGRangeCheck::orZero(kind, gameSettings->anyValue(QLatin1String(kKeys[key]), fallback).toInt(),
+                                    kKeys[key]);
     };
     showHints = flag(0);
     soundOn = flag(1);
@@ -255,12 +256,14 @@ void QVLGame::Options_Read()
     autoDone = flag(4);
     autoBearOff = flag(5);
     stone1 = number(6, BGRangeCheck::StoneColour);
-    stone2 = number(7, BGRangeCheck::StoneColour);
+    // A fresh store gives the two sides different checkers: with one colour for both nobody could tell
+    // whose checker is whose.
+    stone2 = number(7, BGRangeCheck::StoneColour, 1);
     boardColour = number(8, BGRangeCheck::BoardColour);
     flatBoardColour = number(9, BGRangeCheck::BoardColour);
     flatBoard = flag(10);
     flatStone1 = number(11, BGRangeCheck::FlatStoneColour);
-    flatStone2 = number(12, BGRangeCheck::FlatStoneColour);
+    flatStone2 = number(12, BGRangeCheck::FlatStoneColour, 1);
     saveMatchFiles = flag(13);
     pipsOff = flag(14);
 

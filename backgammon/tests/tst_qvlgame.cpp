@@ -180,8 +180,11 @@ void TestQVLGame::freshStore()
     BGFakeTable t;
     QVLGame* g = t.join(1, "Alice", 1);
     QVERIFY(!g->soundOn && !g->showHints && !g->flatBoard && !g->pipsOff);
+    // The two sides' checkers differ on both boards.
     QCOMPARE(g->stone1, 0);
-    QCOMPARE(g->stone2, 0);
+    QCOMPARE(g->stone2, 1);
+    QCOMPARE(g->flatStone1, 0);
+    QCOMPARE(g->flatStone2, 1);
     QCOMPARE(g->boardColour, 0);
     raw.sync();
     QStringList keys = raw.allKeys();

@@ -172,6 +172,47 @@ private slots:
         QVERIFY(r.loop.until([&] { return r.newOpeningAfter(0); }));
     }
 
+    // The first opening packet goes in the very first poll after the socket has connected, whether that poll
+    // falls in the second of the connect or later; a further poll in the same second sends no second one.
+    void firstOpeningGoesOnTheFirstPollAfterConnect_data()
+    {
+        QTest::addColumn<int>("secondsBeforePoll");
+        QTest::newRow("same second") << 0;
+        QTest::newRow("a second later") << 1;
+        QTest::newRow("five seconds later") << 5;
+    }
+
+    void firstOpeningGoesOnTheFirstPollAfterConnect()
+    {
+        QFETCH(int, secondsBeforePoll);
+        Rig r;
+        r.peer.autoHandshake = false;
+        int activity = 0;
+        r.client.SetSocketActivityHook([&] { ++activity; });
+        QTcpSocket* s = r.slot()->m_pSocket;
+        QVERIFY(s);
+        // No poll yet: only the event loop moves the connect on.
+        QTRY_COMPARE(s->state(), QAbstractSocket::ConnectedState);
+        QTRY_VERIFY(activity >= 1); // the connect woke the owner
+        QCOMPARE(r.slot()->m_State, int32_t(CS_CONNECTING));
+        r.clock.advance(secondsBeforePoll);
+
+        r.client.Poll();
+        QCOMPARE(r.slot()->m_State, int32_t(CS_HANDSHAKE_WAIT));
+        QCOMPARE(int(r.slot()->m_Attempts), 1);
+        r.client.Poll();
+        QCOMPARE(int(r.slot()->m_Attempts), 1);
+        QTRY_VERIFY((r.peer.Service(), r.peer.linkCount() > 0 && r.peer.link(0).received.size() == 1));
+        QVERIFY(r.peer.link(0).received.first().has(CM_I_AM_ALIVE));
+
+        // The peer's reply wakes the owner before any poll has read it.
+        const int before = activity;
+        r.peer.autoHandshake = true;
+        r.clock.advance(1); // the resend, which the peer now answers
+        QVERIFY(r.loop.until([&] { return r.slot()->m_State == CS_CONNECTED; }));
+        QVERIFY(activity > before);
+    }
+
     // During the handshake an id-in-use leaves the slot waiting, retired (no further opening packet); a reply
     // that is not GENERAL_ACK first with a reply record is a wrong packet: closed hard, then a fresh connect.
     void handshakeWrongReply_data()
