@@ -93,11 +93,15 @@ int QVL_ClientComm::InitComm(const char* nick, const char* password, unsigned in
         m_DeviceValue = deviceValue;
 
         Initialize(id, 2);
+        // The slot that ConnectUpstream takes: the lowest free or failed one.
+        int slot = -1;
+        for (int i = 0; i < m_NumConnections && slot < 0; ++i)
+            if (m_pConnections[i].m_State == CS_FREE || m_pConnections[i].m_State == CS_FAILED)
+                slot = i;
         if (ConnectUpstream(m_UpstreamId, host, port) == 0) {
             QPointer<QTcpSocket> socket;
-            for (int i = 0; i < m_NumConnections && !socket; ++i)
-                if (m_pConnections[i].m_State == CS_CONNECTING)
-                    socket = m_pConnections[i].m_pSocket;
+            if (slot >= 0 && m_pConnections[slot].m_State == CS_CONNECTING)
+                socket = m_pConnections[slot].m_pSocket;
             WaitForConnect(socket, 200);
         }
         m_IdlePause = 0;

@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace
 {
@@ -80,28 +81,43 @@ bool friendsAndChat(QQuickWindow* window, const QDir& out)
     if (!guard || !counted)
         return false;
     bool saved = save(window, out.filePath(QStringLiteral("friends.png")));
+    // Delegates hang in the visual tree only: walk it for the visible row that shows amy.
     QQuickItem* amyRow = nullptr;
-    for (QQuickItem* row : window->contentItem()->findChildren<QQuickItem*>()) {
-        if (row->objectName().startsWith(QLatin1String("friendRow_")) && row->isVisible()) {
-            for (QQuickItem* text : row->findChildren<QQuickItem*>())
-                if (text->property("text").toString() == QLatin1String("amy"))
-                    amyRow = row;
-        }
+    std::function<void(QQuickItem*, QQuickItem*)> walk = [&](QQuickItem* at, QQuickItem* row) {
+        if (at->objectName().startsWith(QLatin1String("friendRow_")) && at->isVisible())
+            row = at;
+        if (row && at->property("text").toString() == QLatin1String("amy"))
+            amyRow = row;
+        for (QQuickItem* child : at->childItems())
+            walk(child, row);
+    };
+    walk(window->contentItem(), nullptr);
+    if (!amyRow) {
+        std::fprintf(stderr, "no row for amy on the friends list\n");
+        return false;
     }
-    if (!amyRow)
-        return false;
     click(window, amyRow);
     click(window, amyRow);
-    if (!waitUntil([&] { return !guard || item(window, QStringLiteral("chatEntry")); }) || !guard)
+    // Pages made on demand are not children of the window: the stack's current page is the chat.
+    QObject* stack = window->findChild<QObject*>(QStringLiteral("stackView"));
+    QPointer<QObject> page;
+    waitUntil([&] {
+        page = guard && stack ? stack->property("currentItem").value<QObject*>() : nullptr;
+        return !guard || (page && page->objectName() == QLatin1String("chatPage"));
+    });
+    if (!guard || !page || page->objectName() != QLatin1String("chatPage")) {
+        std::fprintf(stderr, "the chat page did not open\n");
         return false;
-    QQuickItem* entry = item(window, QStringLiteral("chatEntry"));
-    entry->forceActiveFocus();
-    QTest::keyClicks(window, QStringLiteral("Hello amy, a game later?"));
+    }
+    if (auto* entry = page->findChild<QQuickItem*>(QStringLiteral("chatEntry")))
+        entry->forceActiveFocus();
+    for (const char c : QByteArray("Hello amy, a game later?"))
+        QTest::keyClick(window, c);
     QTest::keyClick(window, Qt::Key_Return);
     waitUntil([&] {
-        QQuickItem* text = guard ? item(window, QStringLiteral("chatText")) : nullptr;
-        return !guard || (text && text->property("text").toString().contains(QLatin1String("a game later")));
-    });
+        QQuickItem* text = page ? page->findChild<QQuickItem*>(QStringLiteral("chatText")) : nullptr;
+        return !guard || !page || (text && text->property("text").toString().contains(QLatin1String("a game later")));
+    }, 3000);
     if (!guard)
         return false;
     saved = save(window, out.filePath(QStringLiteral("chat.png"))) && saved;
