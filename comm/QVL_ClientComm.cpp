@@ -43,8 +43,7 @@ void WaitForConnect(QTcpSocket* socket, int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     if (socket) {
-        if (socket->state() == QAbstractSocket::ConnectedState ||
-            socket->state() == QAbstractSocket::UnconnectedState)
+        if (socket->state() == QAbstractSocket::ConnectedState || socket->state() == QAbstractSocket::UnconnectedState)
             return;
         QObject::connect(socket, &QAbstractSocket::connected, &loop, &QEventLoop::quit);
         QObject::connect(socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);

@@ -33,8 +33,8 @@ inline bool seedFriends(const QString& dataDir, const QString& member, const QBy
     LocalFriendsStore store(dataDir);
     store.load();
     LocalFriendsStore::Lists lists;
-    lists.friends = {{ids[1], QStringLiteral("Pals")}, {ids[2], QStringLiteral("Pals")},
-                     {ids[3], QStringLiteral("Work")}};
+    lists.friends = {
+        {ids[1], QStringLiteral("Pals")}, {ids[2], QStringLiteral("Pals")}, {ids[3], QStringLiteral("Work")}};
     lists.blocked = {ids[4]};
     return store.Set(ids[0], lists);
 }

@@ -6,9 +6,9 @@
 #include "LoginDialogScript.h"
 #include "PasswordVault.h"
 #include "QVLClient.h"
-#include "QVL_CommDiag.h"
 #include "QVLGame.h"
 #include "QVLSettings.h"
+#include "QVL_CommDiag.h"
 #include "QvlQmlResources.h"
 #include "QvlResources.h"
 

@@ -23,8 +23,8 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -114,10 +114,13 @@ bool friendsAndChat(QQuickWindow* window, const QDir& out)
     for (const char c : QByteArray("Hello amy, a game later?"))
         QTest::keyClick(window, c);
     QTest::keyClick(window, Qt::Key_Return);
-    waitUntil([&] {
-        QQuickItem* text = page ? page->findChild<QQuickItem*>(QStringLiteral("chatText")) : nullptr;
-        return !guard || !page || (text && text->property("text").toString().contains(QLatin1String("a game later")));
-    }, 3000);
+    waitUntil(
+        [&] {
+            QQuickItem* text = page ? page->findChild<QQuickItem*>(QStringLiteral("chatText")) : nullptr;
+            return !guard || !page ||
+                   (text && text->property("text").toString().contains(QLatin1String("a game later")));
+        },
+        3000);
     if (!guard)
         return false;
     saved = save(window, out.filePath(QStringLiteral("chat.png"))) && saved;

@@ -113,9 +113,7 @@ void TestClientFriendsPage::countsOnTheFriendsPage()
 
     OnlineFriend amyOnline("amy", kPassword, site.FriendsPort());
     OnlineFriend bobOnline("bob", kPassword, site.FriendsPort());
-    QVERIFY(waitUntil([&] {
-        return amyOnline.online() && bobOnline.online();
-    }));
+    QVERIFY(waitUntil([&] { return amyOnline.online() && bobOnline.online(); }));
 
     QmlWarnings warnings;
     answerFriendsLoginDialog(true, kNick, kPassword, 1);
