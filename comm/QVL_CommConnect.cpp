@@ -133,7 +133,9 @@ void QVL_Comm_Api::WatchSocket(QTcpSocket* socket)
     if (!m_pSocketWatch)
         m_pSocketWatch = std::make_unique<QObject>();
     const auto wake = [this] {
-        if (m_SocketActivityHook && !m_InPoll)
+        if (m_InPoll)
+            m_WakeAfterPoll = true;
+        else if (m_SocketActivityHook)
             m_SocketActivityHook();
     };
     QObject::connect(socket, &QTcpSocket::connected, m_pSocketWatch.get(), wake);

@@ -232,6 +232,7 @@ private:
     void TakePendingConnections();
     void WatchSocket(QTcpSocket* socket);
     std::function<void()> m_SocketActivityHook;
+    bool m_WakeAfterPoll = false;
     // Receiver of the sockets' signals: its destruction with this object cuts every connection.
     std::unique_ptr<QObject> m_pSocketWatch;
     bool m_InPoll = false;

@@ -213,6 +213,49 @@ private slots:
         QVERIFY(activity > before);
     }
 
+    // Bytes that arrive while a poll runs a nested event loop (a box opened by a callback) wake the owner
+    // once, after the poll is over, never inside it.
+    void arrivalDuringAPollWakesTheOwnerAfterIt()
+    {
+        Rig r;
+        QVERIFY(r.connect());
+        bool nested = false;
+        int wakes = 0, wakesInside = 0;
+        r.client.SetSocketActivityHook([&] {
+            ++wakes;
+            wakesInside += nested;
+        });
+        bool answered = false;
+        r.client.onCommand = [&](uint16_t id) {
+            if (id != CM_ROOM_MESSAGE || answered)
+                return;
+            answered = true;
+            QVL_Packet* p = r.peer.newPacket(kClientId);
+            p->NewCommand()->SetCommand_S(CM_ROOM_MESSAGE, "second");
+            r.peer.send(0, p);
+            QTcpSocket* s = r.slot()->m_pSocket;
+            QElapsedTimer waited;
+            waited.start();
+            nested = true;
+            while (s->bytesAvailable() == 0 && waited.elapsed() < 5000)
+                QVL_Settle(5); // the nested event loop inside the poll
+            nested = false;
+        };
+        QVL_Packet* p = r.peer.newPacket(kClientId);
+        p->NewCommand()->SetCommand_S(CM_ROOM_MESSAGE, "first");
+        r.peer.send(0, p);
+        QTcpSocket* s = r.slot()->m_pSocket;
+        QTRY_VERIFY(s->bytesAvailable() > 0);
+        wakes = 0;
+        r.client.Poll();
+        QVERIFY(answered);
+        QCOMPARE(wakesInside, 0);
+        QCOMPARE(wakes, 1);
+        // The poll that the wake asks for takes whatever the first one left.
+        r.client.Poll();
+        QCOMPARE(r.client.commands.count(CM_ROOM_MESSAGE), 2);
+    }
+
     // During the handshake an id-in-use leaves the slot waiting, retired (no further opening packet); a reply
     // that is not GENERAL_ACK first with a reply record is a wrong packet: closed hard, then a fresh connect.
     void handshakeWrongReply_data()
