@@ -111,7 +111,7 @@ void QVLGame::DrawPanels()
         DefineHotSpot(box.id, box.x3D, box.y3D, PicWidth(pic) + box.extra3D, PicHeight(pic), box.id);
     }
 
-    const bool rated = (GetLobbyType() & 0x100) != 0;
+    const bool rated = (lobbyType() & 0x100) != 0;
     if (moveTimerOn || botMatch || noHitRule || rated) {
         SetPenSize(1);
         SetForegroundColor(kDarkGreen);
@@ -169,7 +169,7 @@ void QVLGame::DrawPanels_Flat()
         DrawSizeStringCentered(QString::number(length), 662, 241, 116);
     }
 
-    const bool rated = (GetLobbyType() & 0x100) != 0;
+    const bool rated = (lobbyType() & 0x100) != 0;
     if (moveTimerOn || botMatch || noHitRule || rated) {
         SetPenSize(1);
         SetForegroundColor(kDarkGreen);

@@ -835,6 +835,9 @@ void BGGameRules::OnNewRandomNumbers(int userId, unsigned short count, const qui
 
 void BGGameRules::reportRoll(const char* gameName, int roll)
 {
+    // A watcher follows the players' opening throw through the same steps; only players count.
+    if (ownSeat < 0)
+        return;
     m_host->CallDatabase(
         QString::asprintf("update dicecount set count = count + 1 where roll = %d and gamename='%s' ", roll, gameName),
         0);

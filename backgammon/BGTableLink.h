@@ -28,9 +28,20 @@ public:
         Q_UNUSED(key);
         note(what, count, block.size());
     }
+    // The lobby's type as the lobby connection reports it (bit 0x100: a rated lobby).
+    virtual unsigned int LobbyType() { return 0; }
     // The score line and the final result for the lobby server.
     virtual void ReportScore(const QByteArray& text) { note(text.constData(), 0, 0); }
     virtual void ReportResult(const QByteArray& text) { note(text.constData(), 1, 0); }
+    // A web GET as VelmorGame::GetURL does it: the body into buffer (at most len bytes, ended by a
+    // zero byte), the text's length returned; 0 when nothing came.
+    virtual int GetURL(const QString& url, char* buffer, int len)
+    {
+        Q_UNUSED(url);
+        if (buffer && len > 0)
+            buffer[0] = '\0';
+        return 0;
+    }
     // A modal box with the buttons given, in order: the index chosen, -1 when closed without one.
     virtual int ChoiceBox(const QString& text, const QStringList& buttons, int defaultIndex)
     {

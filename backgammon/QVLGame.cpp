@@ -516,18 +516,6 @@ void QVLGame::Do_Receive_Service(int fromUser, int low, int value, char* data, i
     }
 }
 
-void QVLGame::Do_Receive_Kibbitzer(int fromUser, int code, int value, char* data, int len)
-{
-    Q_UNUSED(data);
-    debugLog.FMessage({EvtReceive, code & 0xff, ownPhase, fromUser, value, len});
-    note("Do_Receive_Kibbitzer", code & 0xff, value);
-}
-
-void QVLGame::BotGameMsg(int code, int value)
-{
-    note("BotGameMsg", code, value);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Debug log and state dump
 
@@ -728,6 +716,11 @@ void QVLGame::OnNewRandomNumbers(int userId, unsigned short count, const uint32_
 void QVLGame::SetStateOwnerToSelf()
 {
     copyBounded(stateOwnerNick, int(sizeof stateOwnerNick), ownNick, ownNick ? int(std::strlen(ownNick)) + 1 : 0);
+}
+
+unsigned int QVLGame::lobbyType() const
+{
+    return tableLink ? tableLink->LobbyType() : GetLobbyType();
 }
 
 void QVLGame::note(const char* what, int a, int b)

@@ -14,12 +14,21 @@
 #include <QString>
 #include <QStringList>
 
+class BGBotAnswer;
 class BGTableLink;
 class QVLSettings;
 
 // The sender name of the game's own table-chat lines.
 extern const QString BGServer;
 extern const QStringList BotNames;
+
+// The bot client's state, one copy for the program: the last answer of the engine test, the last
+// move answer and the cursors into it (offsets, -1 for none), and the rank-1 move as text.
+extern bool testServerRunning;
+extern QByteArray BGBLITZ_RESULTS;
+extern char BGBLITZ_allmoves[256];
+extern int BGBLITZ_parse1;
+extern int BGBLITZ_turn;
 
 // The backgammon game: one object per table at which the user plays or watches. It is the rules
 // core (BGGameRules, through BGMatchState) with the real host in place of the rules' small
@@ -85,6 +94,17 @@ public:
     // ---- Game options ----
     void Options_Read();
     void Options_Write();
+
+    // ---- Bot client (QVLGameBot.cpp) ----
+    // The request and the answer buffers hold this many bytes.
+    enum : int { BotBufferSize = 4900 };
+    bool TestForBGBlitz();
+    void BOT_DoMove(int step);
+    int BOT_CalcBOTMove();
+    void BOT_CalcBlitzRequest(char* out, bool tutor);
+    bool BOT_RetrieveMove(char* buffer);
+    void BOT_CycleBOTMove();
+    void BOT_CalcTutorMove(bool tutor);
 
     // ---- Game messages ----
     void Do_SendGameMsg(int code, int value, const char* data, int len);
@@ -308,6 +328,8 @@ public:
     // A test table carries this game's messages, timers, random numbers and boxes (null: the host).
     void setTableLink(BGTableLink* link) { tableLink = link; }
     BGTableLink* link() const { return tableLink; }
+    // The lobby's type from the test table's link when set, else from the lobby connection.
+    unsigned int lobbyType() const;
     void AddChatLine(const QString& name, const QString& text);
     void AddMatchOptionsLine();
 
@@ -402,6 +424,12 @@ private:
     void toggleOption(bool& member, const char* onLine, const char* offLine);
     void switchStyle(bool flat);
     void watcherRedraw();
+    // The watcher's side of the game: a centre box, the points of a game to one side, a handed-over
+    // position, an option toggled with its notification box.
+    void watcherBox(const QString& text);
+    void watcherGameEnd(bool watchedWins, int points);
+    void watcherGameState(int value, const char* data, int len);
+    void watcherToggle(bool& member, const char* onText, const char* offText);
     void leaveTable();
     void setName(int position, const char* nick);
     void takeGameState(const char* data, int len);
@@ -426,6 +454,15 @@ private:
     void endGameWon(int points, short reason);
     void endGameLost(int points);
     void returnOppPhaseOfOwnOffer();
+
+    // The bot: a GET through the table link or the host, its action applied here and sent to the
+    // table with the bot flag, a cube or resignation answer, the die slot of a move part, and the
+    // error path of an answer that cannot be used.
+    int botGetUrl(const QString& url, char* buffer, int len);
+    void actForBot(int sender, int code, int value);
+    int botCubeStep(const BGBotAnswer& answer);
+    int botDieSlot(int from, int to) const;
+    void botAnswerRefused(const char* what);
 
     BGTableLink* tableLink = nullptr;
 };

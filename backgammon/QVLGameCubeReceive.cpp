@@ -124,7 +124,9 @@ bool QVLGame::ReceiveCubeMessage(int fromUser, int low, int value, char* data, i
         return true;
 
     case MSG_REJECTRESIGN:
-        if (!botMatch)
+        // Against the bot the offer locked the own side too: it returns, or the user could never
+        // act again.
+        if (!botMatch || ownPhaseDepth > 0)
             ownPhase = popGamePhase();
         returnOppPhaseOfOwnOffer();
         CenterBox(QStringLiteral("Resign Rejected"));

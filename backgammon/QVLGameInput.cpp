@@ -79,12 +79,6 @@ void QVLGame::MouseDown(int x, int y, int button)
         Do_MouseDown_Player(x, y, button);
 }
 
-void QVLGame::Do_MouseDown_Kibbitzer(int x, int y, int)
-{
-    // The watcher's clicks come with watching.
-    note("Do_MouseDown_Kibbitzer", x, y);
-}
-
 void QVLGame::HotSpot(int id)
 {
     Do_MouseOver(id);

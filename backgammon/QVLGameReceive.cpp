@@ -117,7 +117,7 @@ bool QVLGame::Do_Receive_Match(int fromUser, int low, int value, char* data, int
                             0);
         } else if (value == 1) {
             ML_AddPlayers(ownNick, playerNames[1]);
-            if (GetLobbyType() & 0x100)
+            if (lobbyType() & 0x100)
                 Do_RatedMatchRestore(false);
             else
                 Do_RatedMatchQuery();
@@ -258,7 +258,7 @@ void QVLGame::AddMatchOptionsLine()
         options << QStringLiteral("Bot Play");
     if (noHitRule)
         options << QStringLiteral("No Hit");
-    if (GetLobbyType() & 0x100)
+    if (lobbyType() & 0x100)
         options << QStringLiteral("Rated");
     if (!options.isEmpty())
         AddChatLine(QStringLiteral("Match Options"), options.join(QStringLiteral(", ")));

@@ -276,7 +276,7 @@ void QVLGame::Do_UserExit(int userId, const char* nick, int seat)
     if (underWay) {
         Do_RatedMatchSave(false);
         ReportFinalResults(0);
-        if (GetLobbyType() & 0x100) {
+        if (lobbyType() & 0x100) {
             leaveTable();
         } else {
             setName(1, "Waiting");
@@ -363,12 +363,4 @@ void QVLGame::OnMatchQuery(int, int count, int* values)
     if (ownSeat >= 0)
         DrawOpeningOptions();
     UpdateScreen();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Parts still to come
-
-void QVLGame::SendCurrentGameStats(int toUser)
-{
-    note("SendCurrentGameStats", toUser, 0);
 }

@@ -75,10 +75,8 @@ void QVLGame::Do_MouseDown_MatchStart(int x, int y)
     }
     if (botOffered && in(botX, botY)) {
         if (seatUserIds[1] == 0 && !botMatch) {
-            // The bot server's test comes with the bot client; until then it does not answer.
-            note("TestForBGBlitz", 0, 0);
-            const bool answered = false;
-            if (answered) {
+            testServerRunning = TestForBGBlitz();
+            if (testServerRunning) {
                 botMatch = botOffered = true;
                 Do_SendGameMsg(MSG_BOOT, 0, nullptr, 0);
                 SetOptions(8, 8);

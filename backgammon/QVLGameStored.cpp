@@ -2,6 +2,7 @@
 // sides exchanged), rebuilding the buttons and timers, and abandoning a stored match.
 #include "QVLGame.h"
 
+#include "BGBotRequest.h"
 #include "BGMessageCodes.h"
 #include "BGRangeCheck.h"
 #include "BGTableLink.h"
@@ -40,26 +41,16 @@ int QVLGame::storedMatchKey(int key[3]) const
 
 void QVLGame::Save_Blitz_Values()
 {
-    const int d0 = ownTurn ? getrealdice(0) : oppDice[0];
-    const int d1 = ownTurn ? getrealdice(1) : oppDice[1];
-    if (d0 <= 0 || d1 <= 0)
+    const BGBotRequest r = BGBotRequest::fromState(*this, false);
+    if (r.diceRed <= 0 || r.diceGreen <= 0)
         return;
-    const bool cubeful = !botCubeless;
-    const int cube = 1 << qBound(0, cubeExponent, 6);
-    QByteArray points;
-    for (int p = 24; p >= 1; --p) {
-        const int n = ownBoard[p] > 0 ? ownBoard[p] : (oppBoard[25 - p] > 0 ? -oppBoard[25 - p] : 0);
-        if (!points.isEmpty())
-            points += ',';
-        points += QByteArray::number(n);
-    }
     std::snprintf(blitzRecordText, sizeof blitzRecordText,
-                  "BGBLITZ|%d|%d|%d|%d|%d|%d|%d|%s|%s|%s|%d|%s|%s|%d|%d|%d|%d|%d|%d|%d ", ownUserId, botNoOfMoves, d0, d1,
-                  getrealscore(0), getrealscore(1), botMoneyGame == 1 ? 0 : getrealmatchlength(),
-                  ownTurn ? "red" : "green", TestCrawfordRule() && !botIgnoreCrawford ? "true" : "false",
-                  cubeful ? "true" : "false", cube, cube == 1 ? "none" : (cubeOwner == 1 ? "green" : "red"),
-                  points.constData(), ownBoard[25], oppBoard[25], ownBoard[0], oppBoard[0], int(botMoneyGame),
-                  blitzField19, blitzField20);
+                  "BGBLITZ|%d|%d|%d|%d|%d|%d|%d|%s|%s|%s|%d|%s|%s|%d|%d|%d|%d|%d|%d|%d ", ownUserId, botNoOfMoves,
+                  r.diceRed, r.diceGreen, r.scoreRed, r.scoreGreen, r.matchLength, r.whosOn(),
+                  r.crawford ? "true" : "false", r.cubeful ? "true" : "false", r.cube, r.cubeOwner.constData(),
+                  r.points.constData(), r.barRed, r.barGreen, r.offRed, r.offGreen, int(botMoneyGame), blitzField19,
+                  blitzField20);
+    matchClock.SaveValues(&clockSlot);
 }
 
 void QVLGame::Do_RatedMatchStart()

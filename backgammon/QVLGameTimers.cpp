@@ -45,9 +45,9 @@ void QVLGame::OnTimerFired(unsigned int id)
     case TimerBot:
         StartTimer(TimerBot, 0);
         if (botStep == 1)
-            note("BOT_DoMove", 1, 0);
+            BOT_DoMove(1);
         else if (botStep >= 2 && botStep <= 4)
-            note("BOT_DoMove", 2, 0);
+            BOT_DoMove(2);
         break;
     case TimerBotReplayEnd:
         StartTimer(TimerBotReplayEnd, 0);
@@ -55,7 +55,7 @@ void QVLGame::OnTimerFired(unsigned int id)
         break;
     case TimerBotReplay:
         StartTimer(TimerBotReplay, 0);
-        note("BOT_CycleBOTMove", 0, 0);
+        BOT_CycleBOTMove();
         break;
     case TimerOppMoveLater:
         StartTimer(TimerOppMoveLater, 0);

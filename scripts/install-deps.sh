@@ -13,7 +13,7 @@ pkgs=(
 )
 if [ "${1:-}" = "--tests" ]; then
     pkgs+=(libbenchmark-dev clang libclang-rt-14-dev python3 python3-crcmod gnubg
-           dbus gnome-keyring libsecret-tools libqt5multimedia5-plugins)
+           dbus gnome-keyring libsecret-tools libqt5multimedia5-plugins libxml2-utils locales)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

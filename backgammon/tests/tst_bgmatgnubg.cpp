@@ -1,5 +1,6 @@
 // Outside check of the match export and the board line against GNU Backgammon: a scripted match
 // is exported and imported into gnubg, and the board line is read by gnubg's external interface.
+#include "support/BGGnubgRun.h"
 #include "support/BGRecorder.h"
 
 #include "BGBoardExport.h"
@@ -25,93 +26,16 @@
 namespace
 {
 
-const char* const kImportScript = R"PY(
-import gnubg, os
-C = gnubg.command
-out = open(os.environ['QVL_GNUBG_OUT'], 'w')
-
-def play(b0, b1, move):
-    b0 = list(b0)
-    b1 = list(b1)
-    for f, t in move:
-        b1[f - 1] -= 1
-        if t > 0:
-            b1[t - 1] += 1
-            if b0[24 - t] == 1:
-                b0[24 - t] = 0
-                b0[24] += 1
-    return gnubg.positionid((b0, b1))
-
-checks = []
-for line in open(os.environ['QVL_GNUBG_IN']):
-    f = line.split()
-    if not f:
-        continue
-    if f[0] == 'EVAL':
-        ci = gnubg.cubeinfo(1, -1, 1, 0, (0, 0), 0, 0)
-        p = gnubg.evaluate(gnubg.positionfromid(f[1]), ci, gnubg.evalcontext(0, 0, 0, 0, 0))
-        out.write('EVAL %s %s\n' % (f[1], ' '.join('%.6f' % x for x in p[:5])))
-        continue
-    C('import mat ' + f[1])
-    m = gnubg.match(0, 1, 0, 0)
-    out.write('MATCH %d %s %s\n' % (m['match-info']['match-length'], m['match-info']['X']['name'],
-                                    m['match-info']['O']['name']))
-    for g in m['games']:
-        i = g['info']
-        out.write('GAME %s %d %d %d %d\n' % (i['winner'], i['points-won'], i['score-X'], i['score-O'],
-                                             1 if i['resigned'] else 0))
-        for a in g['game']:
-            act = a['action']
-            if act == 'move':
-                b0, b1 = gnubg.positionfromid(a['board'])
-                after = play(b0, b1, a['move'])
-                d = a['dice']
-                out.write('MOVE %s %d %d %s %s\n' % (a['player'], max(d), min(d), a['board'], after))
-                checks.append((a['board'], max(d), min(d), after))
-            elif act == 'resign':
-                out.write('RESIGN %s %d\n' % (a['player'], a['points']))
-            else:
-                out.write('%s %s\n' % (act.upper(), a['player']))
-
-for c in ['set player 0 human', 'set player 1 human', 'set automatic move off', 'set automatic roll off',
-          'set automatic bearoff off', 'set evaluation chequerplay evaluation plies 0',
-          'set evaluation chequerplay evaluation cubeful off', 'new session', 'new game', 'set turn 1']:
-    C(c)
-illegal = 0
-for pid, d1, d2, after in checks:
-    C('set board ' + pid)
-    if gnubg.positionid(gnubg.board()) != pid:
-        C('new game')
-        C('set turn 1')
-        C('set board ' + pid)
-    C('set dice %d %d' % (d1, d2))
-    b0, b1 = gnubg.board()
-    finals = set(play(b0, b1, gnubg.parsemove(h['move'])) for h in gnubg.hint(100000)['hint'])
-    if not finals:
-        finals = {pid}
-    if after not in finals:
-        illegal += 1
-        out.write('ILLEGAL %s %d %d %s\n' % (pid, d1, d2, after))
-out.write('CHECKED %d ILLEGAL %d\n' % (len(checks), illegal))
-out.write('END\n')
-out.close()
-)PY";
+const char* const kImportScript = BGGnubgRun::importScript;
 
 QString gnubgPath()
 {
-    QString path = QStandardPaths::findExecutable(QStringLiteral("gnubg"));
-    if (path.isEmpty())
-        path = QStandardPaths::findExecutable(QStringLiteral("gnubg"), {QStringLiteral("/usr/games")});
-    return path;
+    return BGGnubgRun::path();
 }
 
-// gnubg keeps its settings in ~/.gnubg: each process gets a home of its own in the run's folder.
 QProcessEnvironment gnubgEnvironment(const QString& home)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    QDir().mkpath(home);
-    env.insert(QStringLiteral("HOME"), home);
-    return env;
+    return BGGnubgRun::environment(home);
 }
 
 // How a scripted game goes: a double at a turn (taken or dropped), a resignation from a turn on

@@ -1,11 +1,12 @@
 // Two clients at one test table play by clicks: the match-start panel, the opening roll, whole
 // games to the last checker, the ends of games and of a match. Clicks go through the lobby's
 // hot-spot test and then to the game, as the game page sends them.
-#include "support/BGTestHome.h"
 #include "BGMessageCodes.h"
 #include "BGTableOptions.h"
 #include "QVLGame.h"
+#include "support/BGClicks.h"
 #include "support/BGFakeTable.h"
+#include "support/BGTestHome.h"
 
 #include "QVLImageProvider.h"
 
@@ -16,61 +17,12 @@
 namespace
 {
 
-
-void click(QVLGame* g, int x, int y, int button = 1)
-{
-    checkGameHotSpots(g, x, y);
-    g->MouseDown(x, y, button);
-}
-
-// A point in the middle of a place's click area.
-QPoint placePoint(int place, bool flat)
-{
-    if (flat) {
-        if (place == 25)
-            return {315, 300};
-        if (place >= 19)
-            return {350 + (place - 19) * 40, 100};
-        if (place <= 6)
-            return {350 + (6 - place) * 40, 300};
-        if (place <= 12)
-            return {64 + (12 - place) * 40, 300};
-        return {64 + (place - 13) * 40, 100};
-    }
-    if (place == 25)
-        return {365, 300};
-    if (place >= 19)
-        return {413 + (place - 19) * 40, 100};
-    if (place <= 6)
-        return {416 + (6 - place) * 48, 300};
-    if (place <= 12)
-        return {69 + (12 - place) * 48, 300};
-    // The upper left row leans: at y = 100 by 13 units.
-    return {110 + (place - 13) * 40, 100};
-}
-
-QPoint rollPoint(bool flat)
-{
-    return flat ? QPoint(300, 235) : QPoint(360, 175);
-}
-
-QPoint donePoint(bool flat)
-{
-    return flat ? QPoint(450, 240) : QPoint(520, 180);
-}
-
 // The Ok button of the match-start panel as its rows stand.
 QPoint okPoint(const QVLGame* g)
 {
     const int yc = 218 + (matchClockAvailable ? 0 : 5) + 30 * (botPlayerOptionAvailable ? 1 : 0) +
                    30 * (g->promptNoHit ? 1 : 0) + 70 * (g->matchClockOn ? 1 : 0);
     return {420, yc + 10};
-}
-
-void script(QVLGame* g, int a, int b)
-{
-    g->nextRoll[0] = g->encrypt(a);
-    g->nextRoll[1] = g->encrypt(b);
 }
 
 QList<int> codes(const BGFakeTable& t, int from, int first = 0)
@@ -148,50 +100,7 @@ struct Table {
 // One action by whichever side can act; false when neither can.
 bool act(Table& m, bool flat)
 {
-    for (QVLGame* g : {m.a, m.b}) {
-        if ((g->ownPhase == PhaseOpeningRoll && (g->ownButtons & 0x08)) || g->ownPhase == PhaseBeforeRoll) {
-            const QPoint p = rollPoint(flat);
-            click(g, p.x(), p.y());
-            m.t.deliver();
-            return true;
-        }
-        if (g->ownPhase != PhaseMoving)
-            continue;
-        if (g->FinishedMove_own()) {
-            const QPoint p = donePoint(flat);
-            click(g, p.x(), p.y());
-            m.t.deliver();
-            return true;
-        }
-        const bool doubles = g->decrypt(g->dice[2]) != 0;
-        for (int slot = 0; slot < (doubles ? 4 : 2); ++slot) {
-            const int die = g->decrypt(g->dice[slot]);
-            if (die <= 0)
-                continue;
-            for (int from = 25; from >= 1; --from) {
-                if (g->ownBoard[from] <= 0 || !g->TestValidMove(from, die))
-                    continue;
-                int before[26];
-                std::copy(g->ownBoard, g->ownBoard + 26, before);
-                const QPoint p = placePoint(from, flat);
-                click(g, p.x(), p.y(), slot == 1 ? 2 : 1);
-                m.t.deliver();
-                if (!std::equal(before, before + 26, g->ownBoard) || g->ownPhase != PhaseMoving)
-                    return true;
-            }
-        }
-        QString b;
-        for (int i = 0; i < 26; ++i)
-            b += QString::number(g->ownBoard[i]) + ",";
-        b += " opp ";
-        for (int i = 0; i < 26; ++i)
-            b += QString::number(g->oppBoard[i]) + ",";
-        qWarning("no legal move found: seat %d dice %d %d %d %d swapped %d board %s", g->ownSeat,
-                 g->decrypt(g->dice[0]), g->decrypt(g->dice[1]), g->decrypt(g->dice[2]), g->decrypt(g->dice[3]),
-                 g->diceSwapped, qPrintable(b));
-        return false;
-    }
-    return false;
+    return actOnce(m.t, {m.a, m.b}, flat);
 }
 
 // Visible differences against a golden picture: fonts differ between machines in thin strokes,

@@ -167,8 +167,8 @@ void TestBGSeats::watchersTakeOnePlaceEach()
     QCOMPARE(a->seatUserIds[3], 8);
     QCOMPARE(a->seatUserIds[4], 0);
     // The watcher of the own seat gets the game state and the match so far.
-    QCOMPARE(t.seat(1)->notes.count("SendCurrentGameStats(7,0)"), 2);
-    QVERIFY(!t.seat(1)->notes.contains("SendCurrentGameStats(8,0)"));
+    QCOMPARE(sent(t, MSG_GAMESTATE), (QStringList{"1>7=7", "1>7=7"}));
+    QCOMPARE(sent(t, MSG_TIMERINFO), (QStringList{"1>7=0", "1>7=0"}));
     QCOMPARE(sent(t, KIB_MLVALS), (QStringList{"1>7=7", "1>7=7"}));
     a->UserExit(7, const_cast<char*>("W1"), -1);
     a->UserExit(8, const_cast<char*>("W2"), -2);

@@ -1,6 +1,7 @@
 // Server-stored matches at a test table: the seat-2 player stores the match, both clients restore
 // it (seat 2 directly, seat 1 with the sides exchanged), a decided match ends at once, a damaged
 // block is refused, and the prompt's No abandons the stored match on both sides.
+#include "BGMatchFileNames.h"
 #include "BGMessageCodes.h"
 #include "BGTableOptions.h"
 #include "QVLGame.h"
@@ -19,8 +20,10 @@ struct Table {
     BGFakeTable t;
     QVLGame* a = nullptr;
     QVLGame* b = nullptr;
-    Table()
+    // lobbyType: as the lobby reports it (0x100: a rated lobby).
+    explicit Table(unsigned int lobbyType = 0)
     {
+        t.lobbyType = lobbyType;
         a = t.join(1, "Alice", 1, 1);
         b = t.join(2, "Bob", 2, 2);
         for (QVLGame* g : {a, b}) {
@@ -65,6 +68,17 @@ void restore(QVLGame* g, QByteArray block)
     g->OnMatchRestore(0, nullptr, 0, 0, block.size(), block.data());
 }
 
+QString autosave(QVLGame* g)
+{
+    return BGMatchFileNames::autosave(g->GetFilePath(1));
+}
+
+bool sentTo(const BGFakeTable& t, int from, int to, int code)
+{
+    return std::any_of(t.wire.begin(), t.wire.end(),
+                       [&](const BGFakeTable::Wire& w) { return w.from == from && w.to == to && w.code == code; });
+}
+
 } // namespace
 
 class TestBGStored : public QObject
@@ -79,6 +93,10 @@ private slots:
     void damagedBlockRefused();
     void emptyAnswerOpensPanel();
     void promptNoAbandonsBoth();
+    void keyMismatchGivesNoPrompt_data();
+    void keyMismatchGivesNoPrompt();
+    void ratedLobbyRestoresWithoutPrompt();
+    void playerInfoFromOpponentOnly();
     void doRestoreMessageFromOpponentOnly();
 };
 
@@ -179,16 +197,22 @@ void TestBGStored::emptyAnswerOpensPanel()
 void TestBGStored::promptNoAbandonsBoth()
 {
     Table m;
+    // Both clients keep an autosave of the stored match.
+    for (QVLGame* g : {m.a, m.b}) {
+        g->ML_WriteFile();
+        QVERIFY2(QFile::exists(autosave(g)), qPrintable(autosave(g)));
+    }
+    QVERIFY(autosave(m.a) != autosave(m.b));
     int ours[2] = {1, 2};
     m.a->OnMatchQuery(0, 2, ours);
     QVERIFY(m.t.timerRunning(1, 109));
     m.t.queueAnswers({false});
     m.t.advance(1000);
     QVERIFY(m.t.seat(1)->services.contains("MatchCancel(1,2)"));
-    bool removed = false;
-    for (const auto& w : m.t.wire)
-        removed = removed || (w.from == 1 && w.to == 2 && w.code == MSG_REMOVESAVEDFILE);
-    QVERIFY(removed);
+    QVERIFY(sentTo(m.t, 1, 2, MSG_REMOVESAVEDFILE));
+    m.t.deliver();
+    QVERIFY(!QFile::exists(autosave(m.a)));
+    QVERIFY(!QFile::exists(autosave(m.b)));
     QCOMPARE(m.a->ownPhase, int(PhaseMatchStart));
     QCOMPARE(m.a->chosenMatchLength, 3);
 
@@ -198,6 +222,78 @@ void TestBGStored::promptNoAbandonsBoth()
     y.t.queueAnswers({true});
     y.t.advance(1000);
     QVERIFY(y.t.seat(1)->services.contains("MatchRestore(1,2)"));
+}
+
+void TestBGStored::keyMismatchGivesNoPrompt_data()
+{
+    QTest::addColumn<int>("multiTable");
+    QTest::addColumn<QVector<int>>("stored");
+    QTest::addColumn<bool>("prompt");
+    QTest::newRow("another pair") << 0 << QVector<int>{1, 3} << false;
+    QTest::newRow("one of us with another") << 0 << QVector<int>{2, 5} << false;
+    QTest::newRow("ours among others") << 0 << QVector<int>{1, 3, 1, 2} << true;
+    QTest::newRow("ours at another table") << 1 << QVector<int>{1, 2, -8} << false;
+    QTest::newRow("ours at this table") << 1 << QVector<int>{1, 2, -7} << true;
+    QTest::newRow("a count that splits a key") << 0 << QVector<int>{1} << false;
+}
+
+void TestBGStored::keyMismatchGivesNoPrompt()
+{
+    QFETCH(int, multiTable);
+    QFETCH(QVector<int>, stored);
+    QFETCH(bool, prompt);
+    Table m;
+    m.a->multiTableOn = multiTable;
+    m.a->OnMatchQuery(0, stored.size(), stored.data());
+    QCOMPARE(m.t.timerRunning(1, 109), prompt);
+    m.t.advance(1000);
+    QCOMPARE(m.t.seat(1)->boxes.filter("Previous Match Found").size(), prompt ? 1 : 0);
+    if (!prompt) {
+        QCOMPARE(m.a->ownPhase, int(PhaseMatchStart));
+        QVERIFY(m.t.seat(1)->services.isEmpty());
+    }
+}
+
+void TestBGStored::ratedLobbyRestoresWithoutPrompt()
+{
+    const QByteArray block = bobStores();
+    // Seat 1 asks for the stored match as soon as seat 2 is ready, without the query.
+    Table m(0x100);
+    QVERIFY(m.t.seat(1)->services.contains("MatchRestore(1,2)"));
+    QVERIFY(!m.t.seat(1)->notes.join(' ').contains("MatchQuery"));
+    restore(m.a, block);
+    restore(m.b, block);
+    m.t.advance(2000);
+    QVERIFY(m.a->restoredMatch && m.b->restoredMatch);
+    QCOMPARE(m.a->getrealscore(1), 2);
+    QCOMPARE(m.b->getrealscore(0), 2);
+    QVERIFY(m.t.seat(1)->boxes.isEmpty());
+    QVERIFY(m.t.seat(2)->boxes.isEmpty());
+    // An unrated lobby asks the server which matches are stored.
+    Table u;
+    QVERIFY(u.t.seat(1)->notes.contains("MatchQuery(1,0)"));
+    QVERIFY(u.t.seat(1)->services.filter("MatchRestore").isEmpty());
+}
+
+void TestBGStored::playerInfoFromOpponentOnly()
+{
+    Table m;
+    m.a->ML_WriteFile();
+    QVERIFY(QFile::exists(autosave(m.a)));
+    QByteArray info("Server maintenance at noon");
+    // A watcher's (user 9) text is not shown.
+    m.a->GetGameMsg(9, MSG_PLAYER_INFO, 0, info.data(), info.size());
+    QVERIFY(m.t.seat(1)->boxes.isEmpty());
+    m.a->GetGameMsg(2, MSG_PLAYER_INFO, 0, info.data(), info.size());
+    QCOMPARE(m.t.seat(1)->boxes, QStringList{"0|Server maintenance at noon|Game Alert"});
+    QVERIFY(QFile::exists(autosave(m.a)));
+    // The cancel text deletes the own autosave too, only from the other player.
+    QByteArray cancelled("Your opponent cancelled a previously saved Match");
+    m.a->GetGameMsg(9, MSG_PLAYER_INFO, 0, cancelled.data(), cancelled.size() + 1);
+    QVERIFY(QFile::exists(autosave(m.a)));
+    m.a->GetGameMsg(2, MSG_PLAYER_INFO, 0, cancelled.data(), cancelled.size() + 1);
+    QCOMPARE(m.t.seat(1)->boxes.size(), 2);
+    QVERIFY(!QFile::exists(autosave(m.a)));
 }
 
 void TestBGStored::doRestoreMessageFromOpponentOnly()

@@ -423,7 +423,9 @@ void TestQVLGame::debugCodes()
     QCOMPARE(codesOnWire(t), (QStringList{"3>1:31=0", "3>2:31=0", "1>3:32=0", "2>3:32=0"}));
     QCOMPARE(t.wire[2].data.size(), 40168);
     QCOMPARE(t.wire[2].data.left(2080), a->stateBlock());
-    QCOMPARE(t.seat(3)->notes, (QStringList{"Do_Receive_Kibbitzer(32,0)", "Do_Receive_Kibbitzer(32,0)"}));
+    // The watcher logs both answers and acts on neither.
+    QCOMPARE(lastLine(w).left(6), QByteArray("21:32:"));
+    QVERIFY(t.seat(3)->notes.isEmpty());
 
     // The viewer prints a dump's lines under "BGDEBUG" on this client only.
     w->DisplayDebugFile(a->debugLog.dump);

@@ -2,8 +2,11 @@
 // rules (substrings, values at fixed offsets after their names, one die per move part, bar 25 and
 // off 0), GNU Backgammon's choice for fixture positions, the rules core's first legal play without
 // it, and refusals of texts that are not positions.
+#include "BGBotRequest.h"
 #include "LocalBotRelay.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -99,6 +102,48 @@ private slots:
         QCOMPARE(r.red[24], 1);
         QCOMPARE(r.green[13], 5);
         QCOMPARE(r.green[6], 5);
+    }
+
+    // The bot's own request texts: the fixtures of its byte-exact test and one from its builder.
+    void parsesTheBotsOwnRequests()
+    {
+        const QDir fixtures(QDir(qEnvironmentVariable("QVL_SOURCE_DIR")).filePath(QStringLiteral("backgammon/tests/fixtures")));
+        QFile move(fixtures.filePath(QStringLiteral("bot-request-move.xml")));
+        QFile resign(fixtures.filePath(QStringLiteral("bot-request-resign.xml")));
+        QVERIFY(move.open(QIODevice::ReadOnly) && resign.open(QIODevice::ReadOnly));
+        LocalBotRelay::Request r;
+        QVERIFY(LocalBotRelay::parse(move.readAll(), &r));
+        QCOMPARE(r.diceRed, 6);
+        QCOMPARE(r.diceGreen, 3);
+        QVERIFY(r.greenOnRoll);
+        QCOMPARE(r.cube, 2);
+        QCOMPARE(r.cubeOwner, 1);
+        QCOMPARE(r.noise, 0.25);
+        QCOMPARE(r.red[25], 1);
+        QCOMPARE(r.green[0], 1);
+        QCOMPARE(r.green[6], 5);
+        QCOMPARE(r.red[24], 2);
+        QVERIFY(LocalBotRelay::parse(resign.readAll(), &r));
+        QCOMPARE(r.diceRed, 0);
+        QVERIFY(!r.greenOnRoll);
+        QVERIFY(r.crawford);
+        QCOMPARE(r.matchLength, 0);
+        QCOMPARE(r.cubeOwner, -1);
+
+        BGBotRequest b;
+        b.diceRed = 4;
+        b.diceGreen = 4;
+        b.scoreGreen = 3;
+        b.matchLength = 7;
+        const int own[26] = {0, 0, 0, 0, 0, 0, 5, 0, 3, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0};
+        b.points = BGBotRequest::pointsText(own, own);
+        QVERIFY(LocalBotRelay::parse(b.text(), &r));
+        QCOMPARE(r.diceGreen, 4);
+        QCOMPARE(r.scoreGreen, 3);
+        QCOMPARE(r.matchLength, 7);
+        QCOMPARE(r.green[24], 2);
+        QCOMPARE(r.red[13], 5);
+        QCOMPARE(r.cubeOwner, -1);
     }
 
     void refusesWhatIsNoPosition_data()

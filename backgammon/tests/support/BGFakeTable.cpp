@@ -84,6 +84,16 @@ void BGFakeTable::Seat::SendGameMsg2(int toUser, int code, int value, const char
     table->put(userId, toUser, code, value, data, len);
 }
 
+int BGFakeTable::Seat::GetURL(const QString& url, char* buffer, int len)
+{
+    urls << url;
+    if (buffer && len > 0)
+        buffer[0] = '\0';
+    if (table->webRoot.isEmpty() || !url.startsWith(table->webRoot) || !game)
+        return 0;
+    return game->VelmorGame::GetURL(url, buffer, len);
+}
+
 void BGFakeTable::Seat::note(const char* what, int a, int b)
 {
     notes << QStringLiteral("%1(%2,%3)").arg(QLatin1String(what)).arg(a).arg(b);

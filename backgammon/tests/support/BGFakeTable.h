@@ -57,6 +57,10 @@ public:
         // Stored-match services: "what(key...)" in services, a saved block in storedBlocks.
         void MatchService(const char* what, int count, const int* key, const QByteArray& block) override;
         void ReportResult(const QByteArray& text) override { results << text; }
+        // A real GET through the host's GetURL when the URL is under the table's web root, else
+        // nothing comes; every URL asked for is kept in urls.
+        int GetURL(const QString& url, char* buffer, int len) override;
+        unsigned int LobbyType() override { return table->lobbyType; }
 
         BGFakeTable* table;
         int userId;
@@ -70,6 +74,7 @@ public:
         QByteArrayList results;
         QStringList services;
         QByteArrayList storedBlocks;
+        QStringList urls;
     };
 
     explicit BGFakeTable(const char* tableOptions = "", int tableNumber = 7);
@@ -107,11 +112,16 @@ public:
     // Makes the game objects (a test's subclass); null: QVLGame.
     std::function<QVLGame*(char* tableOptions)> makeGame;
 
+    // The web root the games may reach (a local relay's address); empty: no web.
+    QString webRoot;
+
     QList<Wire> wire;           // every message sent, in order
     QList<Wire> pending;        // not yet delivered
     qint64 now = 1700000000000; // milliseconds
     const int tableNumber;
     QByteArray options;
+    // The lobby's type as the lobby reports it to every game at the table (0x100: rated).
+    unsigned int lobbyType = 0;
 
 private:
     struct Timer {
