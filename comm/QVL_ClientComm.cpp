@@ -12,6 +12,8 @@
 
 #include <QByteArray>
 #include <QEventLoop>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,11 +36,18 @@ QByteArray Caption(const char* prefix, bool withPrefix, const char* nick)
     return caption + QByteArray(nick ? nick : "");
 }
 
-// Waits without spinning: the event loop keeps running, so sockets and timers move on meanwhile.
-void WaitMs(int ms)
+// Waits up to ms for the connect that ConnectUpstream started, without spinning: the event loop keeps
+// running meanwhile. Waiting on after the socket has connected (or failed) would only delay the opening packet.
+void WaitForConnect(QTcpSocket* socket, int ms)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    if (socket) {
+        if (socket->state() == QAbstractSocket::ConnectedState || socket->state() == QAbstractSocket::UnconnectedState)
+            return;
+        QObject::connect(socket, &QAbstractSocket::connected, &loop, &QEventLoop::quit);
+        QObject::connect(socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+    }
     loop.exec();
 }
 
@@ -83,8 +92,17 @@ int QVL_ClientComm::InitComm(const char* nick, const char* password, unsigned in
         m_DeviceValue = deviceValue;
 
         Initialize(id, 2);
-        if (ConnectUpstream(m_UpstreamId, host, port) == 0)
-            WaitMs(200);
+        // The slot that ConnectUpstream takes: the lowest free or failed one.
+        int slot = -1;
+        for (int i = 0; i < m_NumConnections && slot < 0; ++i)
+            if (m_pConnections[i].m_State == CS_FREE || m_pConnections[i].m_State == CS_FAILED)
+                slot = i;
+        if (ConnectUpstream(m_UpstreamId, host, port) == 0) {
+            QPointer<QTcpSocket> socket;
+            if (slot >= 0 && m_pConnections[slot].m_State == CS_CONNECTING)
+                socket = m_pConnections[slot].m_pSocket;
+            WaitForConnect(socket, 200);
+        }
         m_IdlePause = 0;
         if (m_pClientCallback)
             m_pClientCallback->ShowConnectingDialog();
@@ -92,6 +110,11 @@ int QVL_ClientComm::InitComm(const char* nick, const char* password, unsigned in
         return QVL_CommErrorNumber;
     }
     return 0;
+}
+
+bool QVL_ClientComm::PollCommSkipsNow() const
+{
+    return GetQVL_CommTime() / 1000 != m_PollSecond;
 }
 
 int QVL_ClientComm::PollComm()

@@ -38,6 +38,8 @@ public:
     // The first call in each new second does nothing; otherwise one poll: 0, -1 when it failed, or the comm
     // error number after a fatal comm error.
     int PollComm();
+    // True when the next PollComm only notes a new second and does not poll.
+    bool PollCommSkipsNow() const;
 
     // Senders: one command to the upstream server; nothing without the permission they need. Each returns the
     // send result, 0 when nothing was sent.

@@ -92,6 +92,7 @@ int QVL_Comm_Api::DoConnect(int slot)
         socket->connectToHost(QString::fromLatin1(c->m_pAddress), c->m_Port, QIODevice::ReadWrite,
                               QAbstractSocket::AnyIPProtocol);
         c->m_pSocket = socket;
+        WatchSocket(socket);
         c->m_State = CS_CONNECTING;
         c->m_Attempts = 0;
         c->m_ActivityTime = m_PollDate - 1;
@@ -125,6 +126,20 @@ int QVL_Comm_Api::DoConnect(int slot)
     QVL_Comm_Errorf(3, "DoConnect: Failed handshake for %d(%x) on ip %s:%d\n", c->m_PlayerId, c->m_PlayerId,
                     nameOrEmpty(c->m_pAddress), c->m_Port);
     return -1;
+}
+
+void QVL_Comm_Api::WatchSocket(QTcpSocket* socket)
+{
+    if (!m_pSocketWatch)
+        m_pSocketWatch = std::make_unique<QObject>();
+    const auto wake = [this] {
+        if (m_InPoll)
+            m_WakeAfterPoll = true;
+        else if (m_SocketActivityHook)
+            m_SocketActivityHook();
+    };
+    QObject::connect(socket, &QTcpSocket::connected, m_pSocketWatch.get(), wake);
+    QObject::connect(socket, &QIODevice::readyRead, m_pSocketWatch.get(), wake);
 }
 
 int QVL_Comm_Api::ReconnectUpstream()

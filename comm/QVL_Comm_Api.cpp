@@ -215,6 +215,19 @@ int QVL_Comm_Api::Poll()
     // work on the packets the outer one is still handling, so it returns at once.
     if (m_InPoll)
         return 0;
+    // Bytes that arrived while this poll ran (in a nested event loop inside it) are not read by it:
+    // the owner is woken once it is over. Declared first, so that it runs after the flag is cleared.
+    struct WakeAfterPoll {
+        QVL_Comm_Api* api;
+        ~WakeAfterPoll()
+        {
+            if (!api->m_WakeAfterPoll)
+                return;
+            api->m_WakeAfterPoll = false;
+            if (api->m_SocketActivityHook)
+                api->m_SocketActivityHook();
+        }
+    } wakeAfterPoll{this};
     ScopedFlag inPoll(m_InPoll);
 
     RefreshPollTime();

@@ -10,8 +10,11 @@
 #include "QVL_Conn.h"
 
 #include <QHostAddress>
+#include <QObject>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class FileTransfer;
 class QTcpServer;
@@ -175,6 +178,11 @@ public:
     bool HasUpstream() const { return m_HaveUpstream != 0; }
     FileTransfer* GetFileTransfer() const { return m_pFileTransfer; }
 
+    // Called from the event loop whenever an upstream socket of this object connects or has bytes, so that
+    // its window can poll at once instead of at its next timer tick (a handshake and a login take several
+    // round trips). Never called from inside a poll's own reads.
+    void SetSocketActivityHook(std::function<void()> hook) { m_SocketActivityHook = std::move(hook); }
+
     // The slot's owner reads and writes these while it works for the owner.
     friend class QVL_Conn;
     // The transfer engine sends its pieces through the internal packet.
@@ -222,6 +230,11 @@ protected:
 
 private:
     void TakePendingConnections();
+    void WatchSocket(QTcpSocket* socket);
+    std::function<void()> m_SocketActivityHook;
+    bool m_WakeAfterPoll = false;
+    // Receiver of the sockets' signals: its destruction with this object cuts every connection.
+    std::unique_ptr<QObject> m_pSocketWatch;
     bool m_InPoll = false;
     // Objects alive in the process; the last one to go takes the pools down with it.
     static int s_NumCommObjects;

@@ -31,8 +31,10 @@ LocalSite::~LocalSite()
 
 QVector<LocalRoomConfig> LocalSite::DefaultRooms()
 {
-    LocalRoomConfig bots{"Backgammon Bots", "bg-bots", "BP,MC,PA", 0, 1, 50, 0};
-    LocalRoomConfig plain{"Backgammon Social", "bg-social", "", 0, 1, 50, 0};
+    // A lobby type of 0 reads as a moderated room in the client: the open rooms group their population
+    // by playing (0x10) instead.
+    LocalRoomConfig bots{"Backgammon Bots", "bg-bots", "BP,MC,PA", 0x10, 1, 50, 0};
+    LocalRoomConfig plain{"Backgammon Social", "bg-social", "", 0x10, 1, 50, 0};
     LocalRoomConfig rated{"Backgammon Rated", "bg-rated", "", 0x100, 2, 50, 0};
     return {bots, plain, rated};
 }

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <cstring>
@@ -60,6 +61,9 @@ bool QT_ClientWindow::InitializeQVLCommunications(const char* nick, const char* 
     // The login waits in a nested event loop, where a queued close or disconnect can stop the
     // comm: it counts as a poll, so such a stop only retires the object until the wait is over.
     QVL_ClientComm* starting = comm;
+    // The timer paces the periodic work; the handshake, the login and every arrival are polled as soon as
+    // the socket reports them, so that a login does not wait a timer tick for each of its round trips.
+    starting->SetSocketActivityHook([this] { requestPromptPoll(); });
     ++pollDepth;
     const int result = starting->InitComm(nick, password, loginType, host, port, macText, machineNumber);
     --pollDepth;
@@ -70,7 +74,35 @@ bool QT_ClientWindow::InitializeQVLCommunications(const char* nick, const char* 
     commInitResult = result;
     if (commTimerId == 0)
         commTimerId = startTimer(kPollIntervalMs, Qt::CoarseTimer);
+    // The connect has usually completed during the start: the opening packet goes without waiting a tick.
+    requestPromptPoll();
     return commInitResult == 0;
+}
+
+void QT_ClientWindow::requestPromptPoll()
+{
+    if (promptPollQueued)
+        return;
+    promptPollQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        promptPollQueued = false;
+        promptPoll();
+    });
+}
+
+void QT_ClientWindow::promptPoll()
+{
+    if (!comm || pollDepth > 0)
+        return; // the poll on the stack, or the one after it, takes what arrived
+    ++pollDepth;
+    QVL_ClientComm* polled = comm;
+    // The first call of a new second only notes the second; a prompt poll goes through with it.
+    if (polled->PollCommSkipsNow())
+        polled->PollComm();
+    if (comm == polled)
+        polled->PollComm();
+    --pollDepth;
+    releaseRetiredComms();
 }
 
 void QT_ClientWindow::releaseRetiredComms()

@@ -127,8 +127,12 @@ protected:
 private:
     // Deletes the stopped comm objects once no poll or login wait is on the stack any more.
     void releaseRetiredComms();
+    // A poll soon from the event loop, asked for by socket activity; several asks before it runs make one.
+    void requestPromptPoll();
+    void promptPoll();
 
     int pollDepth = 0;
+    bool promptPollQueued = false;
     // Comm objects stopped while a poll was running; deleted when the outermost poll returns.
     QList<QVL_ClientComm*> retiredComms;
 };

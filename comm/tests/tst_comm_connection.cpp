@@ -172,6 +172,90 @@ private slots:
         QVERIFY(r.loop.until([&] { return r.newOpeningAfter(0); }));
     }
 
+    // The first opening packet goes in the very first poll after the socket has connected, whether that poll
+    // falls in the second of the connect or later; a further poll in the same second sends no second one.
+    void firstOpeningGoesOnTheFirstPollAfterConnect_data()
+    {
+        QTest::addColumn<int>("secondsBeforePoll");
+        QTest::newRow("same second") << 0;
+        QTest::newRow("a second later") << 1;
+        QTest::newRow("five seconds later") << 5;
+    }
+
+    void firstOpeningGoesOnTheFirstPollAfterConnect()
+    {
+        QFETCH(int, secondsBeforePoll);
+        Rig r;
+        r.peer.autoHandshake = false;
+        int activity = 0;
+        r.client.SetSocketActivityHook([&] { ++activity; });
+        QTcpSocket* s = r.slot()->m_pSocket;
+        QVERIFY(s);
+        // No poll yet: only the event loop moves the connect on.
+        QTRY_COMPARE(s->state(), QAbstractSocket::ConnectedState);
+        QTRY_VERIFY(activity >= 1); // the connect woke the owner
+        QCOMPARE(r.slot()->m_State, int32_t(CS_CONNECTING));
+        r.clock.advance(secondsBeforePoll);
+
+        r.client.Poll();
+        QCOMPARE(r.slot()->m_State, int32_t(CS_HANDSHAKE_WAIT));
+        QCOMPARE(int(r.slot()->m_Attempts), 1);
+        r.client.Poll();
+        QCOMPARE(int(r.slot()->m_Attempts), 1);
+        QTRY_VERIFY((r.peer.Service(), r.peer.linkCount() > 0 && r.peer.link(0).received.size() == 1));
+        QVERIFY(r.peer.link(0).received.first().has(CM_I_AM_ALIVE));
+
+        // The peer's reply wakes the owner before any poll has read it.
+        const int before = activity;
+        r.peer.autoHandshake = true;
+        r.clock.advance(1); // the resend, which the peer now answers
+        QVERIFY(r.loop.until([&] { return r.slot()->m_State == CS_CONNECTED; }));
+        QVERIFY(activity > before);
+    }
+
+    // Bytes that arrive while a poll runs a nested event loop (a box opened by a callback) wake the owner
+    // once, after the poll is over, never inside it.
+    void arrivalDuringAPollWakesTheOwnerAfterIt()
+    {
+        Rig r;
+        QVERIFY(r.connect());
+        bool nested = false;
+        int wakes = 0, wakesInside = 0;
+        r.client.SetSocketActivityHook([&] {
+            ++wakes;
+            wakesInside += nested;
+        });
+        bool answered = false;
+        r.client.onCommand = [&](uint16_t id) {
+            if (id != CM_ROOM_MESSAGE || answered)
+                return;
+            answered = true;
+            QVL_Packet* p = r.peer.newPacket(kClientId);
+            p->NewCommand()->SetCommand_S(CM_ROOM_MESSAGE, "second");
+            r.peer.send(0, p);
+            QTcpSocket* s = r.slot()->m_pSocket;
+            QElapsedTimer waited;
+            waited.start();
+            nested = true;
+            while (s->bytesAvailable() == 0 && waited.elapsed() < 5000)
+                QVL_Settle(5); // the nested event loop inside the poll
+            nested = false;
+        };
+        QVL_Packet* p = r.peer.newPacket(kClientId);
+        p->NewCommand()->SetCommand_S(CM_ROOM_MESSAGE, "first");
+        r.peer.send(0, p);
+        QTcpSocket* s = r.slot()->m_pSocket;
+        QTRY_VERIFY(s->bytesAvailable() > 0);
+        wakes = 0;
+        r.client.Poll();
+        QVERIFY(answered);
+        QCOMPARE(wakesInside, 0);
+        QCOMPARE(wakes, 1);
+        // The poll that the wake asks for takes whatever the first one left.
+        r.client.Poll();
+        QCOMPARE(r.client.commands.count(CM_ROOM_MESSAGE), 2);
+    }
+
     // During the handshake an id-in-use leaves the slot waiting, retired (no further opening packet); a reply
     // that is not GENERAL_ACK first with a reply record is a wrong packet: closed hard, then a fresh connect.
     void handshakeWrongReply_data()

@@ -94,8 +94,8 @@ private slots:
         QTest::addColumn<int>("room");
         QTest::addColumn<QByteArray>("options");
         QTest::addColumn<uint32_t>("lobbyType");
-        QTest::newRow("bots") << kBots << QByteArray("BP,MC,PA") << 0u;
-        QTest::newRow("plain") << kSocial << QByteArray() << 0u;
+        QTest::newRow("bots") << kBots << QByteArray("BP,MC,PA") << 0x10u;
+        QTest::newRow("plain") << kSocial << QByteArray() << 0x10u;
         QTest::newRow("rated") << kRated << QByteArray() << 0x100u;
     }
     void loginGivesRoomInformationAndPopulation()

@@ -262,7 +262,8 @@ void TestWindowLoopback::sessionEventsAndPolling()
     // polls are never more than that allows (a late tick may be followed by a quick one; a busy
     // machine only makes them fewer).
     QCOMPARE(QT_ClientWindow::kPollIntervalMs, 200);
-    QVERIFY(window.pollTimes.size() >= 4);
+    // The login itself is polled as its packets arrive; the timer's ticks go on regardless.
+    QTRY_VERIFY_WITH_TIMEOUT(window.pollTimes.size() >= 4, 5000);
     const qint64 span = window.pollTimes.last();
     QVERIFY2(window.pollTimes.size() <= span / 190 + 1,
              qPrintable(QString("%1 polls in %2 ms").arg(window.pollTimes.size()).arg(span)));
@@ -357,7 +358,9 @@ void TestWindowLoopback::stopInsideAModalBoxWaitsForTheOuterPoll()
     QTRY_COMPARE_WITH_TIMEOUT(window.messages.size(), 2, 10000);
     QVERIFY(firstBoxClosed);
     QVERIFY(!replyBeforeFirstBoxClosed);
-    QCOMPARE(ticksWhileFirstBoxOpen, 3);
+    // The three by hand, and the timer's own while the box is open in a poll that arriving data asked
+    // for; none of them polled (the reply waited for the box to close).
+    QVERIFY2(ticksWhileFirstBoxOpen >= 3, qPrintable(QString::number(ticksWhileFirstBoxOpen)));
     QCOMPARE(window.deepestBox, 1);
     QVERIFY(window.comm);
 

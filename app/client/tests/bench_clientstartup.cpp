@@ -8,6 +8,7 @@
 #include "QVLClient.h"
 #include "QVLGame.h"
 #include "QVLSettings.h"
+#include "QVL_CommDiag.h"
 #include "QvlQmlResources.h"
 #include "QvlResources.h"
 
@@ -117,6 +118,9 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
     QApplication app(argc, argv);
+    // QVL_BENCH_COMM_TRACE=9 shows the comm lines of every level up to 9 (to time the handshakes).
+    if (qEnvironmentVariableIsSet("QVL_BENCH_COMM_TRACE"))
+        QVL_Comm_Debug = int8_t(qEnvironmentVariableIntValue("QVL_BENCH_COMM_TRACE"));
     PasswordVault::setCredentialStoreEnabled(false);
     qvlInitResources();
     qvlInitQmlResources();

@@ -8,6 +8,7 @@
 #include "QVLGame.h"
 #include "QVLSettings.h"
 #include "QVLSiteIndex.h"
+#include "QVLTableIndex.h"
 #include "QvlQmlResources.h"
 #include "QvlResources.h"
 
@@ -110,6 +111,7 @@ void TestClientLocalSite::roomThroughTheListingPage()
     QString friendsLogin, statusField, loginResult, pageKind;
     bool entered = false;
     QStringList alerts;
+    QStringList populationNames;
 
     QVLClientOptions options;
     options.onEventLoop = [&](QVLClientParts& parts) {
@@ -118,7 +120,8 @@ void TestClientLocalSite::roomThroughTheListingPage()
         loginResult = parts.loginResult;
         QPointer<QObject> root = parts.root;
         QVLSiteIndex* siteIndex = parts.site;
-        QTimer::singleShot(0, [&, root, siteIndex] {
+        QPointer<QVLTableIndex> tables = parts.tables;
+        QTimer::singleShot(0, [&, root, siteIndex, tables] {
             if (!root)
                 return;
             QObject* listingPage = call(root, "pageAt", 0).value<QObject*>();
@@ -131,6 +134,18 @@ void TestClientLocalSite::roomThroughTheListingPage()
                 return;
             if (QObject* page = currentPage(root))
                 pageKind = page->property("windowType").toString();
+            // The population pane once the member's own record is in.
+            QElapsedTimer waited;
+            waited.start();
+            while (root && tables && tables->pop.getLobbyPlayerCount() < 1 && waited.elapsed() < 10000) {
+                QEventLoop pause;
+                QTimer::singleShot(10, &pause, &QEventLoop::quit);
+                pause.exec();
+            }
+            if (!root || !tables)
+                return;
+            for (int row = 0; row < tables->pop.rowCount(); ++row)
+                populationNames << tables->pop.data(tables->pop.index(row), populationList::UserNameRole).toString();
             for (const QVariant& v : root->property("alertMessageObject").toList()) {
                 if (QObject* popup = v.value<QObject*>())
                     alerts << popup->property("alertTitle").toString() + "|" +
@@ -148,6 +163,11 @@ void TestClientLocalSite::roomThroughTheListingPage()
     QVERIFY2(alerts.isEmpty(), qPrintable(alerts.join('\n')));
     QVERIFY(entered);
     QCOMPARE(pageKind, QString("Lobby"));
+    // An open room of the local site groups its population by playing: no moderation headers.
+    QVERIFY2(populationNames.contains("Playing") && populationNames.contains("Watching"),
+             qPrintable(populationNames.join('|')));
+    QVERIFY2(!populationNames.contains("Moderator"), qPrintable(populationNames.join('|')));
+    QVERIFY2(populationNames.contains(kNick), qPrintable(populationNames.join('|')));
     QCOMPARE(exitCode, 0);
     // The member was registered by the first login and the password was never stored in clear.
     QCOMPARE(site->Accounts().count(), 1);
