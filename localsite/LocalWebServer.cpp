@@ -75,7 +75,26 @@ bool LocalWebServer::Start(uint16_t port)
     if (bound <= 0)
         return false;
     m_Port = uint16_t(bound);
-    m_Thread = std::thread([this] { m_Server->listen_after_bind(); });
+    // The server marks itself running just before it builds its task queue; only from then on does
+    // stop() reach it, so Start returns only after that.
+    const auto markReady = [this] {
+        std::lock_guard<std::mutex> lock(m_ReadyMutex);
+        m_Ready = true;
+        m_ReadyCv.notify_all();
+    };
+    const auto makeQueue = m_Server->new_task_queue;
+    m_Server->new_task_queue = [makeQueue, markReady] {
+        httplib::TaskQueue* queue = makeQueue();
+        markReady();
+        return queue;
+    };
+    m_Ready = false;
+    m_Thread = std::thread([this, markReady] {
+        m_Server->listen_after_bind();
+        markReady();
+    });
+    std::unique_lock<std::mutex> lock(m_ReadyMutex);
+    m_ReadyCv.wait(lock, [this] { return m_Ready; });
     return true;
 }
 

@@ -9,8 +9,10 @@
 #include <QString>
 #include <QVector>
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class LocalAccounts;
@@ -53,6 +55,10 @@ private:
     QVector<Room> m_Rooms;
     std::unique_ptr<httplib::Server> m_Server;
     std::thread m_Thread;
+    // Set once the server thread accepts (or has given up): a stop before that would be lost.
+    std::mutex m_ReadyMutex;
+    std::condition_variable m_ReadyCv;
+    bool m_Ready = false;
     uint16_t m_Port = 0;
     mutable QMutex m_Mutex;
     QVector<int> m_Population;

@@ -3,6 +3,8 @@
 // and refusals of requests that are not what a client sends.
 #include "LocalAccounts.h"
 #include "LocalSiteTestKit.h"
+#include "LocalBotRelay.h"
+#include "LocalWebServer.h"
 #include "PasswordVault.h"
 #include "QVLSettings.h"
 #include "QVLSiteIndex.h"
@@ -203,6 +205,20 @@ private slots:
         QVERIFY(socket.waitForReadyRead(5000));
         QVERIFY(socket.readAll().startsWith("HTTP/1.1 400"));
         QCOMPARE(fetch(m_Site->SiteUrl() + "games/testBGBlitza.php?timer=1").first, 200);
+    }
+
+    // A stop right after the start must reach the server thread: before, it could be lost and the
+    // join wait for ever.
+    void stopRightAfterStart()
+    {
+        QTemporaryDir dir;
+        LocalAccounts accounts(dir.path(), 1);
+        LocalBotRelay relay(QString{});
+        for (int i = 0; i < 200; ++i) {
+            LocalWebServer web(&accounts, &relay, {});
+            QVERIFY(web.Start(0));
+            web.Stop();
+        }
     }
 };
 
