@@ -4,6 +4,7 @@
 
 #include "FileTransfer.h"
 #include "LocalSite.h"
+#include "LocalTestConfig.h"
 #include "QVL_ConnTestKit.h"
 #include "QVL_RecordingCallbacks.h"
 
@@ -13,20 +14,6 @@
 
 #include <functional>
 #include <memory>
-
-inline LocalSiteConfig LocalTestConfig(const QString& dataDir, bool gnubg = false)
-{
-    LocalSiteConfig c;
-    c.dataDir = dataDir;
-    c.webPort = 0;
-    c.friendsPort = 0;
-    for (uint16_t& p : c.roomPorts)
-        p = 0;
-    c.passwordIterations = 1000;
-    c.useGnubg = gnubg;
-    c.pollMs = 5;
-    return c;
-}
 
 class LocalSiteLoop
 {

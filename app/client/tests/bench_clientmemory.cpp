@@ -4,6 +4,7 @@
 // or less) and "rss_mb" (VmRSS once the lobby is full).
 #include "LocalLobbyServer.h"
 #include "LocalSite.h"
+#include "LocalTestConfig.h"
 #include "LoginDialogScript.h"
 #include "PasswordVault.h"
 #include "QVLClient.h"
@@ -71,15 +72,7 @@ LocalLobbyServer* roomOf(LocalSite& site, const QByteArray& nick, LocalServerBas
 void lobbyOf500(benchmark::State& state)
 {
     QTemporaryDir data;
-    LocalSiteConfig config;
-    config.dataDir = data.path();
-    config.webPort = 0;
-    config.friendsPort = 0;
-    for (uint16_t& p : config.roomPorts)
-        p = 0;
-    config.passwordIterations = 1000;
-    config.useGnubg = false;
-    config.pollMs = 5;
+    LocalSiteConfig config = LocalTestConfig(data.path());
     LocalSite site(config);
     QString error;
     if (!site.Start(&error)) {

@@ -3,6 +3,7 @@
 // up to 20 ms of each run is the script's). Reported as "startup_ms" (the goal is 300 ms or less),
 // with "page_ready_ms": the part before the page is wired (friends login, page loading).
 #include "LocalSite.h"
+#include "LocalTestConfig.h"
 #include "LoginDialogScript.h"
 #include "PasswordVault.h"
 #include "QVLClient.h"
@@ -37,15 +38,7 @@ void closeSoon(QQuickWindow* window)
 void startupToFirstFrame(benchmark::State& state)
 {
     QTemporaryDir data;
-    LocalSiteConfig config;
-    config.dataDir = data.path();
-    config.webPort = 0;
-    config.friendsPort = 0;
-    for (uint16_t& p : config.roomPorts)
-        p = 0;
-    config.passwordIterations = 1000;
-    config.useGnubg = false;
-    config.pollMs = 5;
+    LocalSiteConfig config = LocalTestConfig(data.path());
     LocalSite site(config);
     QString error;
     if (!site.Start(&error)) {

@@ -7,6 +7,7 @@
 
 #include "LocalFriendsKit.h"
 #include "LocalSite.h"
+#include "LocalTestConfig.h"
 #include "LoginDialogScript.h"
 #include "PasswordVault.h"
 #include "QVLClient.h"
@@ -142,14 +143,7 @@ int main(int argc, char** argv)
     installBackgammonGame();
 
     QTemporaryDir data;
-    LocalSiteConfig config;
-    config.dataDir = data.path();
-    config.webPort = 0;
-    config.friendsPort = 0;
-    for (uint16_t& p : config.roomPorts)
-        p = 0;
-    config.passwordIterations = 1000;
-    config.useGnubg = false;
+    LocalSiteConfig config = LocalTestConfig(data.path());
     const QByteArray password = "Shots-19-taken";
     if (!seedFriends(config.dataDir, QStringLiteral("pictures"), password)) {
         std::fprintf(stderr, "the member's friends cannot be written\n");

@@ -3,6 +3,7 @@
 // listing page's button shows the counts and the online friends, and no QML warning comes up.
 #include "LocalFriendsKit.h"
 #include "LocalSite.h"
+#include "LocalTestConfig.h"
 #include "LoginDialogScript.h"
 #include "PasswordVault.h"
 #include "QVLClient.h"
@@ -25,20 +26,6 @@ namespace
 
 const char kNick[] = "bea";
 const char kPassword[] = "Tulip-31-field";
-
-LocalSiteConfig localConfig(const QString& dataDir)
-{
-    LocalSiteConfig c;
-    c.dataDir = dataDir;
-    c.webPort = 0;
-    c.friendsPort = 0;
-    for (uint16_t& p : c.roomPorts)
-        p = 0;
-    c.passwordIterations = 1000;
-    c.useGnubg = false;
-    c.pollMs = 5;
-    return c;
-}
 
 // Warnings of the QML engine (a page's file or a QML type in the line) while it lives.
 class QmlWarnings
@@ -104,7 +91,7 @@ void TestClientFriendsPage::countsOnTheFriendsPage()
     QVERIFY(data.isValid());
     // The accounts and the member's lists exist before the site starts.
     QVERIFY(seedFriends(data.path(), kNick, kPassword));
-    LocalSite site(localConfig(data.path()));
+    LocalSite site(LocalTestConfig(data.path()));
     QString error;
     QVERIFY2(site.Start(&error), qPrintable(error));
     qputenv("QVL_SITE_URL", site.SiteUrl().toUtf8());

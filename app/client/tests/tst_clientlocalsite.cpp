@@ -2,6 +2,7 @@
 // site's status, login and listing, then a room picked on the listing page up to the lobby page.
 #include "LocalAccounts.h"
 #include "LocalSite.h"
+#include "LocalTestConfig.h"
 #include "LoginDialogScript.h"
 #include "PasswordVault.h"
 #include "QVLClient.h"
@@ -23,20 +24,6 @@ namespace
 
 const char kNick[] = "bea";
 const char kPassword[] = "Tulip-31-field";
-
-LocalSiteConfig localConfig(const QString& dataDir)
-{
-    LocalSiteConfig c;
-    c.dataDir = dataDir;
-    c.webPort = 0;
-    c.friendsPort = 0;
-    for (uint16_t& p : c.roomPorts)
-        p = 0;
-    c.passwordIterations = 1000;
-    c.useGnubg = false;
-    c.pollMs = 5;
-    return c;
-}
 
 QVariant call(QObject* object, const char* function, const QVariant& a = QVariant(), const QVariant& b = QVariant())
 {
@@ -85,7 +72,7 @@ void TestClientLocalSite::init()
 {
     data = new QTemporaryDir;
     QVERIFY(data->isValid());
-    site = new LocalSite(localConfig(data->path()));
+    site = new LocalSite(LocalTestConfig(data->path()));
     QString error;
     QVERIFY2(site->Start(&error), qPrintable(error));
     qputenv("QVL_SITE_URL", site->SiteUrl().toUtf8());

@@ -3,6 +3,7 @@
 // end while a third one watches, and in the rated room a match left half-played comes back.
 #include "E2EClients.h"
 #include "LocalSite.h"
+#include "LocalTestConfig.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,20 +11,6 @@
 
 namespace
 {
-
-LocalSiteConfig siteConfig(const QString& dataDir)
-{
-    LocalSiteConfig c;
-    c.dataDir = dataDir;
-    c.webPort = 0;
-    c.friendsPort = 0;
-    for (uint16_t& p : c.roomPorts)
-        p = 0;
-    c.passwordIterations = 1000;
-    c.useGnubg = false;
-    c.pollMs = 5;
-    return c;
-}
 
 // Long enough for a busy two-core machine; the whole suite stays well under its ctest timeout.
 constexpr int kStepMs = 60000;
@@ -101,7 +88,7 @@ void TestE2EPlay::init()
     data = new QTemporaryDir;
     homes = new QTemporaryDir;
     QVERIFY(data->isValid() && homes->isValid());
-    site = new LocalSite(siteConfig(data->path()));
+    site = new LocalSite(LocalTestConfig(data->path()));
     QString error;
     QVERIFY2(site->Start(&error), qPrintable(error));
     // Pictures only when asked for (QVL_E2E_SHOTS names a folder).
@@ -200,7 +187,7 @@ void TestE2EPlay::ratedMatchComesBack()
     // The site restarts on the same data folder: accounts and the stored match are still there,
     // and a wrong password is refused.
     delete site;
-    site = new LocalSite(siteConfig(data->path()));
+    site = new LocalSite(LocalTestConfig(data->path()));
     QString error;
     QVERIFY2(site->Start(&error), qPrintable(error));
     E2EClient* impostor = new E2EClient("impostor", *homes);
