@@ -7,6 +7,7 @@
 #include "BGMessageCodes.h"
 #include "BGTableOptions.h"
 #include "QVLGame.h"
+#include "support/BGClicks.h"
 #include "support/BGFakeTable.h"
 #include "support/BGGnubgRun.h"
 #include "support/BGTestHome.h"
@@ -61,26 +62,6 @@ void setName(QVLGame* g, int position, const char* name)
     delete[] g->playerNames[position];
     g->playerNames[position] = new char[std::strlen(name) + 1];
     std::memcpy(g->playerNames[position], name, std::strlen(name) + 1);
-}
-
-void click(QVLGame* g, int x, int y, int button = 1)
-{
-    checkGameHotSpots(g, x, y);
-    g->MouseDown(x, y, button);
-}
-
-// Places of the 3D board's click areas.
-QPoint placePoint(int place)
-{
-    if (place == 25)
-        return {365, 300};
-    if (place >= 19)
-        return {413 + (place - 19) * 40, 100};
-    if (place <= 6)
-        return {416 + (6 - place) * 48, 300};
-    if (place <= 12)
-        return {69 + (12 - place) * 48, 300};
-    return {110 + (place - 13) * 40, 100};
 }
 
 // The state of the request fixture "bot-request-move.xml": the bot to move with 6 and 3, cube 2
@@ -780,7 +761,7 @@ void TestBGBot::wholeMatch()
                         continue;
                     int before[26];
                     std::copy(g->ownBoard, g->ownBoard + 26, before);
-                    const QPoint p = placePoint(from);
+                    const QPoint p = placePoint(from, false);
                     click(g, p.x(), p.y(), slot == 1 ? 2 : 1);
                     b.t.deliver();
                     moved = !std::equal(before, before + 26, g->ownBoard) || g->ownPhase != PhaseMoving;
