@@ -16,6 +16,12 @@
 //   bot              the panel's bot-play row (Bots room)
 //   play             play by clicks to the end of the match   play:N      N own actions, then stop
 //                    (or until "stop" arrives on stdin)
+//   double           play on to the own turn before a roll where a double may be offered, click
+//                    the board's Double area, say yes; then the other side's answer ("OK double
+//                    taken cube=C" or "OK double dropped score=A-B")
+//   resign:N         play on to the own turn before a roll, click Resign and choose N times the
+//                    cube; then the answer ("OK resign accepted points=P score=A-B" or "OK resign
+//                    rejected points=P")
 //   friend:NICK      add NICK to the friends list             online:NICK NICK is an online friend
 //   pm:NICK:TEXT     a private chat line to NICK              friends     show the friends list
 //   lobby            show the lobby page                      game:T      show table T's game page
@@ -100,6 +106,10 @@ public:
     {
         timer.setInterval(20);
         connect(&timer, &QTimer::timeout, this, &Driver::poll);
+        // A box opened by a step's own click runs inside that step's poll, where the poll timer
+        // does not fire again: boxes have their own timer.
+        boxTimer.setInterval(20);
+        connect(&boxTimer, &QTimer::timeout, this, [this] { answerBox(); });
         connect(&input, &QSocketNotifier::activated, this, &Driver::readInput);
     }
 
@@ -115,6 +125,7 @@ public:
         say(QStringLiteral("OK logged in"));
         stepClock.start();
         timer.start();
+        boxTimer.start();
     }
 
     bool failed = false;
@@ -203,11 +214,19 @@ private:
         lastBox = box;
         say(QStringLiteral("BOX %1 %2").arg(box->text(), box->informativeText()).simplified());
         QAbstractButton* pick = nullptr;
-        for (QAbstractButton* b : box->buttons()) {
-            const auto role = box->buttonRole(b);
-            if ((boxesYes && (role == QMessageBox::YesRole || role == QMessageBox::AcceptRole)) ||
-                (!boxesYes && (role == QMessageBox::NoRole || role == QMessageBox::RejectRole)))
+        // A question with its own choices (the resign question's points) that a step picked.
+        for (QAbstractButton* b : box->buttons())
+            if (!choiceText.isEmpty() && b->text().trimmed() == choiceText)
                 pick = b;
+        if (pick) {
+            choiceText.clear();
+        } else {
+            for (QAbstractButton* b : box->buttons()) {
+                const auto role = box->buttonRole(b);
+                if ((boxesYes && (role == QMessageBox::YesRole || role == QMessageBox::AcceptRole)) ||
+                    (!boxesYes && (role == QMessageBox::NoRole || role == QMessageBox::RejectRole)))
+                    pick = b;
+            }
         }
         if (!pick && !box->buttons().isEmpty())
             pick = box->buttons().first();
@@ -396,6 +415,12 @@ private:
                          .arg(g->getrealmatchlength()));
         } else if (verb == "play") {
             play(arg.isEmpty() ? -1 : arg.toInt());
+        } else if (verb == "double") {
+            play(-1, OfferDouble);
+        } else if (verb == "resign") {
+            if (arg.toInt() < 1 || arg.toInt() > 3)
+                return fail(QStringLiteral("resign needs 1, 2 or 3: ") + step);
+            play(-1, OfferResign, arg.toInt());
         } else if (verb == "friend") {
             // The friends page's "Add Friend" entry, answered with the nick.
             tables->requestFriendAction(arg, QString(), 3, 1);
@@ -491,13 +516,63 @@ private:
         return s;
     }
 
-    void play(int limit)
+    enum Offer { NoOffer, OfferDouble, OfferResign };
+
+    // Whether the own side may double now (the rules' own refusals would only show a message).
+    static bool mayDouble(QVLGame* g)
+    {
+        const bool cubeHere = g->cubeExponent == 0 || (g->cubeOwner == 0 && g->cubeExponent <= 5);
+        return cubeHere && !g->noHitRule && !g->TestCrawfordRule() &&
+               (1 << g->cubeExponent) + g->getrealscore(0) < g->getrealmatchlength();
+    }
+
+    // The middle of the Double area: the centred cube, or the own cube once taken.
+    static QPoint cubePoint(const QVLGame* g)
+    {
+        if (g->flatBoard)
+            return g->cubeExponent == 0 ? QPoint(602, 235) : QPoint(602, 420);
+        return g->cubeExponent == 0 ? QPoint(693, 173) : QPoint(726, 357);
+    }
+
+    static QPoint resignPoint(bool flat) { return flat ? QPoint(680, 287) : QPoint(258, 427); }
+
+    // The other side's answer to the offer made, once it came: the cube turned or the game went
+    // to the offerer (double); the points went to the other side or the own side may act again
+    // (resign).
+    bool offerAnswered(QVLGame* g, Offer offer)
+    {
+        const QString score = QStringLiteral("%1-%2").arg(g->getrealscore(0)).arg(g->getrealscore(1));
+        QString answer;
+        if (offer == OfferDouble) {
+            if (g->cubeExponent > offerCube)
+                answer = QStringLiteral("double taken cube=%1").arg(1 << g->cubeExponent);
+            else if (g->getrealscore(0) > offerScore[0])
+                answer = QStringLiteral("double dropped score=") + score;
+        } else if (g->getrealscore(1) > offerScore[1]) {
+            answer = QStringLiteral("resign accepted points=%1 score=%2").arg(offerPoints).arg(score);
+        } else if (g->ownPhase != PhaseLocked) {
+            answer = QStringLiteral("resign rejected points=%1").arg(offerPoints);
+        }
+        if (answer.isEmpty())
+            return false;
+        offerMade = false;
+        next(answer);
+        return true;
+    }
+
+    void play(int limit, Offer offer = NoOffer, int resignLevel = 0)
     {
         QVLGame* g = game();
         if (!g)
             return fail(QStringLiteral("no game to play"));
+        if (offer != NoOffer && offerMade) {
+            offerAnswered(g, offer);
+            return;
+        }
         // The match is over when the panel is back (seat 1) or the match-over phase came.
         if (started && (g->ownPhase == PhaseMatchStart || g->ownPhase == PhaseMatchOver)) {
+            if (offer != NoOffer)
+                return fail(QStringLiteral("the match ended before the offer"));
             const int own = g->getrealscore(0);
             const int other = g->getrealscore(1);
             started = false;
@@ -525,6 +600,34 @@ private:
             click(p, button);
             ++actions;
         };
+        if (offer != NoOffer && g->ownPhase == PhaseBeforeRoll && (offer == OfferResign || mayDouble(g))) {
+            offerMade = true;
+            offerCube = g->cubeExponent;
+            offerScore[0] = g->getrealscore(0);
+            offerScore[1] = g->getrealscore(1);
+            offerPoints = resignLevel << g->cubeExponent;
+            // The resign question offers one, two and three times the cube.
+            if (offer == OfferResign)
+                choiceText = QStringLiteral("%1 points").arg(offerPoints);
+            act(offer == OfferDouble ? cubePoint(g) : resignPoint(flat), 1);
+            choiceText.clear();
+            if (!guard)
+                return fail(QStringLiteral("the game went away during the offer"));
+            // The question was answered inside the click: the offer is out now (or answered).
+            const bool scored = g->getrealscore(0) != offerScore[0] || g->getrealscore(1) != offerScore[1];
+            const bool out = offer == OfferDouble
+                                 ? g->ownPhase == PhaseAwaitDoubleAnswer || g->cubeExponent != offerCube
+                                 : g->ownPhase == PhaseLocked;
+            if (!out && !scored) {
+                offerMade = false;
+                return fail(QStringLiteral("no %1 offered (phase %2)")
+                                .arg(offer == OfferDouble ? "double" : "resign")
+                                .arg(int(g->ownPhase)));
+            }
+            say(QStringLiteral("OFFERED %1").arg(offer == OfferDouble ? QStringLiteral("double")
+                                                                      : QStringLiteral("resign %1").arg(offerPoints)));
+            return;
+        }
         if ((g->ownPhase == PhaseOpeningRoll && (g->ownButtons & 0x08)) || g->ownPhase == PhaseBeforeRoll)
             return act(rollPoint(flat), 1);
         // A double, resignation or time-out offered: the board's accept or reject button, as the
@@ -577,6 +680,7 @@ private:
     QVLClientParts parts;
     QPointer<QObject> root;
     QTimer timer;
+    QTimer boxTimer;
     QSocketNotifier input{0, QSocketNotifier::Read};
     QByteArray pendingInput;
     QStringList heard;
@@ -584,6 +688,7 @@ private:
     QElapsedTimer sinceAction;
     QByteArray lastSignature;
     QPointer<QMessageBox> lastBox;
+    QString choiceText; // the button a step wants picked in the next question with such a button
     int current = 0;
     int actions = 0;
     int table = 0;
@@ -592,6 +697,11 @@ private:
     bool busy = false;
     bool started = false;
     bool boxesYes = true;
+    // The offer of a double or resign step, until its answer came.
+    bool offerMade = false;
+    int offerCube = 0;
+    int offerScore[2] = {0, 0};
+    int offerPoints = 0;
 };
 
 } // namespace

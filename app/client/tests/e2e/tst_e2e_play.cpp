@@ -1,6 +1,7 @@
 // Several real clients, each in its own process, against the local site in this process: they
 // log in, meet in a room, chat, become friends and talk privately, play a match by clicks to its
-// end while a third one watches, and in the rated room a match left half-played comes back.
+// end while a third one watches, in the rated room a match left half-played comes back, and one
+// plays a bot match with a resignation and a double to its end.
 #include "E2EClients.h"
 #include "LocalSite.h"
 #include "LocalTestConfig.h"
@@ -15,6 +16,8 @@ namespace
 // Long enough for a busy two-core machine; the whole suite stays well under its ctest timeout.
 constexpr int kStepMs = 60000;
 constexpr int kMatchMs = 150000;
+// The bot match after the double: up to two whole games, the bot's moves paced by its timers.
+constexpr int kBotMatchMs = 230000;
 
 } // namespace
 
@@ -208,16 +211,29 @@ void TestE2EPlay::ratedMatchComesBack()
     stopAll();
 }
 
-// Alone in the Bots room: the panel's bot row, a one-point match against the bot (its moves come
-// from the local relay) played to the end.
+// Alone in the Bots room: the panel's bot row, a three-point match against the bot (its moves
+// and answers come from the local relay) played to the end. Dora resigns the first game for one
+// point and doubles in the second: without gnubg the relay accepts every resignation and takes
+// every double, so the match goes on after both.
 void TestE2EPlay::botMatchToItsEnd()
 {
-    E2EClient* dora =
-        client("Dora", "Bots", {"sit:1:1", "start", "panel", "bot", "length:1", "ok", "play", "wait:bye", "quit"});
+    E2EClient* dora = client("Dora", "Bots",
+                             {"sit:1:1", "start", "panel", "bot", "length:3", "ok", "resign:1", "double", "play",
+                              "wait:bye", "quit"});
     QVERIFY(expect(dora, "OK bot match"));
-    QVERIFY(expect(dora, "OK match started length=1"));
-    QVERIFY(expect(dora, "OK match over", kMatchMs));
-    QVERIFY2(!dora->has("BOX"), qPrintable(dora->transcript()));
+    QVERIFY(expect(dora, "OK match started length=3"));
+    QVERIFY(expect(dora, "OK resign accepted points=1 score=0-1"));
+    QVERIFY(expect(dora, "OK double taken cube=2"));
+    QVERIFY(expect(dora, "OK match over", kBotMatchMs));
+    // The match went on after both offers: its end came in a later game, at three points.
+    const QStringList score = dora->line("OK match over").section("score=", 1).split('-');
+    QVERIFY2(score.size() == 2 && qMax(score[0].toInt(), score[1].toInt()) >= 3, qPrintable(dora->transcript()));
+    // The only boxes were Dora's own two questions.
+    for (const QString& l : dora->lines)
+        QVERIFY2(!l.startsWith("BOX") || l.startsWith("BOX Do you want to resign?") ||
+                     l.startsWith("BOX Cube Action Do you want to double the cube?"),
+                 qPrintable(dora->transcript()));
+    QVERIFY2(dora->has("BOX Do you want to resign?") && dora->has("BOX Cube Action"), qPrintable(dora->transcript()));
     stopAll();
 }
 
