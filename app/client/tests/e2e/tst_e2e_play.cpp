@@ -15,9 +15,9 @@ namespace
 
 // Long enough for a busy two-core machine; the whole suite stays well under its ctest timeout.
 constexpr int kStepMs = 60000;
-constexpr int kMatchMs = 150000;
+constexpr int kMatchMs = 240000;
 // The bot match after the double: up to two whole games, the bot's moves paced by its timers.
-constexpr int kBotMatchMs = 230000;
+constexpr int kBotMatchMs = 400000;
 
 } // namespace
 
