@@ -423,6 +423,8 @@ private:
     void matchStartAgain();
     void toggleOption(bool& member, const char* onLine, const char* offLine);
     void switchStyle(bool flat);
+    // Runs the move clock of the side whose turn the phases show.
+    void restartMoveClock();
     void watcherRedraw();
     // The watcher's side of the game: a centre box, the points of a game to one side, a handed-over
     // position, an option toggled with its notification box.

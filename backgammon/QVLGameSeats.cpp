@@ -150,19 +150,23 @@ void QVLGame::openMatchStartPanel(const char* oppName)
     Redraw();
 }
 
+void QVLGame::restartMoveClock()
+{
+    if (ownPhase == PhaseBeforeRoll || ownPhase == PhaseMoving) {
+        StartTimer(TimerOwnMove, 1000);
+        StartTimer(TimerOppMove, 0);
+        matchClock.SetOwnMoveTimer();
+    } else if (oppPhase == PhaseBeforeRoll || oppPhase == PhaseMoving) {
+        StartTimer(TimerOppMove, 1000);
+        StartTimer(TimerOwnMove, 0);
+        matchClock.SetOpponentMoveTimer();
+    }
+}
+
 void QVLGame::watcherRedraw()
 {
-    if (seatUserIds[0] && seatUserIds[1] && matchClockOn) {
-        if (ownPhase == PhaseBeforeRoll || ownPhase == PhaseMoving) {
-            StartTimer(TimerOwnMove, 1000);
-            StartTimer(TimerOppMove, 0);
-            matchClock.SetOwnMoveTimer();
-        } else if (oppPhase == PhaseBeforeRoll || oppPhase == PhaseMoving) {
-            StartTimer(TimerOppMove, 1000);
-            StartTimer(TimerOwnMove, 0);
-            matchClock.SetOpponentMoveTimer();
-        }
-    }
+    if (seatUserIds[0] && seatUserIds[1] && matchClockOn)
+        restartMoveClock();
     Redraw();
 }
 

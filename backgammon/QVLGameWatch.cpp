@@ -339,22 +339,14 @@ void QVLGame::Do_Receive_Kibbitzer(int fromUser, int code, int value, char* data
             ownTurn = true;
             ownPhase = PhaseBeforeRoll;
             oppPhase = PhaseOpponentTurn;
-            if (matchClockOn) {
-                StartTimer(TimerOwnMove, 1000);
-                StartTimer(TimerOppMove, 0);
-                matchClock.SetOwnMoveTimer();
-            }
         } else {
             ownButtons = qint8(quint8(ownButtons) & ~0x68);
             ownTurn = false;
             ownPhase = PhaseOpponentTurn;
             oppPhase = PhaseBeforeRoll;
-            if (matchClockOn) {
-                StartTimer(TimerOppMove, 1000);
-                StartTimer(TimerOwnMove, 0);
-                matchClock.SetOpponentMoveTimer();
-            }
         }
+        if (matchClockOn)
+            restartMoveClock();
         break;
     }
     case MSG_NEWMATCH:
@@ -506,17 +498,8 @@ void QVLGame::watcherGameState(int value, const char* data, int len)
         seatUserIds[bot] = 0;
         setName(bot, "Bot");
     }
-    if (direct && matchClockOn) {
-        if (ownPhase == PhaseBeforeRoll || ownPhase == PhaseMoving) {
-            StartTimer(TimerOwnMove, 1000);
-            StartTimer(TimerOppMove, 0);
-            matchClock.SetOwnMoveTimer();
-        } else if (oppPhase == PhaseBeforeRoll || oppPhase == PhaseMoving) {
-            StartTimer(TimerOppMove, 1000);
-            StartTimer(TimerOwnMove, 0);
-            matchClock.SetOpponentMoveTimer();
-        }
-    }
+    if (direct && matchClockOn)
+        restartMoveClock();
     Redraw();
 }
 
