@@ -59,8 +59,13 @@ if [ -z "$slot" ]; then
     exit 1
 fi
 
+# The pid file may outlive its site (a crash) and the number go to another process: the site is
+# the process of that number whose command line names this data folder.
 site_alive() {
-    [ -f "$base/site.pid" ] && kill -0 "$(cat "$base/site.pid")" 2>/dev/null
+    local pid
+    pid=$(cat "$base/site.pid" 2>/dev/null) || return 1
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null &&
+        tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qxF -- "$base/site"
 }
 
 # Starting and stopping the site happen one launcher at a time; every running client holds a

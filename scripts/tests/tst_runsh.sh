@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/run.sh where it must stop, without building anything: with no display it starts nothing,
-# and a local site that ends at once (one that cannot start) ends the wait and leaves no site.pid.
+# a local site that ends at once (one that cannot start) ends the wait and leaves no site.pid, and
+# a site.pid whose number went to another process is not taken for the site.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 tmp=$(mktemp -d)
@@ -38,3 +39,14 @@ grep -q "cannot start" <<<"$out" || fail "site ends: the site's log is not shown
 [ ! -e "$base/site.pid" ] || fail "site ends: site.pid left with $(cat "$base/site.pid")"
 [ ! -e "$tmp/client-ran" ] || fail "site ends: the client was started"
 echo "PASS: site ends"
+
+# A site.pid left by a site that crashed, its number now another process's (this shell's): run.sh
+# starts a site of its own (which ends here) instead of sending the client to a site that is gone.
+mkdir -p "$base"
+echo $$ >"$base/site.pid"
+out=$(QT_QPA_PLATFORM=offscreen timeout 25 bash "$root/scripts/run.sh" 2>&1)
+status=$?
+[ "$status" -eq 1 ] || fail "stale pid: status $status: $out"
+grep -q "the local site did not start" <<<"$out" || fail "stale pid: no site was started: $out"
+[ ! -e "$tmp/client-ran" ] || fail "stale pid: the client was started"
+echo "PASS: stale pid"
