@@ -167,11 +167,11 @@ QString QVLMobileFriends::getFriendServerAddress() const
 
 QString QVLMobileFriends::sitePageAddress(QString path) const
 {
-    QUrl url;
-    url.setScheme(QStringLiteral("https"));
-    url.setHost(getFriendServerAddress());
-    url.setPath(path);
-    return url.toString();
+    // Under the site's own address (its scheme and port too), so that a site on another port, the
+    // local one say, gets its pages asked for.
+    while (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    return networkConnect::siteBaseUrl() + path;
 }
 
 ushort QVLMobileFriends::getFriendServerPort() const
@@ -246,11 +246,13 @@ bool QVLMobileFriends::getUsernamePassword(bool)
     form->addRow(new QLabel(QStringLiteral("Login to Friends"), dialog));
     const QString editLook =
         QStringLiteral("width:10em;height:2em;background-color:#ffffff;color:#000000;border:2px inset #888888");
-    auto* nickEdit = new QLineEdit(settings.username(), dialog);
+    // Filled in only from a login the member chose to save.
+    const bool saved = settings.saveUserOption();
+    auto* nickEdit = new QLineEdit(saved ? settings.username() : QString(), dialog);
     nickEdit->setObjectName(QStringLiteral("username"));
     nickEdit->setStyleSheet(editLook);
     form->addRow(QStringLiteral("Username"), nickEdit);
-    auto* passwordEdit = new QLineEdit(settings.password(), dialog);
+    auto* passwordEdit = new QLineEdit(saved ? settings.password() : QString(), dialog);
     passwordEdit->setObjectName(QStringLiteral("password"));
     passwordEdit->setEchoMode(QLineEdit::Password);
     passwordEdit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
@@ -479,6 +481,10 @@ bool QVLMobileFriends::event(QEvent* e)
 
 void QVLMobileFriends::Msg_Disconnect(const char* text, const char* caption)
 {
+    // Turned away before being let in (a server's word, not a lost line): the stored password
+    // was refused and is not offered again; the nick stays.
+    if (!loggedIn && text)
+        settings.setPassword(QString());
     loggedIn = false;
     disconnected = true;
     const QString t = qvlEventText(text);

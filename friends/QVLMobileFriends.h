@@ -178,7 +178,7 @@ public slots:
     void requestBroadcastToEveryone() override;
     void stopandclose();
     QString getUsername();
-    // The address of a page of the site's web server, over HTTPS, for the pages' help menus.
+    // The address of a page of the site's web server, for the pages' help menus.
     QString sitePageAddress(QString path) const;
     void setMyStatus(QString text);
     void setMySystemOptions(QString key, bool checked);

@@ -44,6 +44,17 @@ void QVLTableIndex::connectMobileLobby(QVLMobileLobby* lobby)
     pop.lobbyWindow = lobby;
     lobbyChat.lobbyWindow = lobby;
     tableChat.lobbyWindow = lobby;
+    for (showMenu* menu : {&menu1, &menu2, &friendsMenu}) {
+        disconnect(menu, &showMenu::openFailed, nullptr, nullptr);
+        if (!lobby)
+            continue;
+        connect(menu, &showMenu::openFailed, lobby, [lobby](const QString& address) {
+            lobby->showAlertMessage(QStringLiteral("Web Browser"),
+                                    QStringLiteral("No web browser could be started. Open this address in a "
+                                                   "browser:\n%1")
+                                        .arg(address));
+        });
+    }
 }
 
 void QVLTableIndex::resetMenus()

@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+std::function<bool(const QUrl&)> showMenu::urlOpener;
+
 showMenu::showMenu() : QAbstractListModel(nullptr)
 {
     reset();
@@ -144,7 +146,9 @@ void showMenu::openWebPage(QString webPage)
         qDebug() << "showMenu: not a web address, not opened:" << webPage;
         return;
     }
-    QDesktopServices::openUrl(url);
+    const bool opened = urlOpener ? urlOpener(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        emit openFailed(url.toString());
     // Every row and column the menu has (the views read no more).
     if (!menuTexts.isEmpty())
         emit dataChanged(index(0, 0), index(menuTexts.size() - 1, columnCount() - 1));

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+
 class QUrl;
 class QVLMobileLobby;
 class QVLMobileFriends;
@@ -38,6 +40,14 @@ public:
     // Only web addresses are opened: a menu line comes from the server, and an address of any
     // other scheme could start a local program or open a local file.
     static bool isWebAddress(const QUrl& url);
+
+    // Opens an address in the desktop's browser; false when none could be started. Tests put
+    // another opener here; empty means QDesktopServices::openUrl.
+    static std::function<bool(const QUrl&)> urlOpener;
+
+signals:
+    // No browser could be started for address: the lobby window says so in a box.
+    void openFailed(const QString& address);
 
 public slots:
     void openWebPage(QString webPage);

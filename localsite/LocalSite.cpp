@@ -9,8 +9,23 @@
 
 #include <QDir>
 
+#include <cstdio>
+
 namespace
 {
+// Starts a server at its port; when that port is taken, at a free one instead (a second site on the
+// machine, or another program on 8080). False only when no port at all can be bound.
+template <typename Server> bool StartAnywhere(Server& server, uint16_t port, const char* what)
+{
+    if (server.Start(port))
+        return true;
+    if (port == 0 || !server.Start(0))
+        return false;
+    std::fprintf(stderr, "qvl_localsite: port %u for %s is taken; took %u instead\n", unsigned(port), what,
+                 unsigned(server.Port()));
+    return true;
+}
+
 // Server ids: the friends server keeps friend lists (class 0xA0000000), the rooms are lobby servers.
 constexpr uint32_t kFriendsServerId = 0xA0000001u;
 constexpr uint32_t kFirstRoomId = 0x90000001u;
@@ -61,7 +76,7 @@ bool LocalSite::Start(QString* error)
     m_Relay.reset(new LocalBotRelay(gnubg));
 
     m_Friends.reset(new LocalFriendsServer(m_Accounts.get(), m_FriendLists.get(), kFriendsServerId));
-    if (!m_Friends->Start(m_Config.friendsPort)) {
+    if (!StartAnywhere(*m_Friends, m_Config.friendsPort, "the friends server")) {
         *error = QStringLiteral("cannot listen on 127.0.0.1:%1 for the friends server").arg(m_Config.friendsPort);
         return false;
     }
@@ -72,7 +87,7 @@ bool LocalSite::Start(QString* error)
         m_Rooms << room;
         room->SetFriendsServer(m_Friends->Port());
         room->friendRelay = [this](uint32_t from, QVL_Cmd* cmd) { m_Friends->HandleListRequest(from, cmd); };
-        if (!room->Start(m_Config.roomPorts[i])) {
+        if (!StartAnywhere(*room, m_Config.roomPorts[i], rooms[i].name.constData())) {
             *error = QStringLiteral("cannot listen on 127.0.0.1:%1 for %2")
                          .arg(m_Config.roomPorts[i])
                          .arg(QString::fromLatin1(rooms[i].name));
@@ -81,7 +96,7 @@ bool LocalSite::Start(QString* error)
         listed.append({rooms[i].name, rooms[i].options, rooms[i].roomType, room->Port()});
     }
     m_Web.reset(new LocalWebServer(m_Accounts.get(), m_Relay.get(), listed));
-    if (!m_Web->Start(m_Config.webPort)) {
+    if (!StartAnywhere(*m_Web, m_Config.webPort, "the web server")) {
         *error = QStringLiteral("cannot listen on 127.0.0.1:%1 for the web server").arg(m_Config.webPort);
         return false;
     }

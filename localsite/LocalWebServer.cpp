@@ -2,6 +2,7 @@
 
 #include "LocalAccounts.h"
 #include "LocalBotRelay.h"
+#include "LocalSitePages.h"
 
 #include <QMutexLocker>
 
@@ -216,6 +217,7 @@ void LocalWebServer::Routes()
     };
     s.Get("/games/getBGBlitz.php", engine);
     s.Get("/games/getBGBlitz2.php", engine);
+    AddLocalSitePages(s);
     s.set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr) { text(res, "error", 500); });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The local site's web server (cpp-httplib on its own thread, 127.0.0.1 only): the status
 // request, the site login with its session cookie and the lobby listing that needs it, the block
-// check, and the bot engine relay. Unknown paths get 404, requests that lack their fields 400.
+// check, the bot engine relay, and the pages the client opens in the browser. Unknown paths get
+// 404, requests that lack their fields 400.
 
 #include <QByteArray>
 #include <QHash>

@@ -15,9 +15,21 @@
 # QVL_RUN_CLIENT set nothing is installed or built (the caller built what it starts).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The client opens a window: without a desktop session it would stop only after the whole build.
+# (A Qt platform that needs no display, such as offscreen for tests, is let through.)
+case "${QT_QPA_PLATFORM:-}" in
+offscreen* | minimal*) ;;
+*)
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        echo "run.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); the client needs a desktop session" >&2
+        exit 1
+    fi
+    ;;
+esac
 if [ -z "${QVL_RUN_CLIENT:-}" ]; then
     bash scripts/install-deps.sh
-    bash scripts/build.sh
+    # Only the client, the local site and what they are made from; the tests build with scripts/test.sh.
+    QVL_BUILD_TARGETS="quorvel qvl_localsite" bash scripts/build.sh
 fi
 client=${QVL_RUN_CLIENT:-$PWD/build/app/quorvel}
 site_bin=${QVL_LOCALSITE_BIN:-$PWD/build/localsite/qvl_localsite}
@@ -47,8 +59,13 @@ if [ -z "$slot" ]; then
     exit 1
 fi
 
+# The pid file may outlive its site (a crash) and the number go to another process: the site is
+# the process of that number whose command line names this data folder.
 site_alive() {
-    [ -f "$base/site.pid" ] && kill -0 "$(cat "$base/site.pid")" 2>/dev/null
+    local pid
+    pid=$(cat "$base/site.pid" 2>/dev/null) || return 1
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null &&
+        tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qxF -- "$base/site"
 }
 
 # Starting and stopping the site happen one launcher at a time; every running client holds a
@@ -60,9 +77,13 @@ if ! site_alive; then
     : >"$base/site.log"
     # shellcheck disable=SC2086 # the extra arguments are words on purpose
     "$site_bin" --data "$base/site" ${QVL_LOCALSITE_ARGS:-} {start_fd}>&- {clients_fd}>&- {slot_fd}>&- >>"$base/site.log" 2>&1 &
-    echo $! >"$base/site.pid"
-    # The site prints its address once every server listens.
-    if ! timeout 30 grep -q -m1 'QVL_SITE_URL=' <(tail -n +1 -f "$base/site.log"); then
+    site_pid=$!
+    echo "$site_pid" >"$base/site.pid"
+    # The site prints its address once every server listens; the wait ends early when the site
+    # ends (tail follows the site's process and stops with it).
+    if ! timeout 30 grep -q -m1 'QVL_SITE_URL=' <(tail -n +1 -f --pid="$site_pid" "$base/site.log"); then
+        kill "$site_pid" 2>/dev/null || true
+        rm -f "$base/site.pid"
         echo "run.sh: the local site did not start; see $base/site.log" >&2
         cat "$base/site.log" >&2
         exit 1

@@ -4,6 +4,7 @@
 #include "QVLHandleURL.h"
 #include "QVLImageProvider.h"
 #include "QVLMobileFriends.h"
+#include "QVLSettings.h"
 #include "QVLMobileLobby.h"
 #include "QVLSiteIndex.h"
 #include "QVLTableIndex.h"
@@ -73,6 +74,12 @@ void closeWidgetWindows()
     }
 }
 
+void forgetUnsavedLogin()
+{
+    if (!settings.saveUserOption())
+        settings.setSaveUserOption(false); // removes nick, password and auto-login
+}
+
 } // namespace
 
 int qvlRunClient(QApplication& app, const QVLClientOptions& options)
@@ -86,6 +93,8 @@ int qvlRunClient(QApplication& app, const QVLClientOptions& options)
     parts.lobby = lobby.get();
     parts.friends = friends.get();
 
+    // A login kept for one run only (the save box unchecked) that a crash left behind goes now.
+    forgetUnsavedLogin();
     parts.friendsLogin = friends->loginToFriendsServer();
 
     auto urlHandler = std::make_unique<QVLHandleURL>();
@@ -245,5 +254,8 @@ int qvlRunClient(QApplication& app, const QVLClientOptions& options)
     friends.reset();
     lobby.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The site and lobby logins read nick and password from the store during the run; with the
+    // save box unchecked they do not outlive it.
+    forgetUnsavedLogin();
     return exitCode;
 }

@@ -51,6 +51,10 @@ QByteArray grantingScenario(const QByteArray& extraRules = QByteArray())
 
 const QByteArray kRefusingScenario = R"({ "rules": [
   { "on": "CM_LOGIN", "fault": { "kind": "disconnect", "title": "Logging Out", "text": "Wrong password" } } ] })";
+// The friends server turns the password away as a server does: a login grant with result 2.
+const QByteArray kWrongPasswordScenario = R"({ "rules": [
+  { "on": "CM_LOGIN", "send": [
+      { "cmd": "CM_GRANT_LOGIN", "args": ["$nick", "Invalid username or password", "Friends", 0, 0, 2, 0, 0, 0] } ] } ] })";
 const QByteArray kSilentScenario = R"({ "rules": [ { "on": "CM_LOGIN", "fault": { "kind": "silent" } } ] })";
 
 // What the main page saw: function calls in order and the properties written.
@@ -125,6 +129,10 @@ private slots:
     void failedStart();
     void saveBoxAndPasswordKeeping_data();
     void saveBoxAndPasswordKeeping();
+    void refusedPasswordIsNotOfferedAgain_data();
+    void refusedPasswordIsNotOfferedAgain();
+    void dialogFilledOnlyFromASavedLogin();
+    void helpPagesUnderTheSiteAddress();
     void bootedWhenLoggedInElsewhere_data();
     void bootedWhenLoggedInElsewhere();
     void ownStatusPackets_data();
@@ -346,6 +354,78 @@ void TestFriendsWindow::saveBoxAndPasswordKeeping()
     window.InitializeLobby();
     QCOMPARE(settings.username(), QString(save ? kNick : "someone-else"));
     window.logout();
+}
+
+void TestFriendsWindow::refusedPasswordIsNotOfferedAgain_data()
+{
+    QTest::addColumn<QByteArray>("scenario");
+    QTest::addColumn<bool>("save");
+    QTest::newRow("refused, box checked") << kWrongPasswordScenario << true;
+    QTest::newRow("refused, box unchecked") << kWrongPasswordScenario << false;
+    QTest::newRow("disconnected at login, box checked") << kRefusingScenario << true;
+}
+
+// A login the friends server turns away leaves no password in the store; the nick stays, and the
+// next dialog (the next run) offers the nick of a saved login and no password.
+void TestFriendsWindow::refusedPasswordIsNotOfferedAgain()
+{
+    QFETCH(QByteArray, scenario);
+    QFETCH(bool, save);
+    settings.setSaveUserOption(true);
+    settings.setUsername(kNick);
+    settings.setPassword("earlier-Good-77");
+    startServer(scenario);
+    site->setReply(SitePaths::status, FakeSiteReply::text("current|Welcome|77|0"));
+    {
+        FriendsWindow window;
+        answerLoginDialog(true, save, kNick, "wrong-Pw-5");
+        QCOMPARE(window.loginToFriendsServer(), QString("loginFailure"));
+    }
+    QCOMPARE(settings.username(), QString(kNick));
+    QCOMPARE(settings.password(), QString());
+    QCOMPARE(settings.saveUserOption(), save);
+
+    FriendsWindow next;
+    QStringList shown;
+    answerFriendsLoginDialog(false, kNick, kPassword, -1, &shown);
+    QCOMPARE(next.loginToFriendsServer(), QString("Cancelled"));
+    QCOMPARE(shown.value(0), QString(save ? kNick : ""));
+    QCOMPARE(shown.value(1), QString());
+}
+
+// With the box unchecked the dialog still stores nick and password for this run's site and lobby
+// logins, but a later dialog does not come up with them.
+void TestFriendsWindow::dialogFilledOnlyFromASavedLogin()
+{
+    FriendsWindow window;
+    startServer(grantingScenario());
+    site->setReply(SitePaths::status, FakeSiteReply::text("current|Welcome|77|0"));
+    answerLoginDialog(true, false);
+    QCOMPARE(window.loginToFriendsServer(), QString("okay"));
+    QCOMPARE(settings.username(), QString(kNick));
+    QCOMPARE(settings.password(), QString(kPassword));
+    window.logout();
+
+    QStringList shown;
+    answerFriendsLoginDialog(false, kNick, kPassword, 0, &shown);
+    QVERIFY(!window.relogin());
+    QCOMPARE(shown, QStringList({"", "", "1"}));
+
+    // Saved: the dialog comes up filled in.
+    settings.setSaveUserOption(true);
+    settings.setUsername(kNick);
+    settings.setPassword(kPassword);
+    answerFriendsLoginDialog(false, kNick, kPassword, 0, &shown);
+    QVERIFY(!window.relogin());
+    QCOMPARE(shown, QStringList({kNick, kPassword, "1"}));
+}
+
+// The help menus of the friends and chat pages open the site's pages under the site's address,
+// port included.
+void TestFriendsWindow::helpPagesUnderTheSiteAddress()
+{
+    FriendsWindow window;
+    QCOMPARE(window.sitePageAddress("/sitepolicies/sitefaq.php"), site->baseUrl() + "sitepolicies/sitefaq.php");
 }
 
 void TestFriendsWindow::bootedWhenLoggedInElsewhere_data()

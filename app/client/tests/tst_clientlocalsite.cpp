@@ -12,8 +12,11 @@
 #include "QVLTableIndex.h"
 #include "QvlQmlResources.h"
 #include "QvlResources.h"
+#include "showMenu.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -55,6 +58,9 @@ private slots:
     void init();
     void cleanup();
     void roomThroughTheListingPage();
+    void helpPageWithoutABrowser();
+    void unsavedLoginEndsWithTheRun_data();
+    void unsavedLoginEndsWithTheRun();
 
 private:
     QTemporaryDir* data = nullptr;
@@ -161,6 +167,96 @@ void TestClientLocalSite::roomThroughTheListingPage()
     QFile store(QVLSettings::storePath());
     QVERIFY(store.open(QIODevice::ReadOnly));
     QVERIFY(!store.readAll().contains(kPassword));
+}
+
+// Help -> "QVL Site FAQ" on the friends page when no browser can be started: a box gives the
+// address, and the local site answers that address with its page.
+void TestClientLocalSite::helpPageWithoutABrowser()
+{
+    answerFriendsLoginDialog(true, kNick, kPassword, 1);
+    QList<QUrl> tried;
+    showMenu::urlOpener = [&tried](const QUrl& url) {
+        tried << url;
+        return false;
+    };
+    QStringList alerts;
+    QVLClientOptions options;
+    options.onEventLoop = [&](QVLClientParts& parts) {
+        QPointer<QObject> root = parts.root;
+        QTimer::singleShot(0, [&, root] {
+            if (!root)
+                return;
+            QObject* friendsPage = call(root, "pageAt", 1).value<QObject*>();
+            if (friendsPage)
+                call(friendsPage, "openSitePage", QStringLiteral("/sitepolicies/sitefaq.php"));
+            for (const QVariant& v : root->property("alertMessageObject").toList()) {
+                if (QObject* popup = v.value<QObject*>())
+                    alerts << popup->property("alertTitle").toString() + "|" +
+                                  popup->property("alertMessage").toString();
+            }
+            if (auto* window = qobject_cast<QQuickWindow*>(root.data()))
+                window->close();
+        });
+    };
+    qvlRunClient(*qApp, options);
+    showMenu::urlOpener = nullptr;
+
+    const QString address = site->SiteUrl() + "sitepolicies/sitefaq.php";
+    QCOMPARE(tried, QList<QUrl>{QUrl(address)});
+    QCOMPARE(alerts.size(), 1);
+    QVERIFY2(alerts.first().startsWith("Web Browser|") && alerts.first().endsWith("\n" + address),
+             qPrintable(alerts.first()));
+
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(address)));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    QVERIFY(done.wait(15000));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QVERIFY(reply->readAll().contains("QVL Site FAQ"));
+    reply->deleteLater();
+}
+
+void TestClientLocalSite::unsavedLoginEndsWithTheRun_data()
+{
+    QTest::addColumn<bool>("leftover");
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("logged in, box unchecked") << false << true;
+    QTest::newRow("left by an earlier run, dialog cancelled") << true << false;
+}
+
+// With the save box unchecked, nick and password serve this run's logins and are gone from the
+// store when it ends; a login an earlier run left behind (a crash) goes at the next start.
+void TestClientLocalSite::unsavedLoginEndsWithTheRun()
+{
+    QFETCH(bool, leftover);
+    QFETCH(bool, accept);
+    if (leftover) {
+        settings.setSaveUserOption(false);
+        settings.setUsername(kNick);
+        settings.setPassword(kPassword);
+    }
+    answerFriendsLoginDialog(accept, kNick, kPassword, 0);
+    QString loginResult;
+    QVLClientOptions options;
+    options.onEventLoop = [&](QVLClientParts& parts) {
+        loginResult = parts.loginResult;
+        QPointer<QObject> root = parts.root;
+        QTimer::singleShot(0, [root] {
+            if (auto* window = qobject_cast<QQuickWindow*>(root.data()))
+                window->close();
+        });
+    };
+    qvlRunClient(*qApp, options);
+    if (accept)
+        QCOMPARE(loginResult, QString("Success")); // the site login read them from the store
+
+    QVERIFY(!settings.saveUserOption());
+    QCOMPARE(settings.username(), QString());
+    QCOMPARE(settings.password(), QString());
+    QFile store(QVLSettings::storePath());
+    QVERIFY(store.open(QIODevice::ReadOnly));
+    const QByteArray text = store.readAll();
+    QVERIFY2(!text.contains("LoginNick") && !text.contains("LoginPassword"), text.constData());
 }
 
 int main(int argc, char** argv)

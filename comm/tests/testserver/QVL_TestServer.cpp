@@ -41,7 +41,8 @@ QVL_TestServer::QVL_TestServer(const QVL_TestScenario& scenario, int slotCount)
 
 bool QVL_TestServer::Start(uint16_t port)
 {
-    if (Initialize(m_Scenario.serverId | QVL_ServerIdBit, m_Slots) != 0)
+    // A second Start (another port after a taken one) keeps the comm object as it is.
+    if (GetMyId() == 0 && Initialize(m_Scenario.serverId | QVL_ServerIdBit, m_Slots) != 0)
         return false;
     SetListenAddress(QHostAddress::LocalHost);
     QTcpServer* server = ListenDownstream(port);
