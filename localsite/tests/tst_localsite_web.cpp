@@ -2,8 +2,8 @@
 // request, the site login with its cookie and the listing, the block check, the relay's alive test,
 // and refusals of requests that are not what a client sends.
 #include "LocalAccounts.h"
-#include "LocalSiteTestKit.h"
 #include "LocalBotRelay.h"
+#include "LocalSiteTestKit.h"
 #include "LocalWebServer.h"
 #include "PasswordVault.h"
 #include "QVLSettings.h"
