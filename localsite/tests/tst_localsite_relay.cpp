@@ -360,7 +360,7 @@ private slots:
         if (gnubg.isEmpty())
             QSKIP("gnubg is not installed (scripts/install-deps.sh --tests installs it)");
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QByteArray>("expected"); // "owner other" of a cube answer, empty for a move
+        QTest::addColumn<QByteArray>("expected"); // "owner other" of a cube answer; move parts, or empty
         QTest::addColumn<QByteArray>("reference");
 
         const Side race = side({{6, 5}, {5, 4}, {4, 3}, {3, 2}, {2, 1}});
@@ -400,6 +400,10 @@ private slots:
             {"match: bar entry", opening(), onBar, "green", 6, 4, Context{7, 3, 2}, ""},
             {"money: bear-off", raceBehind, bearing, "green", 6, 3, moneyGame, ""},
             {"match: Crawford opening 3-1", opening(), opening(), "green", 3, 1, crawford, ""},
+            // For money gnubg makes its two point; the leader after the Crawford game, who fears no
+            // gammon and needs no double, runs.
+            {"match: post-Crawford leader's 6-4", opening(), opening(), "green", 6, 4, Context{5, 0, 4},
+             "24 18, 18 14"},
         };
         QByteArray input;
         for (int i = 0; i < rows.size(); ++i) {
@@ -456,6 +460,8 @@ private slots:
             QCOMPARE(relay, expected);
         } else {
             QCOMPARE(afterAnswer(r, answer), ref[1]);
+            if (!expected.isEmpty())
+                QCOMPARE(moveParts(answer).join(QStringLiteral(", ")).toLatin1(), expected);
             // gnubg's own probabilities of that play, green on roll.
             QVERIFY2(qAbs(valueAfter(answer, "greenWin", 10).toDouble() - ref[2].toDouble()) < 0.00006,
                      answer.constData());
