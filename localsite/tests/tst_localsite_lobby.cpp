@@ -358,6 +358,42 @@ private slots:
         m_Site->Accounts().hashGate = nullptr;
     }
 
+    // A login whose connection goes while its password is hashed is let go: no account, no grant,
+    // and the slot serves the next member.
+    void loginWhoseConnectionGoesWhileHashing()
+    {
+        auto started = std::make_shared<QSemaphore>();
+        auto gate = std::make_shared<QSemaphore>();
+        m_Site->Accounts().hashGate = [started, gate] {
+            started->release();
+            gate->tryAcquire(1, 15000);
+        };
+        LocalLobbyServer& room = m_Site->Room(kSocial);
+        Player carol;
+        m_Loop->add(carol.comm.get());
+        carol.loop = m_Loop.get();
+        QCOMPARE(carol.comm->InitComm("carol", "pw", 1, "127.0.0.1", room.Port(), "0A1B2C3D4E5F", 7), 0);
+        QVERIFY(m_Loop->until([&] { return started->available() > 0; }));
+        m_Site->Accounts().hashGate = nullptr;
+        m_Loop->remove(carol.comm.get());
+        carol.loop = nullptr;
+        for (int i = 0; i < carol.comm->GetNumConnections(); ++i)
+            if (QTcpSocket* s = carol.comm->GetConn(i)->m_pSocket)
+                s->abort();
+        QVERIFY(m_Loop->until([&] {
+            for (int i = 0; i < room.GetNumConnections(); ++i)
+                if (room.Slot(i)->m_State != CS_FREE)
+                    return false;
+            return true;
+        }));
+        gate->release();
+        Player dave;
+        enter(dave, "dave", kSocial);
+        QCOMPARE(m_Site->Accounts().nickOf(dave.id()), QStringLiteral("dave"));
+        QVERIFY(!m_Site->Accounts().find(QStringLiteral("carol"), nullptr));
+        QCOMPARE(m_Site->Room(kSocial).Population(), 1);
+    }
+
     // A connection that sends nothing is closed when the login time has passed: a room whose every
     // slot is held by silent connections still lets a member in.
     void silentConnectionsDoNotKeepAMemberOut()
