@@ -134,6 +134,12 @@ void search(const BGPosition& pos, QVector<int> dice, QList<LocalBotRelay::Step>
         plays.append(steps);
 }
 
+// A Crawford game is one of a match with a side one point away.
+bool crawfordGame(const LocalBotRelay::Request& r)
+{
+    return r.matchLength > 0 && r.crawford && (r.matchLength - r.scoreRed == 1 || r.matchLength - r.scoreGreen == 1);
+}
+
 BGPosition afterPlay(BGPosition pos, const QList<LocalBotRelay::Step>& play)
 {
     for (const LocalBotRelay::Step& s : play)
@@ -283,8 +289,7 @@ QByteArray LocalBotRelay::gnubgInput(const char* mode, const BGPosition& pos, co
     const bool match = r.matchLength > 0;
     const int moverScore = r.greenOnRoll ? r.scoreGreen : r.scoreRed;
     const int otherScore = r.greenOnRoll ? r.scoreRed : r.scoreGreen;
-    // A Crawford game needs a side one point away from the match.
-    const bool crawford = match && r.crawford && (r.matchLength - moverScore == 1 || r.matchLength - otherScore == 1);
+    const bool crawford = crawfordGame(r);
     const int mover = r.greenOnRoll ? 1 : 0;
     const int owner = r.cubeOwner < 0 ? -1 : r.cubeOwner == mover ? 1 : 0;
     QByteArray line = QByteArray(mode) + ' ' + positionId(pos);
@@ -347,7 +352,7 @@ QByteArray LocalBotRelay::answer(const Request& r) const
         const QByteArray& advice = c.advice;
         // Never a cube the side on roll may not turn: in the Crawford game or held by the other side.
         const int mover = r.greenOnRoll ? 1 : 0;
-        const bool mayDouble = !(r.matchLength > 0 && r.crawford) && (r.cubeOwner < 0 || r.cubeOwner == mover);
+        const bool mayDouble = !crawfordGame(r) && (r.cubeOwner < 0 || r.cubeOwner == mover);
         const bool tooGood = ok && mayDouble && advice.startsWith("Too good");
         const bool doubles = ok && mayDouble &&
                              (advice.startsWith("Double") || advice.startsWith("Redouble") ||
