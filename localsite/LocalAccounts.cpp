@@ -96,35 +96,67 @@ bool LocalAccounts::saveLocked() const
 
 LocalAccounts::Result LocalAccounts::login(const QString& nick, const QByteArray& password, uint32_t* id)
 {
+    Login l;
+    const Result r = beginLogin(nick, password, &l);
+    if (r != Result::Granted)
+        return r;
+    return finishLogin(l, hashPassword(l.password, l.salt, l.iterations), id);
+}
+
+LocalAccounts::Result LocalAccounts::beginLogin(const QString& nick, const QByteArray& password, Login* login) const
+{
     if (!validNick(nick))
         return Result::BadNick;
     QMutexLocker lock(&m_Mutex);
-    auto it = m_Accounts.find(key(nick));
+    login->nick = nick;
+    login->password = password;
+    auto it = m_Accounts.constFind(key(nick));
+    login->known = it != m_Accounts.constEnd();
+    if (login->known) {
+        login->salt = it->salt;
+        login->iterations = it->iterations;
+        return Result::Granted;
+    }
+    if (!m_Loaded)
+        return Result::StoreFailed; // an unreadable store is never overwritten
+    login->salt = QByteArray(kSaltBytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(login->salt.data()), kSaltBytes) != 1)
+        return Result::StoreFailed;
+    login->iterations = m_Iterations;
+    return Result::Granted;
+}
+
+LocalAccounts::Result LocalAccounts::finishLogin(const Login& login, const QByteArray& hash, uint32_t* id)
+{
+    if (hash.size() != kHashBytes)
+        return Result::StoreFailed;
+    QMutexLocker lock(&m_Mutex);
+    auto it = m_Accounts.find(key(login.nick));
+    if (it != m_Accounts.end() && it->salt != login.salt) {
+        // Registered by another login while this one hashed: checked against that account (rare).
+        lock.unlock();
+        return this->login(login.nick, login.password, id);
+    }
     if (it != m_Accounts.end()) {
-        const QByteArray hash = hashPassword(password, it->salt, it->iterations);
-        if (hash.size() != kHashBytes || CRYPTO_memcmp(hash.constData(), it->hash.constData(), kHashBytes) != 0)
+        if (CRYPTO_memcmp(hash.constData(), it->hash.constData(), kHashBytes) != 0)
             return Result::WrongPassword;
         if (id)
             *id = it->id;
         return Result::Granted;
     }
-    if (!m_Loaded)
-        return Result::StoreFailed; // an unreadable store is never overwritten
+    if (login.known || !m_Loaded)
+        return Result::StoreFailed;
     Account a;
     a.id = m_NextId;
-    a.nick = nick;
-    a.salt = QByteArray(kSaltBytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(a.salt.data()), kSaltBytes) != 1)
-        return Result::StoreFailed;
-    a.iterations = m_Iterations;
-    a.hash = hashPassword(password, a.salt, a.iterations);
-    if (a.hash.size() != kHashBytes)
-        return Result::StoreFailed;
-    m_Accounts.insert(key(nick), a);
-    m_ById.insert(a.id, key(nick));
+    a.nick = login.nick;
+    a.salt = login.salt;
+    a.iterations = login.iterations;
+    a.hash = hash;
+    m_Accounts.insert(key(a.nick), a);
+    m_ById.insert(a.id, key(a.nick));
     ++m_NextId;
     if (!saveLocked()) {
-        m_Accounts.remove(key(nick));
+        m_Accounts.remove(key(a.nick));
         m_ById.remove(a.id);
         --m_NextId;
         return Result::StoreFailed;

@@ -2,8 +2,9 @@
 // The bot engine relay of the local site: reads the bot's TutorRequest text and answers with a
 // TutorResult that the bot's reader takes: a cube decision (owner and other values, "MWP green"
 // and "greenWinG") when no dice are rolled, else the rank-1 move as one "movePart" per die.
-// The decision is GNU Backgammon's when gnubg is installed (run in batch mode on the position),
-// otherwise the first legal play of the rules core and a plain no-double and take.
+// The decision is GNU Backgammon's when gnubg is installed (run in batch mode on the position with the
+// request's match length, score, Crawford game, cube and Jacoby rule), otherwise, and whenever gnubg
+// fails, the first legal play of the rules core and a plain no-double and take, said in the log.
 
 #include "BGMoveGenerator.h"
 
@@ -21,6 +22,7 @@ public:
         int matchLength = 0;
         bool greenOnRoll = true;
         bool crawford = false;
+        bool jacoby = false;
         int cube = 1;
         int cubeOwner = -1; // -1 centred, 0 red, 1 green
         int ply = 2;
@@ -32,6 +34,12 @@ public:
         bool ok = false;
         double win = 0.5, winGammon = 0.1, loseGammon = 0.1; // for the side on roll
     };
+    // gnubg's cube decision for the side on roll.
+    struct Cube {
+        Evaluation eval;
+        double take = 0.0, pass = 1.0; // cubeful equities of the side on roll if doubled and taken / passed
+        QByteArray advice;             // e.g. "Double, take", "Too good to redouble, pass"
+    };
     using Step = QPair<int, int>; // from, to in the mover's numbering (25 bar, 0 off)
 
     // gnubg's path; empty disables it (then the rules core answers).
@@ -39,6 +47,8 @@ public:
 
     static QString findGnubg();
     bool usesGnubg() const { return !m_Gnubg.isEmpty(); }
+    // How long one gnubg run may take before the rules core answers instead.
+    void setTimeoutMs(int ms) { m_TimeoutMs = ms; }
 
     // False for a text that is not a well-formed request (the web server answers 400).
     static bool parse(const QByteArray& text, Request* out);
@@ -50,10 +60,13 @@ public:
     static QByteArray positionId(const BGPosition& pos); // gnubg's id, the mover on roll
 
 private:
-    // gnubg's chosen final position (its Position ID) for the roll, or empty.
-    QByteArray gnubgMove(const BGPosition& pos, int die1, int die2, const Request& r) const;
-    Evaluation gnubgEvaluate(const BGPosition& pos, const Request& r) const;
-    QByteArray runGnubg(const QByteArray& input) const;
+    // gnubg's chosen final position (its Position ID) for the roll, or empty; eval gets its probabilities.
+    QByteArray gnubgMove(const BGPosition& pos, const Request& r, Evaluation* eval) const;
+    bool gnubgCube(const BGPosition& pos, const Request& r, Cube* cube) const;
+    // One gnubg run; on failure empty, and why says what went wrong.
+    QByteArray runGnubg(const QByteArray& input, QByteArray* why) const;
+    QByteArray gnubgInput(const char* mode, const BGPosition& pos, const Request& r) const;
 
     QString m_Gnubg;
+    int m_TimeoutMs = 60000;
 };

@@ -9,11 +9,13 @@ namespace LocalFiles
 
 bool writeAtomic(const QString& path, const QByteArray& data)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(data) != data.size()) {
+    if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || file.write(data) != data.size()) {
         file.cancelWriting();
         return false;
     }

@@ -2,8 +2,12 @@
 
 #include "LocalAccounts.h"
 #include "QVL_Cmd.h"
+#include "QVL_CommClock.h"
 #include "QVL_CommandIds.h"
 #include "QVL_Packet.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent>
 
 #include <cstdarg>
 #include <cstdio>
@@ -15,6 +19,12 @@ QVL_TestScenario ScenarioWithId(uint32_t id)
     QVL_TestScenario s;
     s.serverId = id;
     return s;
+}
+
+int64_t nowMs()
+{
+    const QVL_MachineTime t = QVL_MachineNow();
+    return t.seconds * 1000 + t.micros / 1000;
 }
 } // namespace
 
@@ -47,12 +57,37 @@ void LocalServerBase::Tick()
         if (QVL_IsLostState(c->m_State) || c->m_State == CS_FAILED)
             c->CloseConnection(true);
     }
+    CloseLateLogins();
     const QList<QVL_Conn*> closing = m_ToClose;
     m_ToClose.clear();
     for (QVL_Conn* c : closing) {
         Drop(c);
+        m_Waiting.remove(c);
         if (c->m_State != CS_FREE)
             c->CloseConnection(true);
+    }
+}
+
+void LocalServerBase::CloseLateLogins()
+{
+    // A slot held by a connection that never logs in keeps a member out once all are taken.
+    const int64_t now = nowMs();
+    for (int i = 0; i < GetNumConnections(); ++i) {
+        QVL_Conn* c = GetConn(i);
+        if (c->m_State == CS_FREE || m_Members.contains(c)) {
+            m_Waiting.remove(c);
+            continue;
+        }
+        auto it = m_Waiting.find(c);
+        if (it == m_Waiting.end() || it->socket != c->m_pSocket) {
+            m_Waiting.insert(c, Waiting{c->m_pSocket, now, 0});
+            continue;
+        }
+        if (it->login != 0 || now - it->since < m_LoginTimeoutMs || m_ToClose.contains(c))
+            continue; // a login being hashed is answered first
+        Trace("[%s] slot %d: no login within %d ms, closed", qPrintable(m_Name), c->m_SlotIndex, m_LoginTimeoutMs);
+        m_Waiting.erase(it);
+        CloseLater(c);
     }
 }
 
@@ -131,17 +166,53 @@ void LocalServerBase::HandleLogin(QVL_Cmd* cmd, QVL_Conn* conn)
         CloseLater(conn);
         return;
     }
-    if (m_Members.contains(conn))
+    if (m_Members.contains(conn) || m_Waiting.value(conn).login != 0)
         return; // one login per connection
-    const QByteArray nickText(nick);
+    LocalAccounts::Login check;
+    const LocalAccounts::Result r = m_Accounts->beginLogin(QString::fromLatin1(nick), QByteArray(password), &check);
+    if (r == LocalAccounts::Result::BadNick)
+        return Refuse(conn, QByteArray(nick), "That nick cannot be used here.");
+    if (r != LocalAccounts::Result::Granted)
+        return Refuse(conn, QByteArray(nick), "The site cannot store accounts at the moment.");
+    // The hash takes a good part of a second: it runs on a worker thread while this server goes on
+    // serving, and its result comes back here through the watcher's signal.
+    Waiting& waiting = m_Waiting[conn];
+    if (waiting.socket != conn->m_pSocket)
+        waiting = Waiting{conn->m_pSocket, nowMs(), 0};
+    const uint64_t login = waiting.login = ++m_LastLogin;
+    auto* watcher = new QFutureWatcher<QByteArray>(&m_Hashing);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, &m_Hashing, [this, watcher, conn, login, check] {
+        watcher->deleteLater();
+        FinishLogin(conn, login, check, watcher->result());
+    });
+    const std::function<void()> gate = m_Accounts->hashGate;
+    watcher->setFuture(QtConcurrent::run([gate, check] {
+        if (gate)
+            gate();
+        return LocalAccounts::hashPassword(check.password, check.salt, check.iterations);
+    }));
+}
+
+void LocalServerBase::FinishLogin(QVL_Conn* conn, uint64_t login, const LocalAccounts::Login& check,
+                                  const QByteArray& hash)
+{
+    // The connection may have gone, or its slot be another's, while the password was hashed.
+    auto waiting = m_Waiting.find(conn);
+    if (waiting == m_Waiting.end() || waiting->login != login || waiting->socket != conn->m_pSocket)
+        return;
+    waiting->login = 0;
+    if (!QVL_IsWorkingState(conn->m_State) || m_ToClose.contains(conn))
+        return;
+    const QByteArray nickText = check.nick.toLatin1();
     uint32_t id = 0;
-    const LocalAccounts::Result r = m_Accounts->login(QString::fromLatin1(nickText), QByteArray(password), &id);
+    const LocalAccounts::Result r = m_Accounts->finishLogin(check, hash, &id);
     if (r == LocalAccounts::Result::WrongPassword)
         return Refuse(conn, nickText, "That nick is registered with another password.");
     if (r == LocalAccounts::Result::BadNick)
         return Refuse(conn, nickText, "That nick cannot be used here.");
     if (r == LocalAccounts::Result::StoreFailed)
         return Refuse(conn, nickText, "The site cannot store accounts at the moment.");
+    m_Waiting.erase(waiting);
 
     if (Member* old = FindMember(id)) {
         // The same member again: the newer login wins.
@@ -212,5 +283,6 @@ int LocalServerBase::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* c
 int LocalServerBase::HandleConnectionClosed(QVL_Conn* conn)
 {
     Drop(conn);
+    m_Waiting.remove(conn);
     return QVL_TestServer::HandleConnectionClosed(conn);
 }

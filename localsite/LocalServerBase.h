@@ -1,19 +1,24 @@
 #pragma once
 // What the lobby servers and the friends server of the local site share: the comm server side of
 // the test server (listening on 127.0.0.1, handshake, logging with passwords redacted), account
-// checks at login, the members logged in on its slots, and sending one command to a member.
+// checks at login (the password hashed on a worker thread, the answer back on the server's thread),
+// the members logged in on its slots, connections that do not log in in time closed, and sending one
+// command to a member.
 
+#include "LocalAccounts.h"
 #include "QVL_TestServer.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 
 class LocalAccounts;
+class QTcpSocket;
 class QVL_Cmd;
 
 class LocalServerBase : public QVL_TestServer
@@ -34,11 +39,14 @@ public:
     using Fill = std::function<void(QVL_Cmd*)>;
 
     static constexpr int kSlots = 48;
+    static constexpr int kLoginTimeoutMs = 5000;
 
     LocalServerBase(LocalAccounts* accounts, uint32_t serverId, QString name);
 
-    // One poll of the comm object, then the members whose connections have gone are let go.
+    // One poll of the comm object, then the members whose connections have gone are let go and the
+    // connections that have not logged in within the login time are closed.
     void Tick();
+    void SetLoginTimeoutMs(int ms) { m_LoginTimeoutMs = ms; }
 
     const QString& Name() const { return m_Name; }
     Member* FindMember(uint32_t id);
@@ -71,10 +79,24 @@ protected:
     LocalAccounts* m_Accounts;
 
 private:
+    // A connection that has not logged in: when it came (machine clock, ms) on which socket, and the
+    // number of its login while the password is hashed (0: none).
+    struct Waiting {
+        QTcpSocket* socket = nullptr;
+        int64_t since = 0;
+        uint64_t login = 0;
+    };
+
     void HandleLogin(QVL_Cmd* cmd, QVL_Conn* conn);
+    void FinishLogin(QVL_Conn* conn, uint64_t login, const LocalAccounts::Login& check, const QByteArray& hash);
+    void CloseLateLogins();
     void Drop(QVL_Conn* conn);
 
     QString m_Name;
     QHash<QVL_Conn*, Member> m_Members;
     QList<QVL_Conn*> m_ToClose;
+    QHash<QVL_Conn*, Waiting> m_Waiting;
+    uint64_t m_LastLogin = 0;
+    int m_LoginTimeoutMs = kLoginTimeoutMs;
+    QObject m_Hashing; // parent of the watchers of the logins being hashed
 };

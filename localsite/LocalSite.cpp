@@ -8,6 +8,7 @@
 #include "LocalWebServer.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <cstdio>
 
@@ -56,7 +57,9 @@ QVector<LocalRoomConfig> LocalSite::DefaultRooms()
 
 bool LocalSite::Start(QString* error)
 {
-    if (!QDir().mkpath(m_Config.dataDir)) {
+    // Accounts and stored matches are the members' own: the folder and its files are the user's only.
+    if (!QDir().mkpath(m_Config.dataDir) ||
+        !QFile::setPermissions(m_Config.dataDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         *error = QStringLiteral("cannot create the data folder %1").arg(m_Config.dataDir);
         return false;
     }
@@ -76,6 +79,7 @@ bool LocalSite::Start(QString* error)
     m_Relay.reset(new LocalBotRelay(gnubg));
 
     m_Friends.reset(new LocalFriendsServer(m_Accounts.get(), m_FriendLists.get(), kFriendsServerId));
+    m_Friends->SetLoginTimeoutMs(m_Config.loginTimeoutMs);
     if (!StartAnywhere(*m_Friends, m_Config.friendsPort, "the friends server")) {
         *error = QStringLiteral("cannot listen on 127.0.0.1:%1 for the friends server").arg(m_Config.friendsPort);
         return false;
@@ -85,6 +89,7 @@ bool LocalSite::Start(QString* error)
     for (int i = 0; i < rooms.size(); ++i) {
         auto* room = new LocalLobbyServer(m_Accounts.get(), m_Matches.get(), rooms[i], kFirstRoomId + uint32_t(i));
         m_Rooms << room;
+        room->SetLoginTimeoutMs(m_Config.loginTimeoutMs);
         room->SetFriendsServer(m_Friends->Port());
         room->friendRelay = [this](uint32_t from, QVL_Cmd* cmd) { m_Friends->HandleListRequest(from, cmd); };
         if (!StartAnywhere(*room, m_Config.roomPorts[i], rooms[i].name.constData())) {

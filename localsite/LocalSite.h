@@ -27,6 +27,7 @@ struct LocalSiteConfig {
     uint16_t roomPorts[3] = {2001, 2002, 2003}; // bot room, plain room, rated room; 0: any free port
     QString staffNick;
     int passwordIterations = 100000;
+    int loginTimeoutMs = LocalServerBase::kLoginTimeoutMs; // a connection must have logged in by then
     bool useGnubg = true;
     QString gnubgPath; // empty: looked up on the path and in /usr/games
     int pollMs = 20;

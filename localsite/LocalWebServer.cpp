@@ -3,6 +3,7 @@
 #include "LocalAccounts.h"
 #include "LocalBotRelay.h"
 #include "LocalSitePages.h"
+#include "QVL_CommClock.h"
 
 #include <QMutexLocker>
 
@@ -41,6 +42,12 @@ void text(httplib::Response& res, const QByteArray& body, int status = 200)
 {
     res.status = status;
     res.set_content(body.toStdString(), "text/plain; charset=utf-8");
+}
+
+int64_t nowMs()
+{
+    const QVL_MachineTime t = QVL_MachineNow();
+    return t.seconds * 1000 + t.micros / 1000;
 }
 
 QByteArray newToken()
@@ -105,6 +112,47 @@ void LocalWebServer::Stop()
         m_Server->stop();
         m_Thread.join();
     }
+}
+
+void LocalWebServer::SetSessionLimits(int maxSessions, int64_t lifetimeMs)
+{
+    QMutexLocker lock(&m_Mutex);
+    m_MaxSessions = qMax(1, maxSessions);
+    m_SessionLifetimeMs = lifetimeMs;
+}
+
+int LocalWebServer::SessionCount() const
+{
+    QMutexLocker lock(&m_Mutex);
+    return m_Sessions.size();
+}
+
+void LocalWebServer::ExpireSessions(int64_t now)
+{
+    for (auto it = m_Sessions.begin(); it != m_Sessions.end();)
+        it = now - it->since >= m_SessionLifetimeMs ? m_Sessions.erase(it) : std::next(it);
+}
+
+void LocalWebServer::AddSession(const QByteArray& token, uint32_t id)
+{
+    QMutexLocker lock(&m_Mutex);
+    const int64_t now = nowMs();
+    ExpireSessions(now);
+    while (m_Sessions.size() >= m_MaxSessions) {
+        auto oldest = m_Sessions.begin();
+        for (auto it = m_Sessions.begin(); it != m_Sessions.end(); ++it)
+            if (it->serial < oldest->serial)
+                oldest = it;
+        m_Sessions.erase(oldest);
+    }
+    m_Sessions.insert(token, Session{id, now, ++m_LastSession});
+}
+
+bool LocalWebServer::KnownSession(const QByteArray& token)
+{
+    QMutexLocker lock(&m_Mutex);
+    ExpireSessions(nowMs());
+    return m_Sessions.contains(token);
 }
 
 void LocalWebServer::SetPopulation(int room, int people)
@@ -176,20 +224,12 @@ void LocalWebServer::Routes()
             return text(res, "LoginFailure");
         }
         const QByteArray token = newToken();
-        {
-            QMutexLocker lock(&m_Mutex);
-            m_Sessions.insert(token, id);
-        }
+        AddSession(token, id);
         res.set_header("Set-Cookie", (QByteArray(kCookie) + '=' + token + "; Path=/; HttpOnly").toStdString());
         text(res, "Success");
     });
     s.Post("/xx2008xx/mlisting.php", [this](const httplib::Request& req, httplib::Response& res) {
-        bool known = false;
-        {
-            QMutexLocker lock(&m_Mutex);
-            known = m_Sessions.contains(cookieValue(req));
-        }
-        if (!known)
+        if (!KnownSession(cookieValue(req)))
             return text(res, QByteArray()); // not logged in: an empty listing
         QString search = req.has_param("ss") ? QString::fromStdString(req.get_param_value("ss")) : QString();
         // The client always sends its mobile id ("1") here: a number asks for the whole listing.

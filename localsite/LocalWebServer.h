@@ -3,6 +3,7 @@
 // request, the site login with its session cookie and the lobby listing that needs it, the block
 // check, the bot engine relay, and the pages the client opens in the browser. Unknown paths get
 // 404, requests that lack their fields 400.
+// Sessions are bounded: the oldest goes when there are too many, and each ends after its lifetime.
 
 #include <QByteArray>
 #include <QHash>
@@ -34,6 +35,9 @@ public:
         uint16_t port = 0;
     };
 
+    static constexpr int kMaxSessions = 256;
+    static constexpr int64_t kSessionLifetimeMs = 24LL * 60 * 60 * 1000;
+
     LocalWebServer(LocalAccounts* accounts, LocalBotRelay* relay, QVector<Room> rooms);
     ~LocalWebServer();
 
@@ -42,6 +46,9 @@ public:
     void Stop();
     uint16_t Port() const { return m_Port; }
 
+    void SetSessionLimits(int maxSessions, int64_t lifetimeMs);
+    int SessionCount() const;
+
     // The comm side reports each room's population; the listing shows it.
     void SetPopulation(int room, int people);
 
@@ -49,7 +56,17 @@ public:
     QByteArray StatusText(const QString& nick, int id) const;
 
 private:
+    struct Session {
+        uint32_t id = 0;
+        int64_t since = 0; // machine clock, ms
+        uint64_t serial = 0;
+    };
+
     void Routes();
+    // With m_Mutex held: sessions past their lifetime are let go.
+    void ExpireSessions(int64_t now);
+    void AddSession(const QByteArray& token, uint32_t id);
+    bool KnownSession(const QByteArray& token);
 
     LocalAccounts* m_Accounts;
     LocalBotRelay* m_Relay;
@@ -63,5 +80,8 @@ private:
     uint16_t m_Port = 0;
     mutable QMutex m_Mutex;
     QVector<int> m_Population;
-    QHash<QByteArray, uint32_t> m_Sessions; // cookie value -> account id
+    QHash<QByteArray, Session> m_Sessions; // by cookie value
+    uint64_t m_LastSession = 0;
+    int m_MaxSessions = kMaxSessions;
+    int64_t m_SessionLifetimeMs = kSessionLifetimeMs;
 };

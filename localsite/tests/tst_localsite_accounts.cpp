@@ -1,8 +1,10 @@
 // Accounts of the local site: first login registers, later logins must match, PBKDF2 against the
 // RFC 7914 vector, nick rules, and a store that cannot be read is never overwritten.
 #include "LocalAccounts.h"
+#include "LocalMatchStore.h"
 #include "LocalSiteTestKit.h"
 
+#include <QDirIterator>
 #include <QProcess>
 
 class TestLocalSiteAccounts : public QObject
@@ -77,6 +79,46 @@ private slots:
         QString error;
         QVERIFY(!site.Start(&error));
         QVERIFY(error.contains("accounts"));
+    }
+
+    // Accounts and stored matches are for the user alone: the data folder 0700, its files 0600, a
+    // folder left open by an older run closed at start.
+    void dataFolderIsTheUsersOnly_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new folder") << false;
+        QTest::newRow("open folder of an older run") << true;
+    }
+    void dataFolderIsTheUsersOnly()
+    {
+        QFETCH(bool, existing);
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("site/data"));
+        if (existing) {
+            QVERIFY(QDir().mkpath(data));
+            QVERIFY(QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                    QFile::ExeOther));
+        }
+        LocalSite site(LocalTestConfig(data));
+        QString error;
+        QVERIFY2(site.Start(&error), qPrintable(error));
+        QCOMPARE(site.Accounts().login("alice", "pw"), LocalAccounts::Result::Registered);
+        QVERIFY(site.Matches().save(LocalMatchStore::Match{{1001, 1002}, 0, 0, QByteArray("match")}));
+        const QFileDevice::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                                QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        const QFileDevice::Permissions user = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        QCOMPARE(QFileInfo(data).permissions() & (others | user), user);
+        QDirIterator it(data, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        int files = 0;
+        while (it.hasNext()) {
+            const QFileInfo entry(it.next());
+            QVERIFY2(!(entry.permissions() & others), qPrintable(entry.filePath()));
+            files += entry.isFile();
+        }
+        QVERIFY(files >= 2); // accounts.json and the stored match
+        QCOMPARE(QFileInfo(QDir(data).filePath(QStringLiteral("accounts.json"))).permissions() & (others | user),
+                 QFile::ReadOwner | QFile::WriteOwner);
     }
 
     void programPrintsThePortsItTook()

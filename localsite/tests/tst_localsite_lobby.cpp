@@ -6,6 +6,8 @@
 #include "LocalSiteTestKit.h"
 #include "QVL_LobbyComm.h"
 
+#include <QDateTime>
+#include <QSemaphore>
 #include <QTcpSocket>
 
 namespace
@@ -327,6 +329,98 @@ private slots:
         }));
         QCOMPARE(m_Site->Room(kSocial).PositionOf(9, bobId), 0);
         QCOMPARE(m_Site->Room(kSocial).Population(), 1);
+    }
+
+    // A login's password hash runs off the room's loop: while one is held on its worker, another
+    // member's chat is answered; the login is granted once the hash is done.
+    void loginHashesOffTheServersLoop()
+    {
+        Player alice, bob;
+        enter(alice, "alice", kSocial);
+        auto started = std::make_shared<QSemaphore>();
+        auto gate = std::make_shared<QSemaphore>();
+        m_Site->Accounts().hashGate = [started, gate] {
+            started->release();
+            gate->tryAcquire(1, 15000);
+        };
+        m_Loop->add(bob.comm.get());
+        bob.loop = m_Loop.get();
+        QCOMPARE(bob.comm->InitComm("bob", "pw", 1, "127.0.0.1", m_Site->Room(kSocial).Port(), "0A1B2C3D4E5F", 7), 0);
+        QVERIFY(m_Loop->until([&] { return started->available() > 0; }));
+        alice.comm->Snd_Chat("while bob waits", 5);
+        QVERIFY(m_Loop->until([&] {
+            return Seen(alice.cb.log,
+                        QStringLiteral("Rcv_AddNewChat(%1, \"alice\", \"while bob waits\"").arg(alice.id()));
+        }));
+        QCOMPARE(bob.cb.log.count("InitializeLobby"), 0);
+        gate->release();
+        QVERIFY(m_Loop->until([&] { return bob.cb.log.count("InitializeLobby") > 0; }));
+        m_Site->Accounts().hashGate = nullptr;
+    }
+
+    // A login whose connection goes while its password is hashed is let go: no account, no grant,
+    // and the slot serves the next member.
+    void loginWhoseConnectionGoesWhileHashing()
+    {
+        auto started = std::make_shared<QSemaphore>();
+        auto gate = std::make_shared<QSemaphore>();
+        m_Site->Accounts().hashGate = [started, gate] {
+            started->release();
+            gate->tryAcquire(1, 15000);
+        };
+        LocalLobbyServer& room = m_Site->Room(kSocial);
+        Player carol;
+        m_Loop->add(carol.comm.get());
+        carol.loop = m_Loop.get();
+        QCOMPARE(carol.comm->InitComm("carol", "pw", 1, "127.0.0.1", room.Port(), "0A1B2C3D4E5F", 7), 0);
+        QVERIFY(m_Loop->until([&] { return started->available() > 0; }));
+        m_Site->Accounts().hashGate = nullptr;
+        m_Loop->remove(carol.comm.get());
+        carol.loop = nullptr;
+        for (int i = 0; i < carol.comm->GetNumConnections(); ++i)
+            if (QTcpSocket* s = carol.comm->GetConn(i)->m_pSocket)
+                s->abort();
+        QVERIFY(m_Loop->until([&] {
+            for (int i = 0; i < room.GetNumConnections(); ++i)
+                if (room.Slot(i)->m_State != CS_FREE)
+                    return false;
+            return true;
+        }));
+        gate->release();
+        Player dave;
+        enter(dave, "dave", kSocial);
+        QCOMPARE(m_Site->Accounts().nickOf(dave.id()), QStringLiteral("dave"));
+        QVERIFY(!m_Site->Accounts().find(QStringLiteral("carol"), nullptr));
+        QCOMPARE(m_Site->Room(kSocial).Population(), 1);
+    }
+
+    // A connection that sends nothing is closed when the login time has passed: a room whose every
+    // slot is held by silent connections still lets a member in.
+    void silentConnectionsDoNotKeepAMemberOut()
+    {
+        QVL_FakeClock clock(QDateTime::currentSecsSinceEpoch());
+        LocalLobbyServer& room = m_Site->Room(kSocial);
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        for (int i = 0; i < LocalServerBase::kSlots + 12; ++i) {
+            silent.emplace_back(new QTcpSocket);
+            silent.back()->connectToHost(QHostAddress::LocalHost, room.Port());
+        }
+        auto busy = [&] {
+            int n = 0;
+            for (int i = 0; i < room.GetNumConnections(); ++i)
+                n += room.Slot(i)->m_State != CS_FREE;
+            return n;
+        };
+        QVERIFY(m_Loop->until([&] { return busy() == LocalServerBase::kSlots; }));
+        m_Loop->steps(20);
+        QCOMPARE(busy(), LocalServerBase::kSlots); // nobody closed them yet
+        clock.advance(LocalServerBase::kLoginTimeoutMs / 1000 + 1);
+        Player alice;
+        enter(alice, "alice", kSocial);
+        int closed = 0;
+        for (const auto& s : silent)
+            closed += s->state() == QAbstractSocket::UnconnectedState;
+        QVERIFY2(closed >= LocalServerBase::kSlots, qPrintable(QString::number(closed)));
     }
 
     void malformedPacketClosesOnlyItsConnection()

@@ -3,12 +3,18 @@
 // off 0), GNU Backgammon's choice for fixture positions, the rules core's first legal play without
 // it, and refusals of texts that are not positions.
 #include "BGBotRequest.h"
+#include "BGGnubgId.h"
+#include "BGGnubgRun.h"
+#include "BGMoveGenerator.h"
 #include "LocalBotRelay.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 namespace
 {
@@ -36,15 +42,85 @@ Side opening()
     return s;
 }
 
-QByteArray request(const Side& red, const Side& green, int d1, int d2, const char* whosOn = "green")
+Side side(std::initializer_list<std::pair<int, int>> points, int bar = 0)
+{
+    Side s;
+    int on = bar;
+    for (const auto& [point, count] : points) {
+        s.points[point] = count;
+        on += count;
+    }
+    s.bar = bar;
+    s.off = 15 - on;
+    return s;
+}
+
+// The match around a request: length (0 money), scores, Crawford game, cube and its owner.
+struct Context {
+    int length = 5;
+    int scoreRed = 0, scoreGreen = 0;
+    bool crawford = false;
+    int cube = 1;
+    const char* owner = "none";
+};
+
+QByteArray request(const Side& red, const Side& green, int d1, int d2, const char* whosOn = "green",
+                   const Context& c = Context())
 {
     QStringList points;
     for (int p = 24; p >= 1; --p)
         points << QString::number(red.points[p] > 0 ? red.points[p] : -green.points[25 - p]);
-    return QByteArray(
-        qPrintable(QString::asprintf(kTemplate, 0.0, "true", 3, 2, d1, d2, 0, 0, 5, whosOn, "false", "true", 1, "none",
-                                     qPrintable(points.join(',')), red.bar, green.bar, red.off, green.off)));
+    return QByteArray(qPrintable(QString::asprintf(
+        kTemplate, 0.0, "true", 3, 2, d1, d2, c.scoreRed, c.scoreGreen, c.length, whosOn, c.crawford ? "true" : "false",
+        "true", c.cube, c.owner, qPrintable(points.join(',')), red.bar, green.bar, red.off, green.off)));
 }
+
+void board(const Side& s, int* out)
+{
+    std::fill(out, out + 26, 0);
+    std::copy(s.points + 1, s.points + 25, out + 1);
+    out[25] = s.bar;
+}
+
+// GNU Backgammon on its own: the match context from a Match ID, the board from a Position ID, then
+// its cube advice (cubeful equities if taken and passed, the advice in words) without dice, or its
+// rank-1 play (the Position ID after it and its probabilities) with them.
+const char* const kReference = R"PY(
+import gnubg, os
+C = gnubg.command
+out = open(os.environ['QVL_GNUBG_OUT'], 'w')
+for c in ['set player 0 human', 'set player 1 human', 'set automatic move off', 'set automatic roll off',
+          'set automatic bearoff off', 'set display off', 'new session']:
+    C(c)
+for line in open(os.environ['QVL_GNUBG_IN']):
+    name, mid, pid, plies, rolled = line.split()
+    C('set evaluation chequerplay evaluation plies ' + plies)
+    C('set evaluation chequerplay evaluation cubeful on')
+    C('set matchid ' + mid)
+    C('set board ' + pid)
+    same = gnubg.positionid(gnubg.board()) == pid and gnubg.matchid() == mid
+    C('set jacoby off')
+    if not same or gnubg.cubeinfo()['jacoby']:
+        out.write('%s ERROR %s %s\n' % (name, gnubg.positionid(gnubg.board()), gnubg.matchid()))
+        continue
+    b = gnubg.board()
+    if rolled == '0':
+        r = gnubg.cfevaluate(b, gnubg.cubeinfo(), gnubg.evalcontext(1, int(plies), 0, 1, 0.0))
+        out.write('%s CUBE %.6f %.6f %s\n' % (name, r[2], r[3], r[5]))
+        continue
+    h = gnubg.hint(1)['hint'][0]
+    b0, b1 = [list(x) for x in b]
+    for f, t in gnubg.parsemove(h['move']):
+        b1[f - 1] -= 1
+        if t > 0:
+            b1[t - 1] += 1
+            if b0[24 - t] == 1:
+                b0[24 - t] = 0
+                b0[24] += 1
+    out.write('%s MOVE %s %.6f %.6f\n' % (name, gnubg.positionid((b0, b1)), h['details']['probs'][0],
+                                          h['details']['probs'][1]))
+out.close()
+)PY";
 
 // The bot's reading of a move answer: "from to" per part.
 QStringList moveParts(const QByteArray& answer)
@@ -79,6 +155,41 @@ LocalBotRelay::Request parsed(const QByteArray& text)
         qWarning("request not parsed");
     return r;
 }
+
+// The position after the move parts of an answer, as a Position ID of the side that moved (empty
+// when the parts are no legal play).
+QByteArray afterAnswer(const LocalBotRelay::Request& r, const QByteArray& answer)
+{
+    BGPosition pos;
+    std::copy(std::begin(r.green), std::end(r.green), pos.own);
+    std::copy(std::begin(r.red), std::end(r.red), pos.opp);
+    if (!r.greenOnRoll)
+        std::swap(pos.own, pos.opp);
+    const QStringList parts = moveParts(answer);
+    for (const QList<LocalBotRelay::Step>& play : LocalBotRelay::legalPlays(pos, r.diceRed, r.diceGreen)) {
+        QStringList text;
+        BGPosition after = pos;
+        for (const LocalBotRelay::Step& s : play) {
+            text << QStringLiteral("%1 %2").arg(s.first == 25 ? QStringLiteral("bar") : QString::number(s.first),
+                                                s.second == 0 ? QStringLiteral("off") : QString::number(s.second));
+            BGMoveGenerator::step(after, s.first, s.first - s.second > 0 ? s.first - s.second : s.first);
+        }
+        if (text == parts)
+            return BGGnubgId::positionId(after.opp, after.own);
+    }
+    return QByteArray();
+}
+
+// What gnubg's cube advice means for the bot's answer: the action of the side on roll.
+QByteArray ownerOf(const QByteArray& advice)
+{
+    if (advice.startsWith("Too good"))
+        return "toogood";
+    for (const char* yes : {"Double", "Redouble", "Optional double", "Optional redouble"})
+        if (advice.startsWith(yes))
+            return "double";
+    return "nodbl";
+}
 } // namespace
 
 class TestLocalSiteRelay : public QObject
@@ -107,7 +218,8 @@ private slots:
     // The bot's own request texts: the fixtures of its byte-exact test and one from its builder.
     void parsesTheBotsOwnRequests()
     {
-        const QDir fixtures(QDir(qEnvironmentVariable("QVL_SOURCE_DIR")).filePath(QStringLiteral("backgammon/tests/fixtures")));
+        const QDir fixtures(
+            QDir(qEnvironmentVariable("QVL_SOURCE_DIR")).filePath(QStringLiteral("backgammon/tests/fixtures")));
         QFile move(fixtures.filePath(QStringLiteral("bot-request-move.xml")));
         QFile resign(fixtures.filePath(QStringLiteral("bot-request-resign.xml")));
         QVERIFY(move.open(QIODevice::ReadOnly) && resign.open(QIODevice::ReadOnly));
@@ -153,6 +265,22 @@ private slots:
         many.points[1] = 3; // sixteen checkers
         QTest::newRow("sixteen checkers") << request(many, opening(), 3, 1);
         QTest::newRow("die of seven") << request(opening(), opening(), 7, 1);
+        // Counts that would overflow a sum of ints.
+        const QByteArray base = request(opening(), opening(), 3, 1);
+        QByteArray huge = base;
+        QTest::newRow("2147483647 on a point") << huge.replace("<points>2,", "<points>2147483647,");
+        QByteArray negative = base;
+        QTest::newRow("-2147483648 on a point") << negative.replace("<points>2,", "<points>-2147483648,");
+        QByteArray bar = base;
+        QTest::newRow("2147483647 on the bar") << bar.replace("<bar red='0'", "<bar red='2147483647'");
+        QByteArray off = base;
+        QTest::newRow("16 off") << off.replace("<off red='0'", "<off red='16'");
+        QByteArray over = base;
+        QTest::newRow("beyond an int") << over.replace("<bar red='0'", "<bar red='99999999999'");
+        QByteArray cube = base;
+        QTest::newRow("cube of three") << cube.replace("cube='1'", "cube='3'");
+        QByteArray score = base;
+        QTest::newRow("match already won") << score.replace("<score red='0'", "<score red='5'");
         QTest::newRow("points missing") << request(opening(), opening(), 3, 1).replace("<points>", "<pts>");
         QTest::newRow("not a request") << QByteArray("<TutorRequest></TutorRequest>");
         QTest::newRow("empty") << QByteArray();
@@ -221,6 +349,161 @@ private slots:
             const QRegularExpression plain(QStringLiteral("^[01]\\.\\d{4}$"));
             QVERIFY(plain.match(QString::fromLatin1(valueAfter(answer, "MWP green", 11))).hasMatch());
             QVERIFY(plain.match(QString::fromLatin1(valueAfter(answer, "greenWinG", 11))).hasMatch());
+        }
+    }
+
+    // Each request of the table against gnubg run on its own with the same position and the match
+    // context given as a Match ID; the expected column says what the row is there to show.
+    void decidesAsGnubgInTheMatch_data()
+    {
+        const QString gnubg = BGGnubgRun::path();
+        if (gnubg.isEmpty())
+            QSKIP("gnubg is not installed (scripts/install-deps.sh --tests installs it)");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("expected"); // "owner other" of a cube answer; move parts, or empty
+        QTest::addColumn<QByteArray>("reference");
+
+        const Side race = side({{6, 5}, {5, 4}, {4, 3}, {3, 2}, {2, 1}});
+        const Side raceBehind = side({{7, 2}, {6, 4}, {5, 3}, {4, 3}, {3, 3}});
+        const Side raceFarBehind = side({{8, 1}, {7, 2}, {6, 4}, {5, 3}, {4, 3}, {3, 2}});
+        const Side blitz = side({{8, 2}, {6, 3}, {5, 3}, {4, 3}, {3, 2}, {2, 2}});
+        const Side blitzed = side({{24, 2}, {13, 5}, {8, 3}, {6, 3}}, 2);
+        const Side onBar = side({{24, 1}, {13, 5}, {8, 3}, {6, 5}}, 1);
+        const Side bearing = side({{6, 2}, {5, 3}, {4, 2}, {3, 3}, {2, 2}, {1, 1}});
+        struct Row {
+            const char* name;
+            Side red, green;
+            const char* whosOn;
+            int d1, d2;
+            Context context;
+            QByteArray expected;
+        };
+        Context moneyGame;
+        moneyGame.length = 0;
+        Context crawford{5, 4, 2, true};
+        Context postCrawford{5, 4, 2, false};
+        Context onePoint{1, 0, 0, false};
+        Context deadForLeader{7, 0, 5, false, 2, "green"};
+        Context humansCube = moneyGame;
+        humansCube.cube = 2;
+        humansCube.owner = "red";
+        const QVector<Row> rows = {
+            {"money, opening: no double, take", opening(), opening(), "green", 0, 0, moneyGame, "nodbl accept"},
+            {"money: double, take", raceBehind, race, "green", 0, 0, moneyGame, "double accept"},
+            {"money: too good", blitzed, blitz, "green", 0, 0, moneyGame, "toogood resign"},
+            {"money: the human doubles, the bot passes", race, raceFarBehind, "red", 0, 0, moneyGame, "double resign"},
+            {"money: the human holds the cube", raceBehind, race, "green", 0, 0, humansCube, "nodbl accept"},
+            {"match: Crawford game", raceBehind, race, "green", 0, 0, crawford, "nodbl accept"},
+            {"match: post-Crawford trailer", opening(), opening(), "green", 0, 0, postCrawford, "double accept"},
+            {"match: one point, dead cube", raceBehind, race, "green", 0, 0, onePoint, "nodbl accept"},
+            {"match: dead cube of the leader", raceBehind, race, "green", 0, 0, deadForLeader, "nodbl accept"},
+            {"match: bar entry", opening(), onBar, "green", 6, 4, Context{7, 3, 2}, ""},
+            {"money: bear-off", raceBehind, bearing, "green", 6, 3, moneyGame, ""},
+            {"match: Crawford opening 3-1", opening(), opening(), "green", 3, 1, crawford, ""},
+            // For money gnubg makes its two point; the leader after the Crawford game, who fears no
+            // gammon and needs no double, runs.
+            {"match: post-Crawford leader's 6-4", opening(), opening(), "green", 6, 4, Context{5, 0, 4},
+             "24 18, 18 14"},
+        };
+        QByteArray input;
+        for (int i = 0; i < rows.size(); ++i) {
+            const Row& row = rows[i];
+            const bool green = QByteArray(row.whosOn) == "green";
+            const Side& mover = green ? row.green : row.red;
+            const Side& other = green ? row.red : row.green;
+            int onRoll[26], notOnRoll[26];
+            board(mover, onRoll);
+            board(other, notOnRoll);
+            // gnubg's player 1 is on roll.
+            BGGnubgId::MatchFields f;
+            f.cubeLog2 = int(std::log2(row.context.cube));
+            const QByteArray owner = row.context.owner;
+            f.cubeOwner = owner == "none" ? 3 : (owner == "green") == green ? 1 : 0;
+            f.diceOwner = f.turn = 1;
+            f.crawford = row.context.crawford ? 1 : 0;
+            f.die1 = row.d1;
+            f.die2 = row.d2;
+            f.matchLength = row.context.length;
+            f.score1 = green ? row.context.scoreGreen : row.context.scoreRed;
+            f.score0 = green ? row.context.scoreRed : row.context.scoreGreen;
+            input += QByteArray::number(i) + ' ' + BGGnubgId::matchId(f) + ' ' +
+                     BGGnubgId::positionId(notOnRoll, onRoll) + " 2 " + (row.d1 > 0 ? "1" : "0") + '\n';
+        }
+        QTemporaryDir dir;
+        QStringList lines;
+        QByteArray console;
+        QVERIFY2(BGGnubgRun::run(dir.path(), input, &lines, &console, kReference), console.constData());
+        QCOMPARE(lines.size(), rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            const Row& row = rows[i];
+            QTest::newRow(row.name) << request(row.red, row.green, row.d1, row.d2, row.whosOn, row.context)
+                                    << row.expected << lines[i].section(QLatin1Char(' '), 1).toLatin1();
+        }
+    }
+    void decidesAsGnubgInTheMatch()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, expected);
+        QFETCH(QByteArray, reference);
+        const LocalBotRelay::Request r = parsed(text);
+        const QByteArray answer = LocalBotRelay().answer(r);
+        const QList<QByteArray> ref = reference.split(' ');
+        QVERIFY2(ref.size() >= 4 && ref[0] != "ERROR", reference.constData());
+        if (ref[0] == "CUBE") {
+            const QByteArray advice = ref.mid(3).join(' ');
+            const QByteArray gnubg =
+                ownerOf(advice) + ' ' + (ref[1].toDouble() <= ref[2].toDouble() ? "accept" : "resign");
+            const QByteArray relay = valueAfter(answer, "owner", 7) + ' ' + valueAfter(answer, "other", 7);
+            QVERIFY2(relay == gnubg, qPrintable(QStringLiteral("relay %1, gnubg %2 (%3)")
+                                                    .arg(QString::fromLatin1(relay), QString::fromLatin1(gnubg),
+                                                         QString::fromLatin1(advice))));
+            QCOMPARE(relay, expected);
+        } else {
+            QCOMPARE(afterAnswer(r, answer), ref[1]);
+            if (!expected.isEmpty())
+                QCOMPARE(moveParts(answer).join(QStringLiteral(", ")).toLatin1(), expected);
+            // gnubg's own probabilities of that play, green on roll.
+            QVERIFY2(qAbs(valueAfter(answer, "greenWin", 10).toDouble() - ref[2].toDouble()) < 0.00006,
+                     answer.constData());
+            QVERIFY2(qAbs(valueAfter(answer, "greenWinG", 11).toDouble() - ref[3].toDouble()) < 0.00006,
+                     answer.constData());
+        }
+    }
+
+    // gnubg that fails or does not finish: the rules core answers, and the log says so.
+    void gnubgFailureIsLogged_data()
+    {
+        QTest::addColumn<bool>("hangs");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("log");
+        const QByteArray move = request(opening(), opening(), 3, 1);
+        const QByteArray cube = request(opening(), opening(), 0, 0);
+        QTest::newRow("fails, move") << false << move << QStringLiteral("first legal play");
+        QTest::newRow("fails, cube") << false << cube << QStringLiteral("no double and take");
+        QTest::newRow("hangs, move") << true << move << QStringLiteral("timed out.*first legal play");
+        QTest::newRow("hangs, cube") << true << cube << QStringLiteral("timed out.*no double and take");
+    }
+    void gnubgFailureIsLogged()
+    {
+        QFETCH(bool, hangs);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, log);
+        QTemporaryDir dir;
+        const QString fake = dir.filePath(QStringLiteral("gnubg"));
+        QFile script(fake);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(hangs ? "#!/bin/sh\nexec sleep 600\n" : "#!/bin/sh\nexit 3\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        LocalBotRelay relay(fake);
+        relay.setTimeoutMs(hangs ? 300 : 60000);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[bot relay\\] gnubg .*") + log));
+        const QByteArray answer = relay.answer(parsed(text));
+        if (answer.contains("cubeDecision")) {
+            QCOMPARE(valueAfter(answer, "owner", 7), QByteArray("nodbl"));
+            QCOMPARE(valueAfter(answer, "other", 7), QByteArray("accept"));
+        } else {
+            QCOMPARE(moveParts(answer), (QStringList{"24 21", "24 23"}));
         }
     }
 

@@ -2,14 +2,15 @@
 // request, the site login with its cookie and the listing, the block check, the relay's alive test,
 // and refusals of requests that are not what a client sends.
 #include "LocalAccounts.h"
-#include "LocalSiteTestKit.h"
 #include "LocalBotRelay.h"
+#include "LocalSiteTestKit.h"
 #include "LocalWebServer.h"
 #include "PasswordVault.h"
 #include "QVLSettings.h"
 #include "QVLSiteIndex.h"
 #include "networkConnect.h"
 
+#include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpSocket>
@@ -33,6 +34,39 @@ QPair<int, QByteArray> fetch(const QString& url, const QByteArray& postBody = QB
     reply->deleteLater();
     return {status, body};
 }
+// A site login: the session cookie's value, empty when none was set.
+QByteArray siteLogin(const QString& base, const QByteArray& nick)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(base + "login/login.php")};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    QNetworkReply* reply = manager.post(request, "uname=" + nick + "&pword=pw");
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    if (!done.wait(15000))
+        return QByteArray();
+    const QByteArray cookie = reply->rawHeader("Set-Cookie");
+    reply->deleteLater();
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("QVLSESSION=([0-9a-f]+)")).match(QString::fromLatin1(cookie));
+    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
+}
+
+// Whether the listing answers the session: a known session gets the "START" line.
+bool listed(const QString& base, const QByteArray& session)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(base + "xx2008xx/mlisting.php")};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    request.setRawHeader("Cookie", "QVLSESSION=" + session);
+    QNetworkReply* reply = manager.post(request, "ss=1");
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    if (!done.wait(15000))
+        return false;
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    return body.startsWith("START|");
+}
+
 // Game name, room name (port), address, parameters and room type of each row.
 QStringList rowsOf(const QVLSiteIndex& index)
 {
@@ -137,6 +171,40 @@ private slots:
         // The client's own request carries its mobile id, which gets every room.
         QCOMPARE(index.loadListings(true, "1"), QStringLiteral("Success"));
         QCOMPARE(rowsOf(index), expected);
+    }
+
+    // Logins without the cookie add sessions: the oldest go beyond the limit, and a session ends
+    // after its lifetime.
+    void sessionsAreBounded()
+    {
+        QTemporaryDir dir;
+        LocalAccounts accounts(dir.path(), 1000);
+        QVERIFY(accounts.load());
+        LocalBotRelay relay{QString()};
+        LocalWebServer web(&accounts, &relay, {});
+        web.SetSessionLimits(4, 60 * 60 * 1000);
+        QVERIFY(web.Start(0));
+        QVL_FakeClock clock(QDateTime::currentSecsSinceEpoch());
+        const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(web.Port());
+        QList<QByteArray> sessions;
+        for (int i = 0; i < 10; ++i) {
+            sessions << siteLogin(base, "alice");
+            QVERIFY(!sessions.last().isEmpty());
+            clock.advance(1);
+        }
+        QCOMPARE(web.SessionCount(), 4);
+        QVERIFY(!listed(base, sessions.first()));
+        QVERIFY(!listed(base, sessions[5]));
+        QVERIFY(listed(base, sessions[6]));
+        QVERIFY(listed(base, sessions.last()));
+        // An hour on, every one of them has ended.
+        clock.advance(60 * 60 - 4);
+        QVERIFY(!listed(base, sessions[6]));
+        QVERIFY(listed(base, sessions.last()));
+        clock.advance(60 * 60);
+        QVERIFY(!listed(base, sessions.last()));
+        QCOMPARE(web.SessionCount(), 0);
+        web.Stop();
     }
 
     void nobodyIsBlocked()

@@ -93,14 +93,15 @@ QProcessEnvironment BGGnubgRun::environment(const QString& home)
     return env;
 }
 
-bool BGGnubgRun::run(const QString& dir, const QByteArray& input, QStringList* lines, QByteArray* console)
+bool BGGnubgRun::run(const QString& dir, const QByteArray& input, QStringList* lines, QByteArray* console,
+                     const char* scriptText)
 {
     const QDir d(dir);
     const QString script = d.filePath(QStringLiteral("import.py"));
     const QString in = d.filePath(QStringLiteral("in.txt"));
     const QString out = d.filePath(QStringLiteral("out.txt"));
     const QString consolePath = d.filePath(QStringLiteral("console.txt"));
-    for (const auto& [file, bytes] : {std::pair<QString, QByteArray>{script, importScript}, {in, input}}) {
+    for (const auto& [file, bytes] : {std::pair<QString, QByteArray>{script, scriptText}, {in, input}}) {
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             return false;

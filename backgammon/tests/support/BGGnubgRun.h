@@ -16,7 +16,9 @@ public:
     static QString path();
     // gnubg keeps its settings in ~/.gnubg: each process gets a home of its own.
     static QProcessEnvironment environment(const QString& home);
-    // Runs the import script in dir over the given input lines; the lines gnubg wrote (the last
-    // is "END" when it finished) and its console output. False when gnubg did not finish.
-    static bool run(const QString& dir, const QByteArray& input, QStringList* lines, QByteArray* console);
+    // Runs the import script (or another script reading QVL_GNUBG_IN and writing QVL_GNUBG_OUT) in dir
+    // over the given input lines; the lines gnubg wrote (the import script's last is "END" when it
+    // finished) and its console output. False when gnubg did not finish.
+    static bool run(const QString& dir, const QByteArray& input, QStringList* lines, QByteArray* console,
+                    const char* script = importScript);
 };
