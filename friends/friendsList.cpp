@@ -276,7 +276,8 @@ void friendsList::addToFriendsList(PlayerItem player)
     if (it == friendsPlayers.end())
         friendsIds.append(player.userid);
     friendsPlayers.insert(player.userid, player);
-    refileTimer.start();
+    if (!refileTimer.isActive())
+        refileTimer.start();
 }
 
 void friendsList::removeFromFriendsList(ulong id)

@@ -704,11 +704,11 @@ void TestFriendsPages::menuBarFitsTheWidth()
     else
         QVERIFY(right > page->width() * 0.8);
 
+    if (chats && width == 800)
+        grab("menu-bar-chats.png");
     const QPointF centre = help->mapToScene(QPointF(help->width() / 2, help->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     QTRY_VERIFY(object("helpMenu")->property("opened").toBool());
-    if (chats && width == 800)
-        grab("menu-bar-chats.png");
 }
 
 int main(int argc, char** argv)
