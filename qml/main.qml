@@ -52,7 +52,8 @@ ApplicationWindow {
     property string menu1Name: { refreshTick; return tableModel.getMenu1Name(); }
     property string menu2Name: { refreshTick; return tableModel.getMenu2Name(); }
     property string lobbyName: { refreshTick; return tableModel.getLobbyName(); }
-    // The window title: at load the game and the lobby; each page change sets it by the page's kind.
+    // The window title, by the current page's kind: set once the stack is built, again when the core
+    // names the game, and at every page change.
     property string lobbyNameTitle: mobileGame + " - " + lobbyName
     onMobileGameChanged: pageChanged()
 
