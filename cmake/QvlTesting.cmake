@@ -9,10 +9,11 @@ function(qvl_add_tests)
         target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
         target_include_directories(${name} PRIVATE ${T_DIR})
         add_test(NAME ${name} COMMAND ${name})
+        # Sounds go to GStreamer's fake sink: no test needs an audio device.
         set_tests_properties(${name} PROPERTIES
             LABELS "${T_LABELS}"
             TIMEOUT 600
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QVL_SOURCE_DIR=${CMAKE_SOURCE_DIR};QVL_BINARY_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakesink;QVL_SOURCE_DIR=${CMAKE_SOURCE_DIR};QVL_BINARY_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
     endforeach()
 endfunction()
 

@@ -61,6 +61,9 @@ QString statusPicture(ConnectionStates status)
 
 friendsList::friendsList() : QAbstractListModel(nullptr)
 {
+    refileTimer.setSingleShot(true);
+    refileTimer.setInterval(0);
+    connect(&refileTimer, &QTimer::timeout, this, [this] { rebuild(); });
     resetFriends();
 }
 
@@ -127,6 +130,23 @@ QVariant friendsList::data(const QModelIndex& index, int role) const
     return QVariant();
 }
 
+int friendsList::rowOfMember(qint64 userId, const QString& groupName) const
+{
+    int start = 0;
+    for (const QList<PlayerItem>& members : groups) {
+        if (!members.isEmpty() && members.first().groupName == groupName) {
+            if (userId == -1)
+                return start;
+            for (int i = 0; i < members.size(); ++i) {
+                if (qint64(members.at(i).userid) == userId)
+                    return start + 1 + i;
+            }
+        }
+        start += members.size() + 1;
+    }
+    return -1;
+}
+
 QVariant friendsList::memberData(const PlayerItem& member, int role, int row) const
 {
     switch (role) {
@@ -185,6 +205,7 @@ void friendsList::groupPopList(friendsList::groupOrder newGroupOrder)
 {
     if (newGroupOrder != GroupOrderKeep)
         currentGroupOrder = newGroupOrder;
+    refileTimer.stop();
 
     beginResetModel();
     friendsIds.clear();
@@ -213,6 +234,7 @@ void friendsList::groupPopList(friendsList::groupOrder newGroupOrder)
 
 void friendsList::resetFriends()
 {
+    refileTimer.stop();
     beginResetModel();
     friendsPlayers.clear();
     blockedPlayers.clear();
@@ -226,27 +248,36 @@ void friendsList::resetFriends()
     endResetModel();
 }
 
-// Keeps one record per id in a list and its id order; false when nothing changed.
-bool friendsList::fileRecord(QList<ulong>& ids, QHash<ulong, PlayerItem>& records, const PlayerItem& player)
+// Keeps one record per id; false when the id already has one. The id lists follow at the rebuild.
+bool friendsList::fileRecord(QHash<ulong, PlayerItem>& records, const PlayerItem& player)
 {
-    if (ids.contains(player.userid))
+    if (records.contains(player.userid))
         return false;
-    ids.append(player.userid);
     records.insert(player.userid, player);
     return true;
 }
 
+// By the record, not the id lists: a record the "Show Only Online" option keeps out of them goes too.
 bool friendsList::dropRecord(QList<ulong>& ids, QHash<ulong, PlayerItem>& records, ulong id)
 {
-    if (!ids.removeOne(id))
-        return false;
-    records.remove(id);
-    return true;
+    ids.removeAll(id);
+    return records.remove(id) > 0;
 }
 
+// A new friend, or a known one the server reports again (moved to another group, renamed): the
+// report's record holds.
 void friendsList::addToFriendsList(PlayerItem player)
 {
-    fileRecord(friendsIds, friendsPlayers, player);
+    auto it = friendsPlayers.find(player.userid);
+    if (it != friendsPlayers.end() && it->name == player.name && it->groupName == player.groupName &&
+        it->status == player.status && it->permits == player.permits && it->sortOrder == player.sortOrder &&
+        it->icon == player.icon)
+        return;
+    if (it == friendsPlayers.end())
+        friendsIds.append(player.userid);
+    friendsPlayers.insert(player.userid, player);
+    if (!refileTimer.isActive())
+        refileTimer.start();
 }
 
 void friendsList::removeFromFriendsList(ulong id)
@@ -258,7 +289,7 @@ void friendsList::removeFromFriendsList(ulong id)
 void friendsList::addToBlockedList(PlayerItem player)
 {
     player.groupName = blockedGroupName;
-    if (fileRecord(blockedIds, blockedPlayers, player))
+    if (fileRecord(blockedPlayers, player))
         rebuild();
 }
 
@@ -271,7 +302,7 @@ void friendsList::removeFromBlockedList(ulong id)
 void friendsList::addToIgnoreList(PlayerItem player)
 {
     player.groupName = ignoredGroupName;
-    if (fileRecord(ignoredIds, ignoredPlayers, player))
+    if (fileRecord(ignoredPlayers, player))
         rebuild();
 }
 
@@ -295,20 +326,17 @@ void friendsList::updateFriendsStatus(ulong id, ConnectionStates status)
 
 void friendsList::clearTree(ClearTreeOptions option)
 {
-    // Records the "Show Only Online" filter kept out of the id lists stay.
+    // Every record of the list, those the "Show Only Online" option keeps out of the rows too.
     if (option == ClearAll || option == ClearFriends) {
-        for (ulong id : qAsConst(friendsIds))
-            friendsPlayers.remove(id);
+        friendsPlayers.clear();
         friendsIds.clear();
     }
     if (option == ClearAll || option == ClearBlocked) {
-        for (ulong id : qAsConst(blockedIds))
-            blockedPlayers.remove(id);
+        blockedPlayers.clear();
         blockedIds.clear();
     }
     if (option == ClearAll || option == ClearIgnored) {
-        for (ulong id : qAsConst(ignoredIds))
-            ignoredPlayers.remove(id);
+        ignoredPlayers.clear();
         ignoredIds.clear();
     }
     rebuild();

@@ -8,12 +8,14 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QTimer>
 
 class QT_ClientWindow;
 
 // The friends page's list: friend, blocked and ignored players filed into named groups and shown
 // as one flat list, each group a header row followed by its members. Every change refiles all
-// rows from the three record sets; views see a model reset around each rebuild.
+// rows from the three record sets; views see a model reset around each rebuild. A record stays
+// in its set whatever the "Show Only Online" option says: the option only decides what is filed.
 //
 // A second set of operations mirrors the lobby's population list (ratings, table places,
 // moderation, an export); they work on the friend records and the same id lists.
@@ -127,13 +129,15 @@ public slots:
     void defaultGroupPopList() { groupPopList(GroupOrderKeep); }
     void groupPopList(friendsList::groupOrder newGroupOrder);
     friendsList::groupOrder getGroupOrder() const { return groupOrder(currentGroupOrder); }
+    // The row that shows this user in this group (user id -1: the group's header row); -1 when none.
+    int rowOfMember(qint64 userId, const QString& groupName) const;
 
 private:
     enum Kind { FriendKind = 0, BlockedKind = 1, IgnoredKind = 2 };
 
     bool addtoLobbyList(const PlayerItem& record, int kind);
     QList<ulong>& idsOfKind(int kind);
-    static bool fileRecord(QList<ulong>& ids, QHash<ulong, PlayerItem>& records, const PlayerItem& player);
+    static bool fileRecord(QHash<ulong, PlayerItem>& records, const PlayerItem& player);
     static bool dropRecord(QList<ulong>& ids, QHash<ulong, PlayerItem>& records, ulong id);
     void rebuild() { groupPopList(groupOrder(currentGroupOrder)); }
     void announceRecordsChanged();
@@ -154,4 +158,6 @@ private:
     int currentGroupOrder = GroupOrderDefault;
     int currentSortOrder = SortOrderDefault;
     bool moderated = false;
+    // Friends arrive in bursts (hundreds at a login): one rebuild once the burst has been read.
+    QTimer refileTimer;
 };

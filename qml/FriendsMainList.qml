@@ -17,7 +17,11 @@ Page {
     // The main page, whose functions and shared properties the page uses.
     property var mainPage: null
 
+    // The selection follows the player, not the row: a rebuild moves players between rows. A
+    // header row is its group with user id -1.
     property int selectedRow: -1
+    property bool hasSelection: false
+    property real selectedUserId: -1
     property string selectedName: ""
     property string selectedGroup: ""
     property int menuPaddingLeft: 40
@@ -83,16 +87,35 @@ Page {
 
     function clearSelection() {
         selectedRow = -1;
+        hasSelection = false;
+        selectedUserId = -1;
         selectedName = "";
         selectedGroup = "";
     }
 
+    function isSelected(userId, group) {
+        return hasSelection && userId === selectedUserId && group === selectedGroup;
+    }
+
+    // After a rebuild: the selected player's new row, or no selection once he has left the list.
+    function followSelection() {
+        if (!hasSelection)
+            return;
+        var row = qmlFriendModel.rowOfMember(selectedUserId, selectedGroup);
+        if (row < 0)
+            clearSelection();
+        else
+            selectedRow = row;
+    }
+
     // A click on a row: the first selects it, the second opens a chat with a friend.
-    function rowClicked(id, name, group) {
+    function rowClicked(id, userId, name, group) {
         if (!name)
             return;
-        if (id !== selectedRow) {
+        if (!isSelected(userId, group)) {
             selectedRow = id;
+            hasSelection = true;
+            selectedUserId = userId;
             selectedName = name;
             selectedGroup = group;
             if (name === group)
@@ -126,6 +149,28 @@ Page {
         qmlFriends.setMyStatus(text === "Appear Offline" ? "Offline" : text);
     }
 
+    // The menu bar at the menu size, scaled down as a whole when its texts would not fit the width.
+    readonly property int menuSpacing: 40
+    readonly property real menuNaturalWidth: {
+        var labels = [friendsLabel, statusLabel, optionsLabel, helpLabel];
+        if (chatsAvailable)
+            labels.push(chatsLabel);
+        var width = (labels.length - 1) * menuSpacing;
+        for (var i = 0; i < labels.length; ++i)
+            width += menuPaddingLeft + labels[i].advanceWidth;
+        return width;
+    }
+    // Room for the border and for glyphs that do not shrink quite in proportion.
+    readonly property real menuFit: Math.min(1, (width - 2 * menuBorderSize) * 0.97 / Math.max(1, menuNaturalWidth))
+    component MenuLabelMetrics: TextMetrics {
+        font.pointSize: page.menuPointSize
+    }
+    MenuLabelMetrics { id: friendsLabel; text: "Friends" }
+    MenuLabelMetrics { id: chatsLabel; text: "Chats(" + page.numChats + ")" }
+    MenuLabelMetrics { id: statusLabel; text: "Status" }
+    MenuLabelMetrics { id: optionsLabel; text: "Options" }
+    MenuLabelMetrics { id: helpLabel; text: "Help" }
+
     TextMetrics {
         id: popTextMetrics
         font.pointSize: page.popTextPointSize
@@ -151,7 +196,7 @@ Page {
 
         Row {
             id: menuRow
-            spacing: 40
+            spacing: page.menuSpacing * page.menuFit
 
             MenuText {
                 objectName: "friendsMenuText"
@@ -187,8 +232,8 @@ Page {
         property string label
         signal activated()
         text: label
-        font.pointSize: page.menuPointSize
-        leftPadding: page.menuPaddingLeft
+        font.pointSize: page.menuPointSize * page.menuFit
+        leftPadding: page.menuPaddingLeft * page.menuFit
         topPadding: page.menuPaddingTop
         bottomPadding: page.menuPaddingTop
         MouseArea {
@@ -296,6 +341,15 @@ Page {
 
             onCountChanged: page.refreshCounts()
 
+            // A rebuild may keep the row count: the counts and the selection are read again.
+            Connections {
+                target: qmlFriendModel
+                function onModelReset() {
+                    page.followSelection();
+                    page.refreshCounts();
+                }
+            }
+
             Connections {
                 target: friendsView.contentItem
                 function onChildrenChanged() {
@@ -307,7 +361,7 @@ Page {
                 id: row
                 objectName: "friendRow_" + index
                 readonly property bool named: UserNameRole !== undefined && UserNameRole !== ""
-                readonly property bool selected: IdRole === page.selectedRow
+                readonly property bool selected: page.isSelected(UserIDRole, GroupNameRole)
                 readonly property bool flush: UserNameRole === "Quorvel Friends" || UserNameRole === "Blocked Players"
                                               || UserNameRole === "Ignore In Lobby"
                 readonly property bool member: IconStatusRole !== undefined && IconStatusRole !== ""
@@ -354,7 +408,7 @@ Page {
                 MouseArea {
                     anchors.fill: parent
                     acceptedButtons: Qt.LeftButton | Qt.RightButton
-                    onClicked: page.rowClicked(IdRole, UserNameRole, GroupNameRole)
+                    onClicked: page.rowClicked(IdRole, UserIDRole, UserNameRole, GroupNameRole)
                 }
             }
         }
@@ -469,7 +523,8 @@ Page {
             text: "Start Group Conference..."
             visible: tableModel.isMenuVisible(Globals.ID_TOGGLEFRIENDS)
             enabled: tableModel.isMenuEnabled(Globals.ID_TOGGLEFRIENDS)
-            onTriggered: page.enter("Start Group Conference", "Username", 3, true, "Add Group")
+            // A conversation starts as a talk request to its first member.
+            onTriggered: page.enter("Start Group Conference", "Username", 92, false, "", page.selectedName, 1)
         }
         SizedItem {
             objectName: "deleteGroupItem"

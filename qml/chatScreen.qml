@@ -361,7 +361,6 @@ Page {
             enabled: tableModel.isMenuEnabled(Globals.ID_TOGGLEFRIENDS)
             height: visible ? implicitHeight : 0
             onTriggered: {
-                qmlFriends.endChat(page.chatID1, page.chatID2);
                 if (page.mainPage)
                     page.mainPage.moveToChatOptions(page.tableNum);
             }
@@ -375,7 +374,9 @@ Page {
         MenuItem {
             objectName: "exitItem"
             text: "Exit"
+            // Leaves the chat at the server too, so that its next line does not open the page again.
             onTriggered: {
+                qmlFriends.endChat(page.chatID1, page.chatID2);
                 if (page.mainPage)
                     page.mainPage.closeChat(page.chatID1, page.chatID2);
             }

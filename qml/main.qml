@@ -52,8 +52,10 @@ ApplicationWindow {
     property string menu1Name: { refreshTick; return tableModel.getMenu1Name(); }
     property string menu2Name: { refreshTick; return tableModel.getMenu2Name(); }
     property string lobbyName: { refreshTick; return tableModel.getLobbyName(); }
-    // The window title: at load the game and the lobby; each page change sets it by the page's kind.
+    // The window title, by the current page's kind: set once the stack is built, again when the core
+    // names the game, and at every page change.
     property string lobbyNameTitle: mobileGame + " - " + lobbyName
+    onMobileGameChanged: pageChanged()
 
     // ---- Shared with the pages ----
     property int loginButtonPointSize: 36
@@ -140,7 +142,10 @@ ApplicationWindow {
 
         onCurrentIndexChanged: appWindow.pageChanged()
         // Pages change at once; the stack is not swiped.
-        Component.onCompleted: contentItem.highlightMoveDuration = 0
+        Component.onCompleted: {
+            contentItem.highlightMoveDuration = 0;
+            appWindow.pageChanged();
+        }
     }
 
     PageIndicator {
@@ -428,7 +433,8 @@ ApplicationWindow {
         questionMode = questionModeVal;
         groupQuestionVisible = groupTextVisible;
         groupHint = "Tap To Enter " + groupText;
-        if (given(defVal)) {
+        // An empty default keeps the hint.
+        if (given(defVal) && String(defVal) !== "") {
             defaultValue = defVal;
             questionHint = "";
         } else {

@@ -10,10 +10,12 @@ pkgs=(
     zlib1g-dev libssl-dev openssl
     libcpp-httplib-dev gnubg
     tzdata
+    lame
 )
 if [ "${1:-}" = "--tests" ]; then
     pkgs+=(libbenchmark-dev clang libclang-rt-14-dev python3 python3-crcmod gnubg
-           dbus gnome-keyring libsecret-tools libqt5multimedia5-plugins libxml2-utils locales)
+           dbus gnome-keyring libsecret-tools libqt5multimedia5-plugins libxml2-utils locales
+           gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -8,6 +8,7 @@ static void initBundles()
     Q_INIT_RESOURCE(crossplatform);
     Q_INIT_RESOURCE(qvlmobilefriends);
     Q_INIT_RESOURCE(tablesounds);
+    Q_INIT_RESOURCE(friendsounds);
 }
 
 void qvlInitResources()

@@ -3,6 +3,7 @@
 // the worst case for the in-group placement; the other spreads them over 20 groups.
 #include "friendsList.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
@@ -65,9 +66,32 @@ void readAllRows(benchmark::State& state)
     }
 }
 
+// A login's reports: every friend filed, then the one rebuild that runs once the burst is read.
+void loginBurst(benchmark::State& state)
+{
+    for (auto _ : state) {
+        friendsList model;
+        fill(model, int(state.range(0)), int(state.range(1)));
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+
 } // namespace
 
 BENCHMARK(rebuild)->Args({1000, 1})->Args({1000, 20})->Unit(benchmark::kMillisecond);
 BENCHMARK(statusReport)->Args({1000, 1})->Args({1000, 20})->Unit(benchmark::kMillisecond);
 BENCHMARK(readAllRows)->Args({1000, 1})->Args({1000, 20})->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(loginBurst)->Args({1000, 1})->Args({1000, 20})->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    // The model's rebuild after a burst of friend reports runs on a timer of the event loop.
+    int qtArgc = 1;
+    QCoreApplication app(qtArgc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -10,6 +10,7 @@
 #include "QVL_Conn.h"
 #include "QVL_FriendsComm.h"
 #include "QVL_TestServer.h"
+#include "QvlResources.h"
 #include "SitePaths.h"
 #include "support/FriendsListRig.h"
 
@@ -150,6 +151,8 @@ private slots:
     void statusGate();
     void lineEffects();
     void broadcastSounds();
+    void soundsLoad_data();
+    void soundsLoad();
     void talkGrantAndSending();
     void conversationChange_data();
     void conversationChange();
@@ -466,6 +469,33 @@ void TestFriendsChat::broadcastSounds()
     QCOMPARE(window.players.size(), 2);
     QCOMPARE(window.media.mid(2), QStringList{QVLMobileFriends::notifySound});
     window.logout();
+}
+
+void TestFriendsChat::soundsLoad_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("notify") << QString(QVLMobileFriends::notifySound);
+    QTest::newRow("new chat") << QString(QVLMobileFriends::newChatSound);
+}
+
+// Each sound the window plays is in the resources and the media back end reads it as audio.
+void TestFriendsChat::soundsLoad()
+{
+    QFETCH(QString, address);
+    qvlInitResources();
+    const QUrl url(address);
+    QVERIFY2(QFile::exists(":" + url.path()), qPrintable(address));
+
+    QMediaPlayer player;
+    player.setMedia(url);
+    QTRY_VERIFY_WITH_TIMEOUT(player.mediaStatus() == QMediaPlayer::LoadedMedia ||
+                                 player.mediaStatus() == QMediaPlayer::InvalidMedia ||
+                                 player.error() != QMediaPlayer::NoError,
+                             20000);
+    QVERIFY2(player.error() == QMediaPlayer::NoError, qPrintable(player.errorString()));
+    QCOMPARE(player.mediaStatus(), QMediaPlayer::LoadedMedia);
+    QTRY_VERIFY_WITH_TIMEOUT(player.duration() > 0, 20000);
+    QVERIFY(player.isAudioAvailable());
 }
 
 void TestFriendsChat::talkGrantAndSending()

@@ -27,6 +27,10 @@ private slots:
     void outOfRangeRowsAndRolesAreInvalid();
     void showOnlyOnlineHidesOfflineRecords();
     void friendAddedShowsAfterTheNextRebuild();
+    void friendsShowOnceTheBurstIsRead_data();
+    void friendsShowOnceTheBurstIsRead();
+    void removalsReachHiddenRecords_data();
+    void removalsReachHiddenRecords();
     void blockAndIgnoreRebuildAtOnce();
     void removalsTakeTheRecordAndRebuild();
     void statusUpdates();
@@ -241,9 +245,12 @@ void TestFriendsList::friendAddedShowsAfterTheNextRebuild()
     QCOMPARE(rig.model.rowCount(), 0);
     QCOMPARE(resets.count(), 0);
 
+    // A rebuild before the pending one takes it along.
     rig.model.defaultGroupPopList();
     QCOMPARE(resets.count(), 1);
     QCOMPARE(rig.rows(), QStringList({"[Mates]", "ann", blockedHeader, "", ignoredHeader, ""}));
+    QCoreApplication::processEvents();
+    QCOMPARE(resets.count(), 1);
 
     // Also while rows show: the new friend waits for the rebuild.
     rig.model.addToFriendsList(friendRecord(6, "bea", "Mates"));
@@ -251,11 +258,103 @@ void TestFriendsList::friendAddedShowsAfterTheNextRebuild()
     for (int row = 0; row < rig.model.rowCount(); ++row)
         QVERIFY(rig.at(row, friendsList::UserIDRole).isValid());
 
-    // A second add of the same id is ignored, record and all.
-    rig.model.addToFriendsList(friendRecord(6, "renamed", "Mates"));
-    QCOMPARE(rig.model.getLobbyPlayerNamebyUserid(6), QString("bea"));
+    // A second report of the same id takes the new group and name: the friend moves.
+    rig.model.addToFriendsList(friendRecord(6, "renamed", "Club"));
+    QCOMPARE(rig.model.getLobbyPlayerNamebyUserid(6), QString("renamed"));
+    QCOMPARE(rig.model.getFriendsPlayerCount(), 2);
+    QTRY_COMPARE(rig.rows().mid(0, 4), QStringList({"[Club]", "renamed", "[Mates]", "ann"}));
+    QCOMPARE(rig.model.getGroupList("Club"), QList<uint>({6}));
+    QCOMPARE(rig.model.getGroupList("Mates"), QList<uint>({5}));
+    QCOMPARE(rig.model.inList(6, 0) + rig.model.inList(5, 0), 2);
+
+    // The same record again changes nothing.
+    const int before = resets.count();
+    rig.model.addToFriendsList(friendRecord(6, "renamed", "Club"));
+    QCoreApplication::processEvents();
+    QCOMPARE(resets.count(), before);
+}
+
+void TestFriendsList::friendsShowOnceTheBurstIsRead_data()
+{
+    QTest::addColumn<bool>("onlyOnline");
+    QTest::newRow("all shown") << false;
+    QTest::newRow("only online") << true;
+}
+
+void TestFriendsList::friendsShowOnceTheBurstIsRead()
+{
+    QFETCH(bool, onlyOnline);
+    FriendsListRig rig;
+    rig.window.systemOptions = onlyOnline ? kShowOnlyOnline : 0;
+    rig.model.addToBlockedList(friendRecord(900, "pest", "", CS_ONLINE));
+    QSignalSpy resets(&rig.model, &QAbstractItemModel::modelReset);
+
+    // A login's burst: every friend is counted at once, and the rows follow in one rebuild.
+    for (uint id = 1; id <= 200; ++id) {
+        const QByteArray name = "p" + QByteArray::number(id);
+        rig.model.addToFriendsList(friendRecord(id, name.constData(), "Mates", id % 2 ? CS_ONLINE : CS_FREE));
+    }
+    QCOMPARE(rig.model.getFriendsPlayerCount(), 200);
+    QCOMPARE(rig.model.getOnlineFriendsCount(), 100);
+    QTRY_COMPARE(resets.count(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(resets.count(), 1);
+    const QStringList rows = rig.rows();
+    QCOMPARE(rows.filter(QRegularExpression("^p\\d+$")).size(), onlyOnline ? 100 : 200);
+    QVERIFY(rows.contains("p1"));
+    QCOMPARE(rows.contains("p2"), !onlyOnline);
+    QCOMPARE(rig.model.getGroupList("Mates").size(), onlyOnline ? 100 : 200);
+}
+
+void TestFriendsList::removalsReachHiddenRecords_data()
+{
+    QTest::addColumn<bool>("onlyOnline");
+    QTest::addColumn<int>("kind");
+    for (bool only : {false, true}) {
+        const char* filter = only ? "only online" : "all shown";
+        QTest::addRow("friend, %s", filter) << only << 0;
+        QTest::addRow("blocked, %s", filter) << only << 1;
+        QTest::addRow("ignored, %s", filter) << only << 2;
+    }
+}
+
+// The "Show Only Online" option hides offline players; it never keeps a removal from them, so
+// turning it off does not bring a removed player back.
+void TestFriendsList::removalsReachHiddenRecords()
+{
+    QFETCH(bool, onlyOnline);
+    QFETCH(int, kind);
+    FriendsListRig rig;
+    rig.window.systemOptions = onlyOnline ? kShowOnlyOnline : 0;
+    rig.model.addToFriendsList(friendRecord(1, "ann", "Mates", CS_FREE));
+    rig.model.addToFriendsList(friendRecord(4, "bob", "Mates", CS_ONLINE));
+    rig.model.addToBlockedList(friendRecord(2, "pest", "", CS_FREE));
+    rig.model.addToIgnoreList(friendRecord(3, "loud", "", CS_APPEAR_OFFLINE));
     rig.model.defaultGroupPopList();
-    QCOMPARE(rig.rows().mid(0, 3), QStringList({"[Mates]", "ann", "bea"}));
+    QCOMPARE(rig.rows().contains("ann"), !onlyOnline);
+
+    const QString names[] = {"ann", "pest", "loud"};
+    if (kind == 0)
+        rig.model.removeFromFriendsList(1);
+    else if (kind == 1)
+        rig.model.removeFromBlockedList(2);
+    else
+        rig.model.removeFromIgnoreList(3);
+    QCOMPARE(rig.model.getFriendsPlayerCount(), kind == 0 ? 1 : 2);
+    QCOMPARE(rig.model.getBlockedFriendsCount(), kind == 1 ? 0 : 1);
+    QCOMPARE(rig.model.getIgnoredFriendsCount(), kind == 2 ? 0 : 1);
+    QCOMPARE(rig.model.getLobbyPlayerNamebyUserid(1).isEmpty(), kind == 0);
+    QCOMPARE(rig.model.getLobbyUseridByPlayerName(names[kind]), -1L);
+
+    rig.window.systemOptions = 0;
+    rig.model.groupPopList(friendsList::GroupOrderOptionsChanged);
+    const QStringList rows = rig.rows();
+    QVERIFY2(!rows.contains(names[kind]), qPrintable(rows.join(',')));
+    QVERIFY(rows.contains("bob"));
+    for (int other = 0; other < 3; ++other) {
+        if (other != kind)
+            QVERIFY(rows.contains(names[other]));
+    }
 }
 
 void TestFriendsList::blockAndIgnoreRebuildAtOnce()
@@ -508,10 +607,10 @@ void TestFriendsList::scriptedSequenceKeepsRowsConsistent()
     CHECK_ROWS(24);
     rig.model.clearTree(ClearFriends);
     CHECK_ROWS(0);
-    QCOMPARE(rig.model.getFriendsPlayerCount(), 4); // the offline ones stayed
+    QCOMPARE(rig.model.getFriendsPlayerCount(), 0); // the hidden offline ones too
     rig.window.systemOptions = 0;
     rig.model.defaultGroupPopList();
-    CHECK_ROWS(4);
+    CHECK_ROWS(0);
     rig.model.clearTree(ClearAll);
     CHECK_ROWS(0);
     QCOMPARE(rig.rows(), QStringList({blockedHeader, "", ignoredHeader, ""}));

@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QQmlComponent>
@@ -52,6 +53,10 @@ QByteArray scenario(uint permissions)
       { "cmd": "CM_FRIEND_ADD", "args": ["dave", "Pals", 1001, 44, 1, 0, 3, 4] },
       { "cmd": "CM_FRIEND_BLOCK", "args": ["pest", 1001, 50, 1, 0, 0, 2] } ] },
   { "on": "CM_ASK_TALK_TO_NICK", "send": [ { "cmd": "CM_FRIEND_GRANT_TALK", "args": ["bob", 42, 16, 3, 9] } ] },
+  { "on": "CM_ASK_ADD_FRIEND", "count": 1, "send": [
+      { "cmd": "CM_FRIEND_ADD", "args": ["eve", "Pals", 1001, 45, 1, 16, 3, 5] } ] },
+  { "on": "CM_ASK_ADD_FRIEND", "count": 2, "send": [
+      { "cmd": "CM_FRIEND_ADD", "args": ["cara", "Club", 1001, 43, 1, 17, 3, 12] } ] },
   { "on": "CM_FRIENDS_CHAT", "echo": "sender" },
   { "on": "CM_ONLINE_STATUS", "echo": "sender" } ] })")
         .arg(permissions)
@@ -111,6 +116,14 @@ private slots:
     void rightsOfTheMenus_data();
     void rightsOfTheMenus();
     void chatPageEnterSendsAndClears();
+    void newAndMovedFriendsShowAtOnce_data();
+    void newAndMovedFriendsShowAtOnce();
+    void selectionFollowsThePlayer_data();
+    void selectionFollowsThePlayer();
+    void chatExitLeavesAndOptionsStay();
+    void conferenceAsksToTalk();
+    void menuBarFitsTheWidth_data();
+    void menuBarFitsTheWidth();
 
 private:
     // Logs in, then loads the page with the objects the engine is given by name.
@@ -124,6 +137,11 @@ private:
     void typeText(const char* text);
     // Opens a menu of the page, so that its entries show their own visibility.
     void openMenu(const char* name);
+    // A command from the friends server to the page's client, as the server sends its reports.
+    void serverSends(const char* name, const QJsonArray& args);
+    QStringList talkRequests() const;
+    // Sends a status request and waits for the server to have it: what went out before has arrived.
+    void syncWithServer();
 
     FakeSite* site = nullptr;
     QVL_TestServer* server = nullptr;
@@ -264,6 +282,42 @@ void TestFriendsPages::openMenu(const char* name)
     QVERIFY2(menu, name);
     QVERIFY(QMetaObject::invokeMethod(menu, "open"));
     QTRY_VERIFY(menu->property("opened").toBool());
+}
+
+void TestFriendsPages::serverSends(const char* name, const QJsonArray& args)
+{
+    QVL_ScenarioCommand command;
+    command.name = QString::fromLatin1(name);
+    command.id = QVL_CommandIdByName(command.name);
+    command.args = args;
+    QVL_Conn* client = nullptr;
+    for (int i = 0; i < QVL_TestServer::kSlots && !client; ++i)
+        client = server->Slot(i);
+    QVERIFY(client);
+    QVERIFY(server->SendTo(client, {command}, QVL_ScenarioContext()));
+}
+
+QStringList TestFriendsPages::talkRequests() const
+{
+    QStringList nicks;
+    for (const QJsonObject& c : server->Commands("CM_ASK_TALK_TO_NICK"))
+        nicks << c.value("strings").toArray().at(0).toString();
+    return nicks;
+}
+
+void TestFriendsPages::syncWithServer()
+{
+    static uint sentinel = 7000;
+    const uint id = ++sentinel;
+    friends->friendsComm->Snd_RequestStatus(id);
+    const auto arrived = [this, id] {
+        for (const QJsonObject& c : server->Commands("CM_REQUEST_STATUS")) {
+            if (c.value("longs").toArray().contains(double(id)))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(arrived(), 5000);
 }
 
 void TestFriendsPages::typeText(const char* text)
@@ -482,6 +536,179 @@ void TestFriendsPages::chatPageEnterSendsAndClears()
     QCOMPARE(calls().last(), QString("closeChat 42,0"));
     typeText("typed, not sent");
     grab("chat-page.png");
+}
+
+void TestFriendsPages::newAndMovedFriendsShowAtOnce_data()
+{
+    QTest::addColumn<bool>("onlyOnline");
+    QTest::newRow("all shown") << false;
+    QTest::newRow("only online") << true;
+}
+
+// The server's answer to an add shows the friend and both counts at once; an add with another
+// group moves the friend there.
+void TestFriendsPages::newAndMovedFriendsShowAtOnce()
+{
+    QFETCH(bool, onlyOnline);
+    start(0xB1);
+    if (onlyOnline)
+        friends->setMySystemOptions("menuShowOnlyOnline", true);
+    QTRY_VERIFY(rowOf("bob"));
+    QCOMPARE(bool(rowOf("dave")), !onlyOnline);
+    QQuickItem* counts = item("popListCountText");
+    QQuickItem* online = item("onlineCountText");
+    QTRY_COMPARE(counts->property("text").toString(), QString("Friends 3, Block 1, Ignore 0"));
+
+    // As the "Add a New Friend" page submits.
+    index->requestFriendAction("eve", "Pals", 3, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf("eve"), 5000);
+    QTRY_COMPARE(counts->property("text").toString(), QString("Friends 4, Block 1, Ignore 0"));
+    QCOMPARE(online->property("text").toString(), QString("Online Friends: 3"));
+    grab(onlyOnline ? "friends-after-add-online-only.png" : "friends-after-add.png");
+
+    index->requestFriendAction("cara", "Club", 3, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf("Club"), 5000);
+    QTRY_COMPARE(friends->friendsModel.data(friends->friendsModel.index(1, 0), friendsList::UserNameRole).toString(),
+                 QString("cara"));
+    QCOMPARE(counts->property("text").toString(), QString("Friends 4, Block 1, Ignore 0"));
+    // A broadcast to a group reaches the friend in the new group only.
+    QCOMPARE(friends->friendsModel.getGroupList("Club"), QList<uint>({43}));
+    QVERIFY(!friends->friendsModel.getGroupList("Pals").contains(43));
+}
+
+void TestFriendsPages::selectionFollowsThePlayer_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("clicksOnCara");
+    // Only online players show: bob going offline moves cara up one row.
+    QTest::newRow("selected player moves up: one more click talks") << "cara" << 1;
+    QTest::newRow("selected player leaves: the selection goes") << "bob" << 2;
+}
+
+void TestFriendsPages::selectionFollowsThePlayer()
+{
+    QFETCH(QString, selected);
+    QFETCH(int, clicksOnCara);
+    start(0xB1);
+    friends->setMySystemOptions("menuShowOnlyOnline", true);
+    QQuickItem* page = item("friendsPage");
+    QTRY_VERIFY(rowOf("cara"));
+    QVERIFY(!rowOf("dave"));
+    clickRow(selected);
+    QCOMPARE(page->property("selectedName").toString(), selected);
+
+    serverSends("CM_ONLINE_STATUS", {42, 0});
+    QTRY_VERIFY_WITH_TIMEOUT(!rowOf("bob"), 5000);
+    QCOMPARE(page->property("selectedName").toString(), selected == "bob" ? QString() : selected);
+    QTRY_VERIFY(rowOf("cara"));
+    QCOMPARE(rowOf("cara")->property("selected").toBool(), selected == "cara");
+
+    for (int i = 0; i < clicksOnCara; ++i)
+        clickRow("cara");
+    QTRY_COMPARE_WITH_TIMEOUT(talkRequests().size(), 1, 5000);
+    syncWithServer();
+    QCOMPARE(talkRequests(), QStringList{"cara"});
+    QCOMPARE(page->property("selectedName").toString(), QString());
+}
+
+// "Exit" leaves the chat at the server and closes the page; "Chat Options" only opens the options.
+void TestFriendsPages::chatExitLeavesAndOptionsStay()
+{
+    start(0xB1);
+    QTRY_VERIFY(rowOf("bob"));
+    clickRow("bob");
+    clickRow("bob");
+    QTRY_COMPARE_WITH_TIMEOUT(window->property("numChats").toInt(), 1, 5000);
+
+    QVERIFY(QMetaObject::invokeMethod(object("chatOptionsItem"), "triggered"));
+    QCOMPARE(calls().last(), QString("moveToChatOptions -1"));
+    syncWithServer();
+    QCOMPARE(server->Commands("CM_LEAVE_CHAT").size(), 0);
+
+    QVERIFY(QMetaObject::invokeMethod(object("exitItem"), "triggered"));
+    QCOMPARE(calls().last(), QString("closeChat 42,0"));
+    QTRY_COMPARE_WITH_TIMEOUT(server->Commands("CM_LEAVE_CHAT").size(), 1, 5000);
+    QVERIFY2(server->Commands("CM_LEAVE_CHAT").first().value("longs").toArray().contains(42),
+             qPrintable(QJsonDocument(server->Commands("CM_LEAVE_CHAT").first()).toJson()));
+}
+
+// The conference entry asks the friends server to talk to the player, as a second click on a
+// friend does; it adds nobody.
+void TestFriendsPages::conferenceAsksToTalk()
+{
+    start(0xB1);
+    QTRY_VERIFY(rowOf("cara"));
+    clickRow("cara");
+    openMenu("friendsMenu");
+    QVERIFY(QMetaObject::invokeMethod(object("conferenceItem"), "triggered"));
+    const QString call = calls().last();
+    QVERIFY2(call.startsWith("moveToEnter Start Group Conference|"), qPrintable(call));
+    // As the text-entry page submits: its name field, the mode and the source it was given.
+    const QStringList fields = call.mid(QString("moveToEnter ").size()).split('|');
+    QCOMPARE(fields.size(), 7);
+    QCOMPARE(fields.at(5), QString("cara"));
+    QCOMPARE(fields.at(3), QString("false")); // no group field
+    index->requestFriendAction(fields.at(5), QString(), fields.at(2).toInt(), fields.at(6).toInt());
+    QTRY_COMPARE_WITH_TIMEOUT(talkRequests(), QStringList{"cara"}, 5000);
+    syncWithServer();
+    QCOMPARE(server->Commands("CM_ASK_ADD_FRIEND").size(), 0);
+}
+
+void TestFriendsPages::menuBarFitsTheWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("chats");
+    QTest::newRow("800, Chats(1)") << 800 << true;
+    QTest::newRow("800") << 800 << false;
+    QTest::newRow("1600, Chats(1)") << 1600 << true;
+}
+
+// Every menu of the bar is on the page and opens with a click, with "Chats(1)" too.
+void TestFriendsPages::menuBarFitsTheWidth()
+{
+    QFETCH(int, width);
+    QFETCH(bool, chats);
+    start(0xB1);
+    window->setWidth(width);
+    window->setProperty("numChats", chats ? 1 : 0);
+    window->setProperty("chatsAvailable", chats);
+    QQuickItem* page = item("friendsPage");
+    QTRY_COMPARE(page->width(), qreal(width));
+    QQuickItem* help = item("helpMenuText");
+    QTRY_VERIFY(help->isVisible());
+    QCOMPARE(item("chatsMenuText")->isVisible(), chats);
+    qreal right = 0;
+    // Each label whole, after the one before it and inside the page; empty when all hold.
+    const auto misplaced = [&]() -> QString {
+        right = 0;
+        for (const char* name :
+             {"friendsMenuText", "chatsMenuText", "statusMenuText", "optionsMenuText", "helpMenuText"}) {
+            QQuickItem* text = item(name);
+            if (!text->isVisible())
+                continue;
+            const QRectF box = text->mapRectToItem(page, QRectF(0, 0, text->width(), text->height()));
+            if (box.left() < right || text->width() < text->property("implicitWidth").toReal() ||
+                box.right() > page->width())
+                return QString("%1 at %2..%3").arg(name).arg(box.left()).arg(box.right());
+            right = box.right();
+        }
+        return QString();
+    };
+    QTRY_COMPARE(misplaced(), QString());
+    const qreal fullSize = window->property("globalMenuPointSize").toReal();
+    const qreal size = help->property("font").value<QFont>().pointSizeF();
+    // Only as small as the width needs.
+    QVERIFY(size <= fullSize);
+    if (width >= 1600)
+        QCOMPARE(size, fullSize);
+    else
+        QVERIFY(right > page->width() * 0.8);
+
+    if (chats && width == 800)
+        grab("menu-bar-chats.png");
+    const QPointF centre = help->mapToScene(QPointF(help->width() / 2, help->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTRY_VERIFY(object("helpMenu")->property("opened").toBool());
 }
 
 int main(int argc, char** argv)

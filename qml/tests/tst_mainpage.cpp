@@ -107,6 +107,8 @@ private slots:
     void blockedRoom();
     void enteringARoom();
     void everyPageLoads();
+    void entryHintWithoutDefault_data();
+    void entryHintWithoutDefault();
 
 private:
     bool load();
@@ -521,7 +523,9 @@ void TestMainPage::welcomeEscapesTheNick()
 void TestMainPage::pageTitles()
 {
     QVERIFY(load());
-    QCOMPARE(window()->title(), QStringLiteral("Backgammon - "));
+    // At load the title follows the first page, as every later page change does.
+    QCOMPARE(currentPage()->property("windowType").toString(), QStringLiteral("Listings"));
+    QCOMPARE(window()->title(), QStringLiteral("Quorvel Games Backgammon"));
     QVERIFY(call("moveToFriends", {0}));
     QCOMPARE(window()->title(), QStringLiteral("Friends List"));
     QVERIFY(call("moveToListings"));
@@ -660,6 +664,36 @@ void TestMainPage::enteringARoom()
     m_index->stopQVLCommunications();
     QCOMPARE(root()->property("lobbyOpened").toBool(), false);
     QCOMPARE(currentPage()->property("windowType").toString(), QStringLiteral("Listings"));
+    QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
+}
+
+void TestMainPage::entryHintWithoutDefault_data()
+{
+    QTest::addColumn<QVariant>("defVal");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no default") << QVariant() << "Tap To Enter Username" << "";
+    QTest::newRow("empty default") << QVariant(QString()) << "Tap To Enter Username" << "";
+    QTest::newRow("a name") << QVariant(QString("bob")) << "" << "bob";
+}
+
+// The friends page's "Add a New Friend" with nobody selected passes an empty default.
+void TestMainPage::entryHintWithoutDefault()
+{
+    QFETCH(QVariant, defVal);
+    QVERIFY(load());
+    QVERIFY(callEight("moveToEnter", {"Add Friend", "Username", 3, true, "Add Group", defVal, 1, QVariant()}));
+    QObject* page = currentPage();
+    QCOMPARE(page->property("pageType").toString(), QStringLiteral("Enter Text"));
+    QTEST(root()->property("questionHint").toString(), "hint");
+    QTEST(root()->property("defaultValue").toString(), "text");
+    QObject* field = page->findChild<QObject*>("firstField");
+    QVERIFY(field);
+    QTEST(field->property("placeholderText").toString(), "hint");
+    QTEST(field->property("text").toString(), "text");
+    QCOMPARE(root()->property("defaultSource").toInt(), 1);
+    if (QTest::currentDataTag() == QLatin1String("empty default"))
+        shoot("add-friend");
     QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
 }
 
