@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv)
 {
+    qvlChooseRendering();
     QApplication app(argc, argv);
     qvlInitResources();
     qvlInitQmlResources();

@@ -18,6 +18,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QStyleFactory>
@@ -80,7 +81,31 @@ void forgetUnsavedLogin()
         settings.setSaveUserOption(false); // removes nick, password and auto-login
 }
 
+// Set by qvlChooseRendering: only what the client put in the environment is taken out again.
+bool renderingEnvironmentSet = false;
+
+// The X11 connection reads its OpenGL integration once, when the first window is made.
+void forgetRenderingEnvironment()
+{
+    if (renderingEnvironmentSet)
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+    renderingEnvironmentSet = false;
+}
+
 } // namespace
+
+void qvlChooseRendering()
+{
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && !qEnvironmentVariableIsSet("QMLSCENE_DEVICE"))
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    const bool software = qEnvironmentVariableIsSet("QT_QUICK_BACKEND")
+                              ? qgetenv("QT_QUICK_BACKEND") == "software"
+                              : QQuickWindow::sceneGraphBackend() == QLatin1String("software");
+    if (software && !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        renderingEnvironmentSet = true;
+    }
+}
 
 int qvlRunClient(QApplication& app, const QVLClientOptions& options)
 {
@@ -158,6 +183,7 @@ int qvlRunClient(QApplication& app, const QVLClientOptions& options)
 
     engine->addImageProvider(QStringLiteral("qvlGameImage"), qvlImageProvider);
     engine->load(options.mainPage);
+    forgetRenderingEnvironment();
 
     int exitCode = 0;
     QMetaObject::Connection pageClosed;

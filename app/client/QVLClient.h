@@ -38,6 +38,13 @@ struct QVLClientOptions
     std::function<void(QVLClientParts&)> onFinished;
 };
 
+// The pages are still pictures and lists: Qt Quick's software scene graph draws them for a fraction of
+// the memory a software OpenGL stack keeps (llvmpipe alone holds some 100 MB), and on X11 the GLX
+// integration is then not loaded at all. QT_QUICK_BACKEND and QT_XCB_GL_INTEGRATION, when set, still
+// choose. Call before the application is made; qvlRunClient takes the choice back out of the
+// environment once its window exists, so that programs the client starts (a browser) do not inherit it.
+void qvlChooseRendering();
+
 // The client's start-up on an application the caller made: the friends login, the objects the
 // pages see, the main page, the site's status, the site login and the listing, then the event
 // loop. Returns the process exit code. The objects it made are gone when it returns.

@@ -1,7 +1,11 @@
-// Memory of the whole client sitting in a lobby of 500 users: started in-process against the local
-// site, a room picked on the listing page, then the room's server sends 500 more user records and
-// the run waits until the lobby lists them all. Reported as "peak_rss_mb" (VmHWM, the goal is 120 MB
-// or less) and "rss_mb" (VmRSS once the lobby is full).
+// Memory of the whole client sitting in a lobby of 500 users with a game page open: started
+// in-process against the local site, a room picked on the listing page, then the room's server sends
+// 500 more user records, the run waits until the lobby lists them all, sits at table 1 and shows its
+// game page. Reported as "peak_rss_mb" (VmHWM), "rss_mb" (VmRSS) and "pss_mb" (Pss of
+// smaps_rollup: shared libraries counted by their share) once the game page is drawn; the label
+// names the platform and the Qt Quick backend. Offscreen by default; in a real window under X11:
+//   QT_QPA_PLATFORM=xcb xvfb-run -a build/app/client/tests/bench_clientmemory
+// The goals: 120 MB peak offscreen, 150 MB peak in a window.
 #include "LocalLobbyServer.h"
 #include "LocalSite.h"
 #include "LocalTestConfig.h"
@@ -21,7 +25,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -33,10 +39,10 @@ namespace
 
 constexpr int kUsers = 500;
 
-// A "VmHWM:" or "VmRSS:" line of /proc/self/status, in MB; -1 when it cannot be read.
-double statusMb(const QByteArray& key)
+// A "Key:" line of /proc/self/status or smaps_rollup, in MB; -1 when it cannot be read.
+double statusMb(const QByteArray& key, const char* file_ = "/proc/self/status")
 {
-    QFile file(QStringLiteral("/proc/self/status"));
+    QFile file(QString::fromLatin1(file_));
     if (!file.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : file.readAll().split('\n')) {
@@ -46,15 +52,54 @@ double statusMb(const QByteArray& key)
     return -1;
 }
 
-QVariant call(QObject* object, const char* function, const QVariant& a, const QVariant& b = QVariant())
+QVariant call(QObject* object, const char* function, const QVariant& a, const QVariant& b = QVariant(),
+              const QVariant& c = QVariant())
 {
     QVariant result;
     if (!b.isValid())
         QMetaObject::invokeMethod(object, function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, a));
-    else
+    else if (!c.isValid())
         QMetaObject::invokeMethod(object, function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, a),
                                   Q_ARG(QVariant, b));
+    else
+        QMetaObject::invokeMethod(object, function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, a),
+                                  Q_ARG(QVariant, b), Q_ARG(QVariant, c));
     return result;
+}
+
+// Runs the event loop until done() holds, each time one of the signals named has fired, or until the
+// deadline; false on the deadline (or when the window went away).
+bool waitFor(const std::function<bool()>& done, const QList<QPair<QObject*, const char*>>& signals_, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        const qint64 left = ms - waited.elapsed();
+        if (left <= 0)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(int(left), &loop, &QEventLoop::quit);
+        for (const auto& s : signals_) {
+            if (s.first)
+                QObject::connect(s.first, s.second, &loop, SLOT(quit()));
+        }
+        loop.exec();
+    }
+    return true;
+}
+
+// The page of the main page's stack whose windowType is that name.
+QObject* pageOfType(QObject* root, const QString& windowType)
+{
+    QObject* stack = root ? root->findChild<QObject*>(QStringLiteral("stackView")) : nullptr;
+    const int n = stack ? stack->property("count").toInt() : 0;
+    for (int i = 0; i < n; ++i) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(stack, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+        if (item && item->property("windowType").toString() == windowType)
+            return item;
+    }
+    return nullptr;
 }
 
 // The room whose server holds a member of that nick, or none.
@@ -86,7 +131,10 @@ void lobbyOf500(benchmark::State& state)
     const QByteArray nick = "membench";
     double peakMb = -1;
     double rssMb = -1;
+    double pssMb = -1;
     int listed = 0;
+    bool seated = false;
+    QString label;
     for (auto _ : state) {
         answerFriendsLoginDialog(true, QString::fromLatin1(nick), QStringLiteral("Bench-42-mark"), 1);
         QVLClientOptions options;
@@ -116,17 +164,42 @@ void lobbyOf500(benchmark::State& state)
                         });
                     }
                     // The lobby lists everyone once the records have all been taken in.
-                    QElapsedTimer waited;
-                    waited.start();
-                    while (root && tables->pop.getLobbyPlayerCount() < kUsers + 1 && waited.elapsed() < 20000) {
-                        QEventLoop pause;
-                        QTimer::singleShot(20, &pause, &QEventLoop::quit);
-                        pause.exec();
-                    }
+                    QAbstractItemModel* pop = &tables->pop;
+                    const QList<QPair<QObject*, const char*>> popSignals = {
+                        {pop, SIGNAL(rowsInserted(QModelIndex, int, int))},
+                        {pop, SIGNAL(modelReset())},
+                        {pop, SIGNAL(layoutChanged())}};
+                    waitFor([&] { return !root || tables->pop.getLobbyPlayerCount() >= kUsers + 1; }, popSignals,
+                            120000);
                     listed = tables->pop.getLobbyPlayerCount();
+                    // Sit at table 1 and show its game page, drawn at least once.
+                    QObject* lobbyPage = pageOfType(root, QStringLiteral("Lobby"));
+                    if (lobbyPage)
+                        call(lobbyPage, "seat", 1, 1, false);
+                    auto* window = qobject_cast<QQuickWindow*>(root.data());
+                    seated = waitFor([&] { return !root || tables->isSitting(1, 1); },
+                                     {{tables, SIGNAL(dataChanged(QModelIndex, QModelIndex, QVector<int>))},
+                                      {tables, SIGNAL(modelReset())}},
+                                     60000) &&
+                             root && window;
+                    if (seated) {
+                        call(root, "moveToGame", 1);
+                        int frames = 0;
+                        const QMetaObject::Connection counting =
+                            QObject::connect(window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+                        window->update();
+                        waitFor([&] { return !root || frames >= 1; }, {{window, SIGNAL(frameSwapped())}}, 30000);
+                        QObject::disconnect(counting);
+                        label = QStringLiteral("%1, Qt Quick %2")
+                                    .arg(QGuiApplication::platformName(),
+                                         window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
+                                             ? QStringLiteral("software")
+                                             : QStringLiteral("OpenGL"));
+                    }
                 }
                 peakMb = statusMb("VmHWM:");
                 rssMb = statusMb("VmRSS:");
+                pssMb = statusMb("Pss:", "/proc/self/smaps_rollup");
                 if (auto* window = qobject_cast<QQuickWindow*>(root.data()))
                     window->close();
             });
@@ -137,9 +210,13 @@ void lobbyOf500(benchmark::State& state)
     }
     state.counters["peak_rss_mb"] = peakMb;
     state.counters["rss_mb"] = rssMb;
+    state.counters["pss_mb"] = pssMb;
     state.counters["listed"] = listed;
+    state.SetLabel(label.toStdString());
     if (listed < kUsers + 1)
         state.SkipWithError("the lobby did not list all 500 users");
+    else if (!seated)
+        state.SkipWithError("the member could not sit at table 1");
     qunsetenv("QVL_SITE_URL");
     qunsetenv("QVL_FRIENDS_PORT");
 }
@@ -151,11 +228,12 @@ BENCHMARK(lobbyOf500)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+    qvlChooseRendering();
     QApplication app(argc, argv);
     PasswordVault::setCredentialStoreEnabled(false);
     qvlInitResources();

@@ -346,10 +346,17 @@ void TestClientStartup::realMainPage()
     site->setReply(SitePaths::login, FakeSiteReply::text("ok"));
     site->setReply(SitePaths::listing, FakeSiteReply::text(kListing));
 
+    // The rendering choice stays the client's own: a browser it starts does not inherit it.
+    const bool integrationSet = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
+    const QByteArray integration = qgetenv("QT_XCB_GL_INTEGRATION");
+    qvlChooseRendering();
+
     MessageLog log;
     const Run run = runClient(true, {}, QUrl(QStringLiteral("qrc:/main.qml")));
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.loopRan);
+    QCOMPARE(qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"), integrationSet);
+    QCOMPARE(qgetenv("QT_XCB_GL_INTEGRATION"), integration);
     QCOMPARE(run.loginResult, QString("Success"));
     QVERIFY(!run.bannerVisible);
     QCOMPARE(run.alertCount, 0);

@@ -708,6 +708,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    qvlChooseRendering();
     QApplication app(argc, argv);
     qvlInitResources();
     qvlInitQmlResources();
