@@ -337,6 +337,7 @@ void TestBGWatch::botMatchHandOver()
     s.ownDice[0] = 5;
     s.ownDice[1] = -2;
     s.oppBoard[6] = 4;
+    s.oppBoard[0] = 1;
     QByteArray data = BGGameMsgCodec::gameState(s);
     w->GetGameMsg(1, MSG_GAMESTATE, 9, data.data(), data.size());
     QCOMPARE(w->getrealscore(0), 1);
