@@ -93,6 +93,40 @@ int doublesDepth(const BGPosition& pos, int die, int left, int maxFrom)
     return best;
 }
 
+bool samePosition(const BGPosition& a, const BGPosition& b)
+{
+    return std::equal(a.own, a.own + 26, b.own) && std::equal(a.opp, a.opp + 26, b.opp);
+}
+
+// Whether some play of exactly `left` more steps, each with one of the dice, leads to `end`.
+// Doubles take their steps from non-increasing points, as above.
+bool reaches(const BGPosition& pos, const int* dice, int count, int left, int maxFrom, const BGPosition& end)
+{
+    if (left == 0)
+        return samePosition(pos, end);
+    const bool doubles = count > 1 && dice[0] == dice[1];
+    for (int i = 0; i < count; ++i) {
+        if (doubles && i > 0)
+            break;
+        if (i > 0 && dice[i] == dice[i - 1])
+            continue;
+        int rest[4];
+        int restCount = 0;
+        for (int j = 0; j < count; ++j)
+            if (j != i)
+                rest[restCount++] = dice[j];
+        for (int from = doubles ? maxFrom : 25; from >= 1; --from) {
+            if (!BGMoveGenerator::canStep(pos, from, dice[i]))
+                continue;
+            BGPosition next = pos;
+            BGMoveGenerator::step(next, from, dice[i]);
+            if (reaches(next, rest, restCount, left - 1, from, end))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int BGMoveGenerator::maxDicePlayable(const BGPosition& pos, const int* dice, int count)
@@ -145,4 +179,19 @@ bool BGMoveGenerator::startsLegalPlay(const BGPosition& pos, const int* dice, in
     if (best == 1 && count == 2 && rest[0] != die && rest[0] > die && anyStep(pos, rest[0]))
         return false;
     return true;
+}
+
+bool BGMoveGenerator::endsLegalPlay(const BGPosition& pos, const int* dice, int count, const BGPosition& end)
+{
+    if (count < 0 || count > 4)
+        return false;
+    const int best = maxDicePlayable(pos, dice, count);
+    // Only one of two different dice can be used: the higher one when it can move.
+    if (best == 1 && count == 2 && dice[0] != dice[1]) {
+        const int high = std::max(dice[0], dice[1]);
+        const int low = std::min(dice[0], dice[1]);
+        const int use = anyStep(pos, high) ? high : low;
+        return reaches(pos, &use, 1, 1, 25, end);
+    }
+    return reaches(pos, dice, count, best, 25, end);
 }

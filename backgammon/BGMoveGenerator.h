@@ -33,4 +33,8 @@ public:
     // True when some legal complete play with the given remaining dice starts by moving a checker
     // from `from` with `die`.
     static bool startsLegalPlay(const BGPosition& pos, const int* dice, int count, int from, int die);
+    // True when `end` is the position some legal complete play of the dice (all equal, or two
+    // different) leads to from `pos`. Plays are told apart by where they end, so a checker borne
+    // off with either die is one play.
+    static bool endsLegalPlay(const BGPosition& pos, const int* dice, int count, const BGPosition& end);
 };

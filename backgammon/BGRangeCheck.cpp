@@ -1,6 +1,8 @@
 #include "BGRangeCheck.h"
 
+#include "BGGameMsgCodec.h"
 #include "BGMessageCodes.h"
+#include "GmPhs.h"
 
 #include <QDebug>
 
@@ -21,7 +23,7 @@ const Range kRanges[BGRangeCheck::KindCount] = {
     {"hit point", 0, 24},        {"die value", 1, 6},          {"opening die", 0, 6},  {"cube exponent", 0, 6},
     {"match length", 1, 64},     {"clock preset index", 0, 3}, {"phase depth", 0, 11}, {"stone colour", 0, 5},
     {"flat stone colour", 0, 7}, {"board colour", 0, 2},       {"points", 1, 192},     {"checker count", 0, 15},
-    {"stored die", -6, 6},       {"move record from", 0, 25},
+    {"stored die", -6, 6},       {"move record from", 0, 25},  {"phase", 0, 23},       {"cube owner", 0, 1},
 };
 
 struct Payload {
@@ -75,6 +77,43 @@ bool BGRangeCheck::check(Kind kind, int value, const char* where)
 int BGRangeCheck::orZero(Kind kind, int value, const char* where)
 {
     return check(kind, value, where) ? value : 0;
+}
+
+bool BGRangeCheck::gameStateFits(const BGGameStateData& s, const char* where)
+{
+    for (const int* board : {s.ownBoard, s.oppBoard}) {
+        int checkers = 0;
+        for (int i = 0; i < 26; ++i) {
+            if (!check(CheckerCount, board[i], where))
+                return false;
+            checkers += board[i];
+        }
+        if (checkers != 15) {
+            qWarning().nospace() << "Backgammon: " << (where ? where : "") << ": " << checkers
+                                 << " checkers on a side, ignored";
+            return false;
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (!check(StoredDie, s.ownDice[i], where) || !check(StoredDie, s.oppDice[i], where))
+            return false;
+    }
+    // Length 0: no match under way, none started yet or the winner's side after one.
+    if ((s.matchLength != 0 && !check(MatchLength, s.matchLength, where)) ||
+        !check(CubeExponent, s.cubeExponent, where) || !check(CubeOwner, s.cubeOwner, where) ||
+        !check(ClockPreset, s.clockIndex, where) || !check(Phase, s.ownPhase, where) ||
+        !check(Phase, s.oppPhase, where))
+        return false;
+    // After a match the final score stays, on the loser's side past the match length by the
+    // points of the last game.
+    auto over = [](int phase) { return phase == PhaseMatchOver || phase == PhaseMatchStart; };
+    const bool underWay = s.matchLength > 0 && !over(s.ownPhase) && !over(s.oppPhase);
+    if (underWay && (s.ownScore < 0 || s.ownScore > s.matchLength || s.oppScore < 0 || s.oppScore > s.matchLength)) {
+        qWarning().nospace() << "Backgammon: " << (where ? where : "") << ": score " << s.ownScore << "-"
+                             << s.oppScore << " in a match to " << s.matchLength << ", ignored";
+        return false;
+    }
+    return true;
 }
 
 bool BGRangeCheck::textFits(const char* text, int size)

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+struct BGGameStateData;
+
 // The one range check for everything that comes from a peer, the room's option string, a stored
 // block or the settings store. A value that fails is never used as an index: the caller ignores
 // the message (or reads the value as 0) and the check leaves a trace.
@@ -27,6 +29,8 @@ public:
         CheckerCount,    // 0..15, checkers on one place of a board
         StoredDie,       // -6..6, a dice slot as stored (negative: played, 0: none)
         MoveRecordFrom,  // 0..25, a stored move record (0: empty record)
+        Phase,           // 0..23, a side's phase (GmPhs)
+        CubeOwner,       // 0..1: 0 the sender's side, 1 the other; with cube exponent 0 the cube is centred
         KindCount
     };
 
@@ -49,6 +53,11 @@ public:
 
     // True when a NUL ends the text within its field of size bytes.
     static bool textFits(const char* text, int size);
+    // A position one player hands to another client (MSG_GAMESTATE), the one check for a player
+    // and a watcher alike: every value in range, 15 checkers a side, and while a match is under
+    // way no score past the match length.
+    static bool gameStateFits(const BGGameStateData& state, const char* where);
+
     // The least data length that a game message of this code (its low byte) must carry; 0 for
     // codes without a fixed layout.
     static int payloadMinimum(int code);

@@ -445,6 +445,11 @@ void QVLGame::GetGameMsg(int fromUser, int code, int value, char* data, int len)
         return;
     if (fromUser == ownUserId)
         return; // the own table message coming back through the server
+    // Sender 0 and -1 stand for the bot on direct calls only; an id of 2^31 or more arrives negative.
+    if (fromUser <= 0) {
+        qWarning() << "Backgammon: game message" << low << "from user" << fromUser << "ignored";
+        return;
+    }
     if (ownSeat >= 0)
         Do_Receive_Player(fromUser, code, value, data, len);
     else
@@ -481,6 +486,13 @@ void QVLGame::Do_Receive_Player(int fromUser, int code, int value, char* data, i
     debugLog.FMessage({EvtReceive, int(qint8(quint8(low))), ownPhase, fromUser, value, len}, text, true);
     if (!Do_Receive_Match(fromUser, low, value, data, len))
         Do_Receive_Service(fromUser, low, value, data, len);
+}
+
+bool QVLGame::isFromOpponent(int fromUser) const
+{
+    if (fromUser <= 0)
+        return botMatch;
+    return seatUserIds[1] != 0 && fromUser == seatUserIds[1];
 }
 
 void QVLGame::Do_Receive_Service(int fromUser, int low, int value, char* data, int len)

@@ -116,6 +116,8 @@ public:
     // The match messages of the other player that this side applies; false for codes handled elsewhere.
     bool Do_Receive_Match(int fromUser, int low, int value, char* data, int len);
     void Do_Receive_Service(int fromUser, int low, int value, char* data, int len);
+    // The other seat's user, or the bot of a bot match acting by direct call (sender 0 or -1).
+    bool isFromOpponent(int fromUser) const;
     // The other player's game state is taken once per seating.
     bool gameStateTaken = false;
 
@@ -299,6 +301,10 @@ public:
     // ---- Cube, resigns, time-outs, pauses and the clock in play ----
     // (QVLGameCube.cpp, QVLGameResign.cpp, QVLGamePause.cpp)
     void DoACube();
+    // Why a double by a side (0 own, 1 the other side or the bot) is not allowed now, DoubleAllowed
+    // when it is: the test the own double and the bot's double both pass.
+    enum DoubleBar { DoubleAllowed, DoubleCubeAtMost, DoubleNoHit, DoubleCrawford, DoubleDeadCube };
+    DoubleBar doubleBar(int side) const;
     void SendResign();
     void ResignMatch(int points);
     // The resign question: 1, 2 or 3 for that many times the cube, 0 for Cancel.

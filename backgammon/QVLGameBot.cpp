@@ -5,6 +5,7 @@
 #include "BGBotAnswer.h"
 #include "BGBotRequest.h"
 #include "BGMessageCodes.h"
+#include "BGMoveGenerator.h"
 #include "BGTableLink.h"
 #include "BGTableOptions.h"
 #include "QVLGame.h"
@@ -13,6 +14,7 @@
 #include <QDebug>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,11 +145,33 @@ int QVLGame::BOT_CalcBOTMove()
     BGBLITZ_parse1 = BGBLITZ_turn = -1;
     int first = -1, end = -1;
     bool ok = answer.rankOneMove(&first, &end);
-    // Every part is checked before the first is played: a refused answer moves nothing.
+    // The whole play is checked before the first part is played: a refused answer moves nothing.
+    // The bot sees its own checkers as its side of the board, the member's as the other.
+    BGPosition played;
+    std::copy(oppBoard, oppBoard + 26, played.own);
+    std::copy(ownBoard, ownBoard + 26, played.opp);
+    const BGPosition start = played;
     for (int at = first; ok && at >= 0;) {
         BGBotAnswer::Part part;
-        ok = answer.movePart(at, end, &part);
+        ok = answer.movePart(at, end, &part) && played.own[part.from] > 0;
+        if (ok) {
+            played.own[part.from] -= 1;
+            played.own[part.to] += 1;
+            if (part.to > 0 && played.opp[25 - part.to] == 1) {
+                played.opp[25 - part.to] = 0;
+                played.opp[25] += 1;
+            }
+        }
         at = part.next;
+    }
+    // An answer without a ranked move passes the turn, as the engine does when the bot cannot move.
+    if (ok && end >= 0) {
+        int dice[4];
+        int count = 0;
+        for (int slot = 0; slot < 4; ++slot)
+            if (oppDice[slot] > 0)
+                dice[count++] = oppDice[slot];
+        ok = BGMoveGenerator::endsLegalPlay(start, dice, count, played);
     }
     if (!ok) {
         botAnswerRefused("move");
@@ -163,7 +187,8 @@ int QVLGame::BOT_CalcBOTMove()
 int QVLGame::botCubeStep(const BGBotAnswer& answer)
 {
     const bool offerPending = botStep == 3 || botStep == 4;
-    const bool mayDouble = !TestCrawfordRule() && (cubeExponent == 0 || cubeOwner == 1);
+    // The bot doubles only where the member's own double would pass, with the cube its own or centred.
+    const bool mayDouble = doubleBar(1) == DoubleAllowed && (cubeExponent == 0 || cubeOwner == 1);
     if (!offerPending && !mayDouble) {
         GetStoredRandomNumbers(TagBot);
         return 0;
@@ -187,8 +212,8 @@ int QVLGame::botCubeStep(const BGBotAnswer& answer)
                 actForBot(0, MSG_REJECTRESIGN, gamePoints);
             else
                 actForBot(-1, MSG_ACCEPTRESIGN, pauseSeconds);
-        } else if (cubeExponent >= 6) {
-            // The cube ends at 64: no double past it.
+        } else if (!mayDouble) {
+            // A double the member could not offer in its place: the bot rolls instead.
             GetStoredRandomNumbers(TagBot);
         } else {
             actForBot(0, MSG_CUBING, next);

@@ -24,10 +24,25 @@ bool onPicture(int x, int y, int left, int top, const QPixmap& picture)
 
 } // namespace
 
-void QVLGame::DoACube()
+QVLGame::DoubleBar QVLGame::doubleBar(int side) const
 {
     // The cube pictures end at 64: no double past it, whatever the peer or the bot asks.
-    if (cubeExponent >= 6) {
+    if (cubeExponent >= 6)
+        return DoubleCubeAtMost;
+    if (noHitRule)
+        return DoubleNoHit;
+    if (TestCrawfordRule())
+        return DoubleCrawford;
+    // The current cube would already win the match: a double gains nothing.
+    if ((1 << cubeExponent) + getrealscore(side == 0 ? 0 : 1) >= getrealmatchlength())
+        return DoubleDeadCube;
+    return DoubleAllowed;
+}
+
+void QVLGame::DoACube()
+{
+    const DoubleBar bar = doubleBar(0);
+    if (bar == DoubleCubeAtMost) {
         qWarning() << "Backgammon: no double past cube exponent" << cubeExponent;
         return;
     }
@@ -41,11 +56,11 @@ void QVLGame::DoACube()
             SoundStart(soundIds[SoundRefused]);
         UpdateScreen();
     };
-    if (noHitRule)
+    if (bar == DoubleNoHit)
         return refuse(QStringLiteral("No doubling per NoHit rules"), QString(), 2000);
-    if (TestCrawfordRule())
+    if (bar == DoubleCrawford)
         return refuse(QStringLiteral("No double, Crawford Rule"), QString(), 2000);
-    if ((1 << cubeExponent) + getrealscore(0) >= getrealmatchlength())
+    if (bar == DoubleDeadCube)
         return refuse(QStringLiteral("Your current score plus the current cube"),
                       QStringLiteral("meets or exceeds the matchlength."), 4000);
 

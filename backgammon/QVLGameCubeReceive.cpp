@@ -43,8 +43,7 @@ bool QVLGame::ReceiveCubeMessage(int fromUser, int low, int value, char* data, i
     default:
         return false;
     }
-    const bool fromOpponent = fromUser <= 0 || (seatUserIds[1] != 0 && fromUser == seatUserIds[1]);
-    if (!fromOpponent) {
+    if (!isFromOpponent(fromUser)) {
         qWarning() << "Backgammon: message" << low << "from user" << fromUser << "ignored";
         return true;
     }

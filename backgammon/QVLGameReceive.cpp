@@ -1,6 +1,6 @@
 // The other player's match messages as this side applies them. Values pass the range check; a
-// message from anyone but the other seat's player (or the local bot, sender 0 or -1) changes
-// nothing. Legality is not judged again: the other client may follow looser rules.
+// message from anyone but the other seat's player (or the local bot by direct call, sender 0 or
+// -1) changes nothing. Legality is not judged again: the other client may follow looser rules.
 #include "BGGameMsgCodec.h"
 #include "BGMessageCodes.h"
 #include "BGRangeCheck.h"
@@ -25,7 +25,7 @@ int b(int value, int n)
 
 bool QVLGame::Do_Receive_Match(int fromUser, int low, int value, char* data, int len)
 {
-    const bool fromOpponent = fromUser <= 0 || (seatUserIds[1] != 0 && fromUser == seatUserIds[1]);
+    const bool fromOpponent = isFromOpponent(fromUser);
     switch (low) {
     case MSG_MYNAME: {
         const int seat = b(value, 0);
@@ -160,13 +160,11 @@ bool QVLGame::Do_Receive_Match(int fromUser, int low, int value, char* data, int
 void QVLGame::takeGameState(const char* data, int len)
 {
     BGGameStateData s;
-    if (!BGGameMsgCodec::readGameState(data, len, &s))
+    if (!BGGameMsgCodec::readGameState(data, len, &s) || !BGRangeCheck::gameStateFits(s, "game state"))
         return;
     gameStateTaken = true;
-    const int length = BGRangeCheck::check(BGRangeCheck::MatchLength, s.matchLength, "game state") ? s.matchLength : 0;
-    const int exponent = BGRangeCheck::orZero(BGRangeCheck::CubeExponent, s.cubeExponent, "game state cube");
-    setrealmatchlength(length);
-    cubeExponent = exponent;
+    setrealmatchlength(s.matchLength);
+    cubeExponent = s.cubeExponent;
     botMatch = s.botMatch;
     if (std::abs(ownSeat) == s.ownSeat) {
         std::copy(s.ownBoard, s.ownBoard + 26, ownBoard);

@@ -41,26 +41,6 @@ bool readMoveBytes(int value, MoveBytes* m)
            BGRangeCheck::check(BGRangeCheck::HitPoint, m->hit, "watched move");
 }
 
-// The boards, dice, match length and cube of a handed-over position.
-bool gameStateFits(const BGGameStateData& s)
-{
-    for (int i = 0; i < 26; ++i) {
-        if (!BGRangeCheck::check(BGRangeCheck::CheckerCount, s.ownBoard[i], "watched game state") ||
-            !BGRangeCheck::check(BGRangeCheck::CheckerCount, s.oppBoard[i], "watched game state"))
-            return false;
-    }
-    for (int i = 0; i < 4; ++i) {
-        if (!BGRangeCheck::check(BGRangeCheck::StoredDie, s.ownDice[i], "watched game state") ||
-            !BGRangeCheck::check(BGRangeCheck::StoredDie, s.oppDice[i], "watched game state"))
-            return false;
-    }
-    // Length 0: no match has started at the table yet.
-    return (s.matchLength == 0 ||
-            BGRangeCheck::check(BGRangeCheck::MatchLength, s.matchLength, "watched game state")) &&
-           BGRangeCheck::check(BGRangeCheck::CubeExponent, s.cubeExponent, "watched game state") &&
-           BGRangeCheck::check(BGRangeCheck::ClockPreset, s.clockIndex, "watched game state");
-}
-
 // "%s <text> 1 point." or "%s <text> %d points." with the sender's name.
 QString pointsText(const char* data, int len, const char* text, int points)
 {
@@ -468,7 +448,8 @@ void QVLGame::Do_Receive_Kibbitzer(int fromUser, int code, int value, char* data
 void QVLGame::watcherGameState(int value, const char* data, int len)
 {
     BGGameStateData s;
-    if (!BGGameMsgCodec::readGameState(data, len, &s) || !gameStateFits(s))
+    if (!BGGameMsgCodec::readGameState(data, len, &s) ||
+        !BGRangeCheck::gameStateFits(s, "watched game state"))
         return;
     const bool direct = value == ownUserId && std::abs(ownSeat) == s.ownSeat;
     // Otherwise only the human of a bot match hands over the bot's seat, with the sides exchanged.

@@ -1,10 +1,22 @@
 #include "QVLPrompter.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace
 {
 QVLPrompter* installed = nullptr;
+
+// A box shows at most this many characters of each text: peer text (a game alert, a nick) must
+// not grow a box past the screen.
+constexpr int kBoxTextMax = 500;
+
+QString boxText(const QString& text)
+{
+    if (text.size() <= kBoxTextMax)
+        return text;
+    return text.left(kBoxTextMax - 1) + QChar(0x2026);
+}
 
 QVLMessageBoxPrompter& messageBoxPrompter()
 {
@@ -50,8 +62,16 @@ QMessageBox* QVLMessageBoxPrompter::makeBox(const QVLPromptRequest& request)
         box->setWindowFlags(flags);
     }
     box->setWindowTitle(request.title);
-    box->setText(request.text);
-    box->setInformativeText(request.informativeText);
+    // No box text of the client is markup, and peer text must not become rich text or links.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(boxText(request.text));
+    box->setInformativeText(boxText(request.informativeText));
+    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        if (auto* label = box->findChild<QLabel*>(QLatin1String(name))) {
+            label->setTextFormat(Qt::PlainText);
+            label->setOpenExternalLinks(false);
+        }
+    }
     box->setIcon(request.icon);
     if (request.buttons != QMessageBox::NoButton)
         box->setStandardButtons(request.buttons);

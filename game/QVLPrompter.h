@@ -52,7 +52,8 @@ class QVLMessageBoxPrompter : public QVLPrompter
 public:
     QMessageBox::StandardButton ask(const QVLPromptRequest& request) override;
 
-    // The box as ask() shows it, for whoever wants to look at it before it runs.
+    // The box as ask() shows it, for whoever wants to look at it before it runs. Every text is
+    // shown as plain text, each cut to 500 characters.
     static QMessageBox* makeBox(const QVLPromptRequest& request);
 };
 

@@ -167,6 +167,8 @@ private slots:
     void retries();
     void cubeAnswers_data();
     void cubeAnswers();
+    void doubleOnlyWhereTheMemberCould_data();
+    void doubleOnlyWhereTheMemberCould();
     void moveAnswers_data();
     void moveAnswers();
     void answerReader_data();
@@ -537,6 +539,57 @@ void TestBGBot::cubeAnswers()
     QVERIFY(watched);
 }
 
+void TestBGBot::doubleOnlyWhereTheMemberCould_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("memberScore");
+    QTest::addColumn<int>("botScore");
+    QTest::addColumn<int>("lastWinner"); // 0 the member, 1 the bot
+    QTest::addColumn<int>("cubeExponent");
+    QTest::addColumn<bool>("noHit");
+    QTest::addColumn<bool>("doubles");
+    // The engine says "double" in every row.
+    QTest::newRow("1-point match") << 1 << 0 << 0 << 0 << 0 << false << false;
+    QTest::newRow("the bot at match point: Crawford game") << 5 << 2 << 4 << 1 << 0 << false << false;
+    QTest::newRow("its cube of 2 wins the match") << 5 << 0 << 3 << 1 << 1 << false << false;
+    QTest::newRow("a 2-point match at 1-1") << 2 << 1 << 1 << 0 << 0 << false << false;
+    QTest::newRow("no-hit table") << 5 << 0 << 0 << 0 << 0 << true << false;
+    QTest::newRow("after the Crawford game") << 5 << 4 << 2 << 1 << 0 << false << true;
+    QTest::newRow("its cube of 2 leaves the match open") << 5 << 0 << 2 << 1 << 1 << false << true;
+}
+
+void TestBGBot::doubleOnlyWhereTheMemberCould()
+{
+    QFETCH(int, length);
+    QFETCH(int, memberScore);
+    QFETCH(int, botScore);
+    QFETCH(int, lastWinner);
+    QFETCH(int, cubeExponent);
+    QFETCH(bool, noHit);
+    QFETCH(bool, doubles);
+    BotTable b(relay);
+    QVLGame* g = b.g;
+    b.midGame(true);
+    g->setrealmatchlength(length);
+    g->setrealscore(0, memberScore);
+    g->setrealscore(1, botScore);
+    g->lastGameWinner = lastWinner;
+    g->cubeExponent = cubeExponent;
+    g->cubeOwner = 1;
+    g->noHitRule = noHit;
+    g->botRoll[0] = g->encrypt(5);
+    g->botRoll[1] = g->encrypt(2);
+    relay.answers << cube("double", "accept");
+    b.g->OnTimerFired(115);
+    b.t.deliver();
+    const QList<BGFakeTable::Wire> sent = b.botMessages();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().code, (doubles ? MSG_CUBING : MSG_DELIVEREDDICE) | 0x100);
+    QCOMPARE(g->ownPhase, int(doubles ? PhaseAnswerDouble : PhaseOpponentTurn));
+    QCOMPARE(g->cubeExponent, cubeExponent);
+    QVERIFY(b.seat()->boxes.isEmpty());
+}
+
 void TestBGBot::moveAnswers_data()
 {
     QTest::addColumn<QList<int>>("dice");
@@ -551,9 +604,17 @@ void TestBGBot::moveAnswers_data()
         << QList<int>{4, 2} << move("<movePart from=\"24\" to=\"20\"/><movePart from=\"20\" to=\"18\"/>")
         << QList<int>{v(24, 20, 0, 5), v(20, 18, 1, 0)} << false;
     QTest::newRow("3 off with 6 and 2 uses the 6")
-        << QList<int>{2, 6} << move("<movePart from=\"3\" to=\"off\"/>") << QList<int>{v(3, 0, 1, 0)} << false;
+        << QList<int>{2, 6} << move("<movePart from=\"3\" to=\"off\"/><movePart from=\"2\" to=\"off\"/>")
+        << QList<int>{v(3, 0, 1, 0), v(2, 0, 0, 0)} << false;
     QTest::newRow("3 off with 5 and 4 uses the 4")
-        << QList<int>{5, 4} << move("<movePart from=\"3\" to=\"off\"/>") << QList<int>{v(3, 0, 1, 0)} << false;
+        << QList<int>{5, 4} << move("<movePart from=\"3\" to=\"off\"/><movePart from=\"2\" to=\"off\"/>")
+        << QList<int>{v(3, 0, 1, 0), v(2, 0, 0, 0)} << false;
+    // The last checker goes off with either die: both plays end in the same position.
+    QTest::newRow("the last checker off with the 6")
+        << QList<int>{6, 1} << move("<movePart from=\"2\" to=\"off\"/>") << QList<int>{v(2, 0, 0, 0)} << false;
+    QTest::newRow("the last checker off with the 1 and the 6")
+        << QList<int>{6, 1} << move("<movePart from=\"2\" to=\"1\"/><movePart from=\"1\" to=\"off\"/>")
+        << QList<int>{v(2, 1, 1, 0), v(1, 0, 0, 0)} << false;
     QTest::newRow("doubles use the four slots")
         << QList<int>{2, 2}
         << move("<movePart from=\"6\" to=\"4\"/><movePart from=\"6\" to=\"4\"/><movePart from=\"4\" to=\"2\"/>"
@@ -579,6 +640,23 @@ void TestBGBot::moveAnswers_data()
         << QList<int>{5, 3} << move("<movePart from=\"13\" to=\"7\"/>") << QList<int>{} << true;
     QTest::newRow("no checker there") << QList<int>{5, 3} << move("<movePart from=\"14\" to=\"9\"/>") << QList<int>{}
                                       << true;
+    // Each part fits a die and a checker, the play as a whole is not legal.
+    QTest::newRow("onto the member's point of five")
+        << QList<int>{5, 3} << move("<movePart from=\"24\" to=\"19\"/><movePart from=\"13\" to=\"10\"/>")
+        << QList<int>{} << true;
+    QTest::newRow("onto the member's point later in the play")
+        << QList<int>{5, 3} << move("<movePart from=\"13\" to=\"10\"/><movePart from=\"6\" to=\"1\"/>")
+        << QList<int>{} << true;
+    QTest::newRow("one die where both can be played")
+        << QList<int>{5, 3} << move("<movePart from=\"13\" to=\"8\"/>") << QList<int>{} << true;
+    QTest::newRow("a checker off while another is outside")
+        << QList<int>{6, 1} << move("<movePart from=\"6\" to=\"off\"/><movePart from=\"8\" to=\"7\"/>")
+        << QList<int>{} << true;
+    QTest::newRow("a part from the point the play emptied")
+        << QList<int>{2, 2}
+        << move("<movePart from=\"24\" to=\"22\"/><movePart from=\"24\" to=\"22\"/><movePart from=\"24\" "
+                "to=\"22\"/><movePart from=\"6\" to=\"4\"/>")
+        << QList<int>{} << true;
 }
 
 void TestBGBot::moveAnswers()
@@ -599,6 +677,12 @@ void TestBGBot::moveAnswers()
         setBoard(g->oppBoard, {{0, 10}, {3, 1}, {2, 2}, {1, 2}});
         setBoard(g->ownBoard, {{6, 5}, {8, 3}, {12, 2}, {13, 5}});
     }
+    if (tag.startsWith("the last checker")) {
+        setBoard(g->oppBoard, {{0, 14}, {2, 1}});
+        setBoard(g->ownBoard, {{6, 5}, {8, 3}, {12, 2}, {13, 5}});
+    }
+    if (tag.startsWith("a checker off"))
+        setBoard(g->oppBoard, {{0, 10}, {8, 1}, {6, 2}, {1, 2}});
     g->oppDice[0] = dice[0];
     g->oppDice[1] = dice[1];
     g->oppDice[2] = dice[0] == dice[1] ? dice[0] : 0;
@@ -621,7 +705,9 @@ void TestBGBot::moveAnswers()
     QCOMPARE(moves, values);
     QCOMPARE(ends, 1);
     QCOMPARE(b.seat()->boxes, refused ? QStringList{kSystemError} : QStringList{});
-    QCOMPARE(g->ownPhase, int(PhaseBeforeRoll));
+    // The bot's last checker off wins it the game: the member's turn does not come.
+    if (!tag.startsWith("the last checker"))
+        QCOMPARE(g->ownPhase, int(PhaseBeforeRoll));
     if (values.isEmpty())
         QVERIFY(std::equal(before, before + 26, g->oppBoard));
     if (tag.startsWith("bar")) {
@@ -634,7 +720,10 @@ void TestBGBot::moveAnswers()
         QCOMPARE(g->ownBoard[5], 0);
     }
     if (tag.startsWith("3 off"))
-        QCOMPARE(g->oppBoard[0], 11);
+        QCOMPARE(g->oppBoard[0], 12);
+    // A gammon for the bot: none of the member's checkers is off.
+    if (tag.startsWith("the last checker"))
+        QCOMPARE(g->getrealscore(1), 2);
     // Every move went to the whole table.
     for (const auto& w : b.botMessages())
         QCOMPARE(w.to, 0);

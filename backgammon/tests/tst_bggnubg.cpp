@@ -2,6 +2,7 @@
 #include "support/BGRecorder.h"
 
 #include "BGGnubgId.h"
+#include "BGMoveGenerator.h"
 
 #include <QDir>
 #include <QFile>
@@ -202,6 +203,31 @@ void enginePlays(BGGameRules& r, QSet<QByteArray>& finals, QSet<QByteArray>& vis
         stuck = true;
 }
 
+// Every position that some steps of the dice reach (a play cut short included), by Position ID.
+void reachedEnds(const BGPosition& pos, const int* dice, int count, QHash<QByteArray, BGPosition>& ends,
+                 QSet<QByteArray>& visited)
+{
+    const QByteArray id = BGGnubgId::positionId(pos.opp, pos.own);
+    ends.insert(id, pos);
+    if (visited.contains(id + char('0' + count)))
+        return;
+    visited.insert(id + char('0' + count));
+    for (int i = 0; i < count; ++i) {
+        int rest[4];
+        int restCount = 0;
+        for (int j = 0; j < count; ++j)
+            if (j != i)
+                rest[restCount++] = dice[j];
+        for (int from = 25; from >= 1; --from) {
+            if (!BGMoveGenerator::canStep(pos, from, dice[i]))
+                continue;
+            BGPosition next = pos;
+            BGMoveGenerator::step(next, from, dice[i]);
+            reachedEnds(next, rest, restCount, ends, visited);
+        }
+    }
+}
+
 struct MoveCase {
     int own[26];
     int opp[26];
@@ -246,6 +272,7 @@ private slots:
     void initTestCase();
     void manualExamples();
     void legalPlaysMatchGnubg();
+    void playEndsMatchGnubg();
     void idsMatchGnubg();
 
 private:
@@ -490,6 +517,44 @@ void TestBGGnubg::legalPlaysMatchGnubg()
     }
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     QVERIFY(compared >= 10000);
+}
+
+// The bot's play is taken when it ends where one of gnubg's legal plays ends, and only then.
+void TestBGGnubg::playEndsMatchGnubg()
+{
+    if (m_gnubg.isEmpty())
+        QSKIP("gnubg is not installed");
+    QVERIFY2(m_ran, "gnubg did not complete the batch");
+    int legal = 0, refused = 0;
+    QStringList failures;
+    for (int i = 0; i < m_moveCases.size() && i < 2000; ++i) {
+        const MoveCase& c = m_moveCases[i];
+        QSet<QByteArray> expected;
+        for (const QString& id : m_gnubgPlays.value(i))
+            expected.insert(id.toLatin1());
+        BGPosition start;
+        std::copy(c.own, c.own + 26, start.own);
+        std::copy(c.opp, c.opp + 26, start.opp);
+        const int dice[4] = {c.d1, c.d2, c.d1, c.d1};
+        const int count = c.d1 == c.d2 ? 4 : 2;
+        QHash<QByteArray, BGPosition> ends;
+        QSet<QByteArray> visited;
+        reachedEnds(start, dice, count, ends, visited);
+        for (auto e = ends.cbegin(); e != ends.cend(); ++e) {
+            const bool ours = BGMoveGenerator::endsLegalPlay(start, dice, count, e.value());
+            (ours ? legal : refused) += 1;
+            if (ours != expected.contains(e.key()) && failures.size() < 5)
+                failures << QStringLiteral("case %1 roll %2-%3 %4: end %5 ours %6")
+                                .arg(i)
+                                .arg(c.d1)
+                                .arg(c.d2)
+                                .arg(positionText(c.own, c.opp), QString::fromLatin1(e.key()))
+                                .arg(ours);
+        }
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    QVERIFY(legal >= 2000);
+    QVERIFY(refused >= 2000);
 }
 
 void TestBGGnubg::idsMatchGnubg()

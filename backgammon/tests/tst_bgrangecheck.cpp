@@ -1,6 +1,8 @@
 // The one range check for peer, room, stored and settings values, and the least payload lengths.
+#include "BGGameMsgCodec.h"
 #include "BGMessageCodes.h"
 #include "BGRangeCheck.h"
+#include "GmPhs.h"
 
 #include <QtTest>
 
@@ -16,6 +18,8 @@ private slots:
     void texts();
     void payloads_data();
     void payloads();
+    void gameStates_data();
+    void gameStates();
 };
 
 void TestBGRangeCheck::ranges_data()
@@ -47,6 +51,8 @@ void TestBGRangeCheck::ranges_data()
         {"board colour", BGRangeCheck::BoardColour, 0, 2},
         {"stored die", BGRangeCheck::StoredDie, -6, 6},
         {"move record from", BGRangeCheck::MoveRecordFrom, 0, 25},
+        {"phase", BGRangeCheck::Phase, 0, 23},
+        {"cube owner", BGRangeCheck::CubeOwner, 0, 1},
     };
     for (const Row& r : rows) {
         const QByteArray n(r.name);
@@ -122,6 +128,123 @@ void TestBGRangeCheck::payloads()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("needed, ignored"));
         QVERIFY(!BGRangeCheck::payloadFits(code, minimum - 1));
     }
+}
+
+namespace
+{
+// The starting position on both boards, a 5-point match in play.
+BGGameStateData playing()
+{
+    BGGameStateData s;
+    for (int* board : {s.ownBoard, s.oppBoard}) {
+        board[24] = 2;
+        board[13] = 5;
+        board[8] = 3;
+        board[6] = 5;
+    }
+    s.matchLength = 5;
+    s.ownPhase = PhaseMoving;
+    s.oppPhase = PhaseOpponentTurn;
+    return s;
+}
+} // namespace
+
+void TestBGRangeCheck::gameStates_data()
+{
+    QTest::addColumn<QByteArray>("state");
+    QTest::addColumn<bool>("fits");
+    struct Row {
+        const char* name;
+        bool fits;
+        void (*change)(BGGameStateData&);
+    };
+    static const Row rows[] = {
+        {"the start of a match", true, [](BGGameStateData&) {}},
+        {"before any match", true,
+         [](BGGameStateData& s) {
+             s.matchLength = 0;
+             s.ownPhase = s.oppPhase = PhaseIdle;
+         }},
+        {"all off but one, one on the bar", true,
+         [](BGGameStateData& s) {
+             std::fill(s.ownBoard, s.ownBoard + 26, 0);
+             s.ownBoard[0] = 14;
+             s.ownBoard[25] = 1;
+         }},
+        {"4-4 in a 5-point match, cube 64 centred", true,
+         [](BGGameStateData& s) {
+             s.ownScore = s.oppScore = 4;
+             s.cubeExponent = 6;
+             s.cubeOwner = 1;
+         }},
+        {"played dice and every phase", true,
+         [](BGGameStateData& s) {
+             s.ownDice[0] = -6;
+             s.ownDice[1] = 6;
+             s.ownPhase = PhasePausedReady;
+             s.oppPhase = PhaseIdle;
+         }},
+        // The winner's side after a match: length 0, its own final score stays.
+        {"the winner after a 5-point match", true,
+         [](BGGameStateData& s) {
+             s.matchLength = 0;
+             s.ownScore = 7;
+             s.ownPhase = s.oppPhase = PhaseMatchOver;
+         }},
+        {"the winner at seat 1 after a 64-point match", true,
+         [](BGGameStateData& s) {
+             s.matchLength = 0;
+             s.ownScore = 255;
+             s.ownPhase = PhaseMatchStart;
+             s.oppPhase = PhaseMatchOver;
+         }},
+        // The loser's side keeps the length and the winner's score past it.
+        {"the loser after a gammon at 4-3", true,
+         [](BGGameStateData& s) {
+             s.ownScore = 3;
+             s.oppScore = 6;
+             s.ownPhase = s.oppPhase = PhaseMatchOver;
+         }},
+        {"a score at the match length in play", true, [](BGGameStateData& s) { s.oppScore = 5; }},
+        {"a score past the match length in play", false, [](BGGameStateData& s) { s.oppScore = 6; }},
+        {"250-250 in a 5-point match", false, [](BGGameStateData& s) { s.ownScore = s.oppScore = 250; }},
+        {"a negative score", false, [](BGGameStateData& s) { s.ownScore = -1; }},
+        {"-128 on a point", false, [](BGGameStateData& s) { s.ownBoard[6] = -128; }},
+        {"127 on a point", false, [](BGGameStateData& s) { s.oppBoard[6] = 127; }},
+        {"16 on a point", false,
+         [](BGGameStateData& s) {
+             std::fill(s.oppBoard, s.oppBoard + 26, 0);
+             s.oppBoard[6] = 16;
+         }},
+        {"14 on a side", false, [](BGGameStateData& s) { s.ownBoard[24] = 1; }},
+        {"16 on a side", false, [](BGGameStateData& s) { s.oppBoard[25] = 1; }},
+        {"none on a side", false, [](BGGameStateData& s) { std::fill(s.oppBoard, s.oppBoard + 26, 0); }},
+        {"cube owner -199", false, [](BGGameStateData& s) { s.cubeOwner = -199; }},
+        {"cube owner 2", false, [](BGGameStateData& s) { s.cubeOwner = 2; }},
+        {"cube exponent 7", false, [](BGGameStateData& s) { s.cubeExponent = 7; }},
+        {"phase 200", false, [](BGGameStateData& s) { s.ownPhase = 200; }},
+        {"phase 201", false, [](BGGameStateData& s) { s.oppPhase = 201; }},
+        {"phase -1", false, [](BGGameStateData& s) { s.oppPhase = -1; }},
+        {"die 7", false, [](BGGameStateData& s) { s.oppDice[3] = 7; }},
+        {"die -7", false, [](BGGameStateData& s) { s.ownDice[0] = -7; }},
+        {"match length 65", false, [](BGGameStateData& s) { s.matchLength = 65; }},
+        {"clock preset 4", false, [](BGGameStateData& s) { s.clockIndex = 4; }},
+    };
+    for (int i = 0; i < int(sizeof rows / sizeof rows[0]); ++i) {
+        BGGameStateData s = playing();
+        rows[i].change(s);
+        // The state goes on the wire: a receiver reads it back from the bytes.
+        QTest::newRow(rows[i].name) << BGGameMsgCodec::gameState(s) << rows[i].fits;
+    }
+}
+
+void TestBGRangeCheck::gameStates()
+{
+    QFETCH(QByteArray, state);
+    QFETCH(bool, fits);
+    BGGameStateData s;
+    QVERIFY(BGGameMsgCodec::readGameState(state.constData(), state.size(), &s));
+    QCOMPARE(BGRangeCheck::gameStateFits(s, "game state"), fits);
 }
 
 QTEST_APPLESS_MAIN(TestBGRangeCheck)

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <functional>
+
 namespace
 {
 
@@ -24,6 +26,20 @@ struct Pair {
     }
 };
 
+// A position as a player hands it over: the starting board on both sides, seat 2 sending.
+BGGameStateData startState()
+{
+    BGGameStateData s;
+    for (int* board : {s.ownBoard, s.oppBoard}) {
+        board[24] = 2;
+        board[13] = 5;
+        board[8] = 3;
+        board[6] = 5;
+    }
+    s.ownSeat = 2;
+    return s;
+}
+
 } // namespace
 
 class TestBGReceiver : public QObject
@@ -35,6 +51,10 @@ private slots:
     void readyToStart();
     void gameStateOncePerSeating();
     void gameStateSwapped();
+    void gameStateRefused_data();
+    void gameStateRefused();
+    void pseudoSendersFromTheLobby_data();
+    void pseudoSendersFromTheLobby();
     void otherStartMessages();
     void foreignSendersChangeNothing_data();
     void foreignSendersChangeNothing();
@@ -84,8 +104,7 @@ void TestBGReceiver::readyToStart()
 void TestBGReceiver::gameStateOncePerSeating()
 {
     Pair p;
-    BGGameStateData s;
-    s.ownSeat = 2;
+    BGGameStateData s = startState();
     s.matchLength = 5;
     s.ownScore = 3;
     s.ownPhase = PhaseMoving;
@@ -106,32 +125,126 @@ void TestBGReceiver::gameStateOncePerSeating()
 void TestBGReceiver::gameStateSwapped()
 {
     Pair p;
-    BGGameStateData s;
-    s.ownSeat = 2;
+    BGGameStateData s = startState();
     s.ownBoard[6] = 4;
+    s.ownBoard[0] = 1;
     s.oppBoard[13] = 2;
+    s.oppBoard[25] = 3;
     s.cubeOwner = 0;
-    s.cubeExponent = 9; // out of range: read as 0
+    s.cubeExponent = 2;
     s.ownTurn = false;
     s.oppPhase = PhaseBeforeRoll;
     s.ownDice[0] = -5;
     s.oppDice[1] = 3;
-    s.matchLength = 99; // out of range: no match length
+    s.matchLength = 7;
     QByteArray bytes = BGGameMsgCodec::gameState(s);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("match length 99 out of range"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cube exponent 9 out of range"));
     p.a->GetGameMsg(2, MSG_GAMESTATE, 1, bytes.data(), bytes.size());
     QCOMPARE(p.a->ownBoard[13], 2);
+    QCOMPARE(p.a->ownBoard[25], 3);
     QCOMPARE(p.a->oppBoard[6], 4);
+    QCOMPARE(p.a->oppBoard[0], 1);
     QCOMPARE(p.a->cubeOwner, 1);
-    QCOMPARE(p.a->cubeExponent, 0);
-    QCOMPARE(p.a->getrealmatchlength(), 0);
+    QCOMPARE(p.a->cubeExponent, 2);
+    QCOMPARE(p.a->getrealmatchlength(), 7);
     QVERIFY(p.a->ownTurn);
     QCOMPARE(p.a->ownPhase, int(PhaseBeforeRoll));
     QCOMPARE(p.a->getrealdice(1), 3);
     QCOMPARE(p.a->oppDice[0], -5);
     QVERIFY(quint8(p.a->ownButtons) & 0x08);
     QCOMPARE(p.t.wire.last().code, int(MSG_MYBUTTONS));
+}
+
+void TestBGReceiver::gameStateRefused_data()
+{
+    QTest::addColumn<QByteArray>("state");
+    QTest::addColumn<QString>("trace");
+    auto row = [](const char* name, const char* trace, std::function<void(BGGameStateData&)> change) {
+        BGGameStateData s = startState();
+        s.matchLength = 5;
+        s.ownPhase = PhaseMoving;
+        s.oppPhase = PhaseOpponentTurn;
+        change(s);
+        QTest::newRow(name) << BGGameMsgCodec::gameState(s) << QString::fromLatin1(trace);
+    };
+    row("-128 checkers on a point", "checker count -128", [](BGGameStateData& s) { s.ownBoard[6] = -128; });
+    row("127 checkers on a point", "checker count 127", [](BGGameStateData& s) { s.oppBoard[13] = 127; });
+    row("14 checkers on a side", "14 checkers", [](BGGameStateData& s) { s.ownBoard[13] = 4; });
+    row("16 checkers on a side", "16 checkers", [](BGGameStateData& s) { s.oppBoard[0] = 1; });
+    row("250-250 in a 5-point match", "score 250-250", [](BGGameStateData& s) { s.ownScore = s.oppScore = 250; });
+    row("6-0 in a 5-point match", "score 6-0", [](BGGameStateData& s) { s.ownScore = 6; });
+    row("cube owner -199", "cube owner 57", [](BGGameStateData& s) { s.cubeOwner = -199; });
+    row("cube owner 2", "cube owner 2", [](BGGameStateData& s) { s.cubeOwner = 2; });
+    row("phase 200", "phase 200", [](BGGameStateData& s) { s.ownPhase = 200; });
+    row("phase 201", "phase 201", [](BGGameStateData& s) { s.oppPhase = 201; });
+    row("phase 24", "phase 24", [](BGGameStateData& s) { s.ownPhase = 24; });
+    row("die 9", "stored die 9", [](BGGameStateData& s) { s.oppDice[1] = 9; });
+    row("cube exponent 9", "cube exponent 9", [](BGGameStateData& s) { s.cubeExponent = 9; });
+    row("match length 99", "match length 99", [](BGGameStateData& s) { s.matchLength = 99; });
+    row("clock preset 4", "clock preset index 4", [](BGGameStateData& s) { s.clockIndex = 4; });
+}
+
+void TestBGReceiver::gameStateRefused()
+{
+    QFETCH(QByteArray, state);
+    QFETCH(QString, trace);
+    Pair p;
+    const QByteArray before = p.a->stateBlock();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(trace)));
+    p.a->GetGameMsg(2, MSG_GAMESTATE, 1, state.data(), state.size());
+    QCOMPARE(p.a->stateBlock(), before);
+    QVERIFY(p.t.wire.isEmpty());
+    // A sound state that follows is still taken.
+    BGGameStateData s = startState();
+    s.matchLength = 5;
+    s.oppScore = 4;
+    QByteArray good = BGGameMsgCodec::gameState(s);
+    p.a->GetGameMsg(2, MSG_GAMESTATE, 1, good.data(), good.size());
+    QCOMPARE(p.a->getrealmatchlength(), 5);
+    QCOMPARE(p.a->getrealscore(0), 4);
+}
+
+void TestBGReceiver::pseudoSendersFromTheLobby_data()
+{
+    QTest::addColumn<int>("sender");
+    QTest::addColumn<bool>("botMatch");
+    QTest::newRow("0") << 0 << false;
+    QTest::newRow("-1") << -1 << false;
+    QTest::newRow("2^31") << int(0x80000000u) << false;
+    QTest::newRow("2^32 - 2") << int(0xfffffffeu) << false;
+    // In a bot match the bot acts by direct call, never through the lobby.
+    QTest::newRow("0 in a bot match") << 0 << true;
+    QTest::newRow("-1 in a bot match") << -1 << true;
+}
+
+void TestBGReceiver::pseudoSendersFromTheLobby()
+{
+    QFETCH(int, sender);
+    QFETCH(bool, botMatch);
+    Pair p;
+    p.a->SetNewBoard();
+    p.a->setrealmatchlength(5);
+    p.a->ownPhase = PhaseOpponentTurn;
+    p.a->oppPhase = PhaseMoving;
+    p.a->oppDice[0] = 5;
+    p.a->oppDice[1] = 3;
+    if (botMatch) {
+        p.a->botMatch = true;
+        p.a->seatUserIds[1] = 0;
+    }
+    const QByteArray before = p.a->stateBlock();
+    char nick[] = "Bob";
+    // A move of the other side, and the drop of a double never offered.
+    p.a->GetGameMsg(sender, MSG_DELIVEREDMOVE, 0x00001318, nick, 4);
+    p.a->GetGameMsg(sender, MSG_REJECTCUBE, 0, nick, 4);
+    QCOMPARE(p.a->stateBlock(), before);
+    QCOMPARE(p.a->getrealscore(0), 0);
+    QCOMPARE(p.a->oppBoard[24], 2);
+    // The same from the seated opponent is applied.
+    if (!botMatch) {
+        p.a->GetGameMsg(2, MSG_DELIVEREDMOVE, 0x00001318, nick, 4);
+        QCOMPARE(p.a->oppBoard[24], 1);
+        QCOMPARE(p.a->oppBoard[19], 1);
+    }
 }
 
 void TestBGReceiver::otherStartMessages()

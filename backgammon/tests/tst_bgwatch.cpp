@@ -11,6 +11,8 @@
 
 #include <QtTest>
 
+#include <functional>
+
 namespace
 {
 
@@ -163,6 +165,8 @@ private slots:
     void ignoredOrRefused_data();
     void ignoredOrRefused();
     void botMatchHandOver();
+    void enteringAfterTheMatch_data();
+    void enteringAfterTheMatch();
     void noNewMatchLine();
     void clicks_data();
     void clicks();
@@ -303,6 +307,27 @@ void TestBGWatch::ignoredOrRefused_data()
     QTest::newRow("game state, 81 bytes") << 2 << int(MSG_GAMESTATE) << 9 << BGGameMsgCodec::gameState(s).left(81);
     s.ownSeat = 1;
     QTest::newRow("game state from the other seat") << 1 << int(MSG_GAMESTATE) << 9 << BGGameMsgCodec::gameState(s);
+
+    // Positions whose every byte is in range, taken whole before: the same check as a player's.
+    auto bad = [](const char* name, std::function<void(BGGameStateData&)> change) {
+        BGGameStateData s;
+        for (int* board : {s.ownBoard, s.oppBoard}) {
+            board[24] = 2;
+            board[13] = 5;
+            board[8] = 3;
+            board[6] = 5;
+        }
+        s.matchLength = 5;
+        s.ownSeat = 2;
+        s.ownPhase = PhaseBeforeRoll;
+        s.oppPhase = PhaseOpponentTurn;
+        change(s);
+        QTest::newRow(name) << 2 << int(MSG_GAMESTATE) << 9 << BGGameMsgCodec::gameState(s);
+    };
+    bad("game state, 250-250 in a 5-point match", [](BGGameStateData& s) { s.ownScore = s.oppScore = 250; });
+    bad("game state, cube owner -199", [](BGGameStateData& s) { s.cubeOwner = -199; });
+    bad("game state, phase 200", [](BGGameStateData& s) { s.ownPhase = 200; });
+    bad("game state, 14 checkers on a side", [](BGGameStateData& s) { s.oppBoard[13] = 4; });
 }
 
 void TestBGWatch::ignoredOrRefused()
@@ -337,6 +362,7 @@ void TestBGWatch::botMatchHandOver()
     s.ownDice[0] = 5;
     s.ownDice[1] = -2;
     s.oppBoard[6] = 4;
+    s.oppBoard[0] = 1;
     QByteArray data = BGGameMsgCodec::gameState(s);
     w->GetGameMsg(1, MSG_GAMESTATE, 9, data.data(), data.size());
     QCOMPARE(w->getrealscore(0), 1);
@@ -350,6 +376,39 @@ void TestBGWatch::botMatchHandOver()
     QCOMPARE(w->seatUserIds[0], 0);
     QCOMPARE(w->playerNames[0], "Bot");
     QVERIFY(w->botMatch);
+}
+
+void TestBGWatch::enteringAfterTheMatch_data()
+{
+    QTest::addColumn<bool>("watchedWon");
+    QTest::newRow("the watched player won") << true;
+    QTest::newRow("the watched player lost by a gammon") << false;
+}
+
+void TestBGWatch::enteringAfterTheMatch()
+{
+    QFETCH(bool, watchedWon);
+    // Bob (seat 2) wins or loses a 3-point match; a watcher who comes later gets the position as
+    // his side keeps it.
+    Table m;
+    m.b->setrealmatchlength(3);
+    m.b->ownPhase = PhaseMoving;
+    m.b->oppPhase = PhaseOpponentTurn;
+    if (watchedWon) {
+        m.b->setrealscore(0, 3);
+        m.b->setrealscore(1, 1);
+        m.b->DoEndMatch_Winner(1, 0);
+    } else {
+        m.b->setrealscore(0, 1);
+        m.b->setrealscore(1, 4);
+        m.b->DoEndMatch_Loser(2);
+    }
+    m.t.deliver();
+    Watcher* late = m.watch(10, "Wendy");
+    QCOMPARE(late->ownPhase, int(PhaseMatchOver));
+    QCOMPARE(late->getrealmatchlength(), watchedWon ? 0 : 3);
+    QCOMPARE(late->getrealscore(0), watchedWon ? 3 : 1);
+    QCOMPARE(late->getrealscore(1), watchedWon ? 0 : 4);
 }
 
 void TestBGWatch::noNewMatchLine()

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -73,6 +74,8 @@ private slots:
     void scriptRunsOutAnswersLikeEscape();
     void installAndRestore();
     void choiceBox();
+    void textsShownPlain_data();
+    void textsShownPlain();
 };
 
 // type, then what the box must show and what answering it returns.
@@ -253,6 +256,56 @@ void TestPrompter::choiceBox()
     QCOMPARE(externChoiceBox("t", buttons, 3, 18), 3);
     whenBoxShows([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
     QCOMPARE(externChoiceBox("t", buttons, 3, 18), 3);
+}
+
+void TestPrompter::textsShownPlain_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString link = QStringLiteral("<a href=\"http://evil.example/\">click</a>");
+    QTest::newRow("a link") << link << link;
+    QTest::newRow("a nick in bold") << QStringLiteral("<b>bob</b> voted to boot carol.")
+                                    << QStringLiteral("<b>bob</b> voted to boot carol.");
+    QTest::newRow("an entity") << QStringLiteral("&lt;3 &amp;") << QStringLiteral("&lt;3 &amp;");
+    QTest::newRow("500 characters whole") << QString(500, QLatin1Char('x')) << QString(500, QLatin1Char('x'));
+    QTest::newRow("a long alert cut") << QString(40000, QLatin1Char('y'))
+                                      << QString(499, QLatin1Char('y')) + QChar(0x2026);
+}
+
+void TestPrompter::textsShownPlain()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    struct Seen {
+        QString text;
+        Qt::TextFormat format = Qt::AutoText;
+        bool links = true;
+        int width = 0;
+        int typedWidth = 0;
+    } main, informative;
+    whenBoxShows([&](QMessageBox* box) {
+        for (auto* seen : {&main, &informative}) {
+            const QLatin1String name(seen == &main ? "qt_msgbox_label" : "qt_msgbox_informativelabel");
+            if (auto* label = box->findChild<QLabel*>(name)) {
+                seen->text = label->text();
+                seen->format = label->textFormat();
+                seen->links = label->openExternalLinks();
+                seen->width = label->sizeHint().width();
+                seen->typedWidth = label->fontMetrics().horizontalAdvance(label->text());
+            }
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    // The peer's text as a game alert, and the same as a box's main text.
+    externMsgBox(text, text, 0);
+    for (const auto* seen : {&main, &informative}) {
+        QCOMPARE(seen->text, shown);
+        QCOMPARE(seen->format, Qt::PlainText);
+        QVERIFY(!seen->links);
+    }
+    // The main label does not wrap: the link takes the room of its text as typed, tags and all.
+    if (QByteArray(QTest::currentDataTag()) == "a link")
+        QVERIFY2(main.width >= main.typedWidth, qPrintable(QStringLiteral("%1 < %2").arg(main.width).arg(main.typedWidth)));
 }
 
 QTEST_MAIN(TestPrompter)
