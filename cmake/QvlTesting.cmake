@@ -1,6 +1,57 @@
+# Every test runs in a home of its own: HOME and the XDG folders point into
+# <build>/test-homes/<test>/, made fresh before the run (fixture qvl_test_homes) and removed after it,
+# so that no suite can read or change the settings, passwords or data of whoever runs the tests. The
+# tests of a folder get it at the end of that folder's CMakeLists.txt, whichever way they were added.
+set(QVL_TEST_HOMES ${CMAKE_BINARY_DIR}/test-homes)
+set_property(GLOBAL PROPERTY QVL_TEST_NAMES "")
+
+function(_qvl_isolate_folder_tests)
+    get_property(_tests DIRECTORY PROPERTY TESTS)
+    foreach(t ${_tests})
+        if(t MATCHES "^qvl_test_homes")
+            continue()
+        endif()
+        set(h ${QVL_TEST_HOMES}/${t})
+        set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
+                     "HOME=${h}/home" "XDG_CONFIG_HOME=${h}/config" "XDG_DATA_HOME=${h}/data"
+                     "XDG_CACHE_HOME=${h}/cache" "XDG_RUNTIME_DIR=${h}/runtime")
+        set_property(TEST ${t} APPEND PROPERTY FIXTURES_REQUIRED qvl_test_homes)
+        set_property(GLOBAL APPEND PROPERTY QVL_TEST_NAMES ${t})
+    endforeach()
+endfunction()
+
+# Called by the helpers below, once per folder.
+function(_qvl_isolate_folder)
+    get_property(_done DIRECTORY PROPERTY QVL_TESTS_ISOLATED)
+    if(NOT _done)
+        set_property(DIRECTORY PROPERTY QVL_TESTS_ISOLATED TRUE)
+        cmake_language(DEFER CALL _qvl_isolate_folder_tests)
+    endif()
+endfunction()
+
+# At the end of the top folder, after every other: the fixture that makes and removes the homes, and
+# a test that checks the environment every test gets.
+function(_qvl_test_homes_fixture)
+    add_test(NAME qvl_test_home_isolated COMMAND ${CMAKE_COMMAND} -DHOMES=${QVL_TEST_HOMES}
+             -P ${CMAKE_SOURCE_DIR}/cmake/QvlCheckTestHome.cmake)
+    _qvl_isolate_folder_tests()
+    get_property(_names GLOBAL PROPERTY QVL_TEST_NAMES)
+    list(REMOVE_DUPLICATES _names)
+    string(REPLACE ";" "\n" _lines "${_names}")
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test-homes.txt CONTENT "${_lines}\n")
+    add_test(NAME qvl_test_homes_setup COMMAND ${CMAKE_COMMAND} -DROOT=${QVL_TEST_HOMES}
+             -DNAMES=${CMAKE_BINARY_DIR}/test-homes.txt -P ${CMAKE_SOURCE_DIR}/cmake/QvlTestHomes.cmake)
+    add_test(NAME qvl_test_homes_cleanup COMMAND ${CMAKE_COMMAND} -DROOT=${QVL_TEST_HOMES}
+             -P ${CMAKE_SOURCE_DIR}/cmake/QvlTestHomes.cmake)
+    set_tests_properties(qvl_test_homes_setup PROPERTIES FIXTURES_SETUP qvl_test_homes)
+    set_tests_properties(qvl_test_homes_cleanup PROPERTIES FIXTURES_CLEANUP qvl_test_homes)
+endfunction()
+cmake_language(DEFER CALL _qvl_test_homes_fixture)
+
 # qvl_add_tests(DIR <dir> LIBS <libs...> [LABELS <labels...>] [EXTRA_SOURCES <files...>])
 # Every tst_*.cpp in DIR becomes one QtTest executable registered with CTest.
 function(qvl_add_tests)
+    _qvl_isolate_folder()
     cmake_parse_arguments(T "" "DIR" "LIBS;LABELS;EXTRA_SOURCES" ${ARGN})
     file(GLOB _tests CONFIGURE_DEPENDS ${T_DIR}/tst_*.cpp)
     foreach(src ${_tests})
@@ -18,6 +69,7 @@ endfunction()
 
 # qvl_add_benchmark(<name> <sources...> LIBS <libs...>): only with QVL_BENCHMARKS.
 function(qvl_add_benchmark name)
+    _qvl_isolate_folder()
     cmake_parse_arguments(B "" "" "LIBS" ${ARGN})
     if(QVL_BENCHMARKS)
         add_executable(${name} ${B_UNPARSED_ARGUMENTS})
@@ -30,6 +82,7 @@ endfunction()
 # CTest entry (label "fuzz") runs a bounded fuzz session over the corpus; otherwise a small
 # driver replays every seed file as an ordinary test.
 function(qvl_add_fuzzer name)
+    _qvl_isolate_folder()
     cmake_parse_arguments(F "" "SOURCE;CORPUS;SECONDS" "LIBS" ${ARGN})
     if(NOT F_SECONDS)
         set(F_SECONDS 60)
