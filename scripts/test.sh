@@ -2,15 +2,58 @@
 # Builds everything and runs every test: a normal build, then the sanitizer build for the
 # labelled suites, then the fuzz corpus replays and a short fuzz run when clang is present.
 # A test function that skips (a missing tool, say) is listed at the end; under CI (CI=true)
-# any skip fails the run, so that no suite can go missing silently.
+# any skip fails the run, so that no suite can go missing silently. Every test runs in a home of
+# its own (see cmake/QvlTesting.cmake); at the end the client's settings and data folders under the
+# real home are compared with how they were before the run, and under CI a change fails the run.
+# The wall time of each phase is printed at the end, also when a phase fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh --tests
-jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 
 skipped=$(mktemp)
-trap 'rm -f "$skipped"' EXIT
+user_before=$(mktemp)
+user_after=$(mktemp)
+bash scripts/user-files.sh >"$user_before"
+
+phases=()
+phase_start=$SECONDS
+# Ends the phase that is running, under the name $1.
+phase_done() {
+    phases+=("$(printf '%-20s %3d:%02d' "$1" $(((SECONDS - phase_start) / 60)) $(((SECONDS - phase_start) % 60)))")
+    phase_start=$SECONDS
+}
+report_phases() {
+    echo
+    echo "Wall time per phase:"
+    printf '  %s\n' "${phases[@]}"
+    printf '  %-20s %3d:%02d\n' total $((SECONDS / 60)) $((SECONDS % 60))
+}
+# No test may have written into the client's folders under the real home; checked also after a
+# failed phase.
+check_user_files() {
+    bash scripts/user-files.sh >"$user_after"
+    if ! cmp -s "$user_before" "$user_after"; then
+        echo
+        echo "The client's folders under the real home changed during the run:"
+        diff "$user_before" "$user_after" | grep '^[<>]' | sed 's/^/  /' || true
+        if [ "${CI:-}" = "true" ]; then
+            echo "Under CI a test that touches the real home fails the run."
+            return 1
+        fi
+    fi
+}
+finish() {
+    local status=$?
+    check_user_files || status=1
+    report_phases
+    rm -f "$skipped" "$user_before" "$user_after"
+    exit "$status"
+}
+trap finish EXIT
+
+bash scripts/install-deps.sh --tests
+phase_done install
+jobs=$(nproc)
 
 # ctest in build directory $1 (further arguments pass through); the QtTest "SKIP" lines of its
 # suites are collected from ctest's JUnit report.
@@ -29,18 +72,24 @@ PY
 }
 
 QVL_BUILD_DIR=build bash scripts/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVL_BENCHMARKS=ON
+phase_done "normal build"
 run_ctest build
+phase_done "normal tests"
 
 # Sanitizer build: every suite labelled "sanitize" runs again under ASan and UBSan.
 QVL_BUILD_DIR=build-asan bash scripts/build.sh -DCMAKE_BUILD_TYPE=Debug -DQVL_SANITIZE=ON
+phase_done "sanitizer build"
 run_ctest build-asan -L sanitize
+phase_done "sanitizer tests"
 
 # libFuzzer targets with a bounded run each.
 if command -v clang++ >/dev/null; then
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVL_FUZZ=ON \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     cmake --build build-fuzz --target fuzzers
+    phase_done "fuzz build"
     run_ctest build-fuzz -L '^fuzz$'
+    phase_done "fuzz runs"
 elif [ "${CI:-}" = "true" ]; then
     echo "build-fuzz: SKIP: clang++ is not installed, the fuzz targets did not run" >>"$skipped"
 fi
