@@ -17,6 +17,10 @@ function(_qvl_isolate_folder_tests)
                      "XDG_CACHE_HOME=${h}/cache" "XDG_RUNTIME_DIR=${h}/runtime")
         set_property(TEST ${t} APPEND PROPERTY FIXTURES_REQUIRED qvl_test_homes)
         set_property(GLOBAL APPEND PROPERTY QVL_TEST_NAMES ${t})
+        get_property(_labels TEST ${t} PROPERTY LABELS)
+        if("sanitize" IN_LIST _labels AND TARGET ${t})
+            set_property(GLOBAL APPEND PROPERTY QVL_SANITIZE_TARGETS ${t})
+        endif()
     endforeach()
 endfunction()
 
@@ -29,8 +33,9 @@ function(_qvl_isolate_folder)
     endif()
 endfunction()
 
-# At the end of the top folder, after every other: the fixture that makes and removes the homes, and
-# a test that checks the environment every test gets.
+# At the end of the top folder, after every other: the fixture that makes and removes the homes, a
+# test that checks the environment every test gets, and the target sanitize_tests, which builds only
+# the suites labelled "sanitize" (and what they need) for the sanitizer pass.
 function(_qvl_test_homes_fixture)
     add_test(NAME qvl_test_home_isolated COMMAND ${CMAKE_COMMAND} -DHOMES=${QVL_TEST_HOMES}
              -P ${CMAKE_SOURCE_DIR}/cmake/QvlCheckTestHome.cmake)
@@ -45,6 +50,11 @@ function(_qvl_test_homes_fixture)
              -P ${CMAKE_SOURCE_DIR}/cmake/QvlTestHomes.cmake)
     set_tests_properties(qvl_test_homes_setup PROPERTIES FIXTURES_SETUP qvl_test_homes)
     set_tests_properties(qvl_test_homes_cleanup PROPERTIES FIXTURES_CLEANUP qvl_test_homes)
+    add_custom_target(sanitize_tests)
+    get_property(_targets GLOBAL PROPERTY QVL_SANITIZE_TARGETS)
+    if(_targets)
+        add_dependencies(sanitize_tests ${_targets})
+    endif()
 endfunction()
 cmake_language(DEFER CALL _qvl_test_homes_fixture)
 

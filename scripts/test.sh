@@ -76,8 +76,10 @@ phase_done "normal build"
 run_ctest build
 phase_done "normal tests"
 
-# Sanitizer build: every suite labelled "sanitize" runs again under ASan and UBSan.
-QVL_BUILD_DIR=build-asan bash scripts/build.sh -DCMAKE_BUILD_TYPE=Debug -DQVL_SANITIZE=ON
+# Sanitizer build: every suite labelled "sanitize" runs again under ASan and UBSan; only those
+# suites and what they need are built.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVL_SANITIZE=ON
+cmake --build build-asan --target sanitize_tests
 phase_done "sanitizer build"
 run_ctest build-asan -L sanitize
 phase_done "sanitizer tests"
