@@ -13,20 +13,36 @@ export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 skipped=$(mktemp)
 user_before=$(mktemp)
 user_after=$(mktemp)
+cpu_file=$(mktemp)
 bash scripts/user-files.sh >"$user_before"
 
+# cpu_now sets cpu to the seconds of processor time (user and system) of every finished child
+# process so far; times runs in this shell, since a subshell would count only its own children.
+cpu_now() {
+    times >"$cpu_file"
+    cpu=$(awk 'END { s = 0; for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } printf "%d", s }' "$cpu_file")
+}
 phases=()
 phase_start=$SECONDS
-# Ends the phase that is running, under the name $1.
+phase_cpu=0
+# Ends the phase that is running, under the name $1: its wall time, and the processor time of its
+# commands (on a busy machine the wall time grows, the processor time much less).
 phase_done() {
-    phases+=("$(printf '%-20s %3d:%02d' "$1" $(((SECONDS - phase_start) / 60)) $(((SECONDS - phase_start) % 60)))")
+    local wall=$((SECONDS - phase_start)) cpu
+    cpu_now
+    phases+=("$(printf '%-16s %3d:%02d  %4d:%02d' "$1" $((wall / 60)) $((wall % 60)) \
+        $(((cpu - phase_cpu) / 60)) $(((cpu - phase_cpu) % 60)))")
     phase_start=$SECONDS
+    phase_cpu=$cpu
 }
 report_phases() {
+    local cpu
+    cpu_now
     echo
-    echo "Wall time per phase:"
+    echo "Time per phase (minutes:seconds):"
+    printf '  %-16s %6s  %7s\n' phase wall cpu
     printf '  %s\n' "${phases[@]}"
-    printf '  %-20s %3d:%02d\n' total $((SECONDS / 60)) $((SECONDS % 60))
+    printf '  %-16s %3d:%02d  %4d:%02d\n' total $((SECONDS / 60)) $((SECONDS % 60)) $((cpu / 60)) $((cpu % 60))
 }
 # No test may have written into the client's folders under the real home; checked also after a
 # failed phase.
@@ -46,7 +62,7 @@ finish() {
     local status=$?
     check_user_files || status=1
     report_phases
-    rm -f "$skipped" "$user_before" "$user_after"
+    rm -f "$skipped" "$user_before" "$user_after" "$cpu_file"
     exit "$status"
 }
 trap finish EXIT
