@@ -87,14 +87,18 @@ for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
 PY
 }
 
-QVL_BUILD_DIR=build bash scripts/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVL_BENCHMARKS=ON
+# Both builds carry line tables only (-g1): enough for the sanitizers' and a crash's stack traces
+# with file and line, and much less to write and link than full debug information.
+QVL_BUILD_DIR=build bash scripts/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVL_BENCHMARKS=ON \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 phase_done "normal build"
 run_ctest build
 phase_done "normal tests"
 
 # Sanitizer build: every suite labelled "sanitize" runs again under ASan and UBSan; only those
 # suites and what they need are built.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVL_SANITIZE=ON
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVL_SANITIZE=ON -DCMAKE_C_FLAGS_DEBUG=-g1 \
+    -DCMAKE_CXX_FLAGS_DEBUG=-g1
 cmake --build build-asan --target sanitize_tests
 phase_done "sanitizer build"
 run_ctest build-asan -L sanitize
