@@ -24,13 +24,30 @@ function(_qvl_isolate_folder_tests)
     endforeach()
 endfunction()
 
-# Called by the helpers below, once per folder.
-function(_qvl_isolate_folder)
+# qvl_isolate_tests(): the tests of this folder get their own homes. The helpers below call it; a folder
+# that adds tests with plain add_test calls it itself.
+function(qvl_isolate_tests)
     get_property(_done DIRECTORY PROPERTY QVL_TESTS_ISOLATED)
     if(NOT _done)
         set_property(DIRECTORY PROPERTY QVL_TESTS_ISOLATED TRUE)
         cmake_language(DEFER CALL _qvl_isolate_folder_tests)
     endif()
+endfunction()
+
+# Stops the configuration when a test of DIR or a folder below it would run in the real home (added
+# by plain add_test in a folder that uses none of the helpers below).
+function(_qvl_check_isolated dir names)
+    get_property(_tests DIRECTORY ${dir} PROPERTY TESTS)
+    foreach(t ${_tests})
+        if(NOT t IN_LIST names AND NOT t MATCHES "^qvl_test_homes")
+            message(FATAL_ERROR "Test ${t} in ${dir} has no home of its own: add it with qvl_add_tests, "
+                                "or call qvl_isolate_tests() in that folder's CMakeLists.txt")
+        endif()
+    endforeach()
+    get_property(_subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(sub ${_subs})
+        _qvl_check_isolated(${sub} "${names}")
+    endforeach()
 endfunction()
 
 # At the end of the top folder, after every other: the fixture that makes and removes the homes, a
@@ -42,6 +59,7 @@ function(_qvl_test_homes_fixture)
     _qvl_isolate_folder_tests()
     get_property(_names GLOBAL PROPERTY QVL_TEST_NAMES)
     list(REMOVE_DUPLICATES _names)
+    _qvl_check_isolated(${CMAKE_SOURCE_DIR} "${_names}")
     string(REPLACE ";" "\n" _lines "${_names}")
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test-homes.txt CONTENT "${_lines}\n")
     add_test(NAME qvl_test_homes_setup COMMAND ${CMAKE_COMMAND} -DROOT=${QVL_TEST_HOMES}
@@ -61,7 +79,7 @@ cmake_language(DEFER CALL _qvl_test_homes_fixture)
 # qvl_add_tests(DIR <dir> LIBS <libs...> [LABELS <labels...>] [EXTRA_SOURCES <files...>])
 # Every tst_*.cpp in DIR becomes one QtTest executable registered with CTest.
 function(qvl_add_tests)
-    _qvl_isolate_folder()
+    qvl_isolate_tests()
     cmake_parse_arguments(T "" "DIR" "LIBS;LABELS;EXTRA_SOURCES" ${ARGN})
     file(GLOB _tests CONFIGURE_DEPENDS ${T_DIR}/tst_*.cpp)
     foreach(src ${_tests})
@@ -79,7 +97,7 @@ endfunction()
 
 # qvl_add_benchmark(<name> <sources...> LIBS <libs...>): only with QVL_BENCHMARKS.
 function(qvl_add_benchmark name)
-    _qvl_isolate_folder()
+    qvl_isolate_tests()
     cmake_parse_arguments(B "" "" "LIBS" ${ARGN})
     if(QVL_BENCHMARKS)
         add_executable(${name} ${B_UNPARSED_ARGUMENTS})
@@ -92,7 +110,7 @@ endfunction()
 # CTest entry (label "fuzz") runs a bounded fuzz session over the corpus; otherwise a small
 # driver replays every seed file as an ordinary test.
 function(qvl_add_fuzzer name)
-    _qvl_isolate_folder()
+    qvl_isolate_tests()
     cmake_parse_arguments(F "" "SOURCE;CORPUS;SECONDS" "LIBS" ${ARGN})
     if(NOT F_SECONDS)
         set(F_SECONDS 60)
