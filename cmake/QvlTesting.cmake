@@ -1,6 +1,85 @@
+# Every test runs in a home of its own: HOME and the XDG folders point into
+# <build>/test-homes/<test>/, made fresh before the run (fixture qvl_test_homes) and removed after it,
+# so that no suite can read or change the settings, passwords or data of whoever runs the tests. The
+# tests of a folder get it at the end of that folder's CMakeLists.txt, whichever way they were added.
+set(QVL_TEST_HOMES ${CMAKE_BINARY_DIR}/test-homes)
+set_property(GLOBAL PROPERTY QVL_TEST_NAMES "")
+
+function(_qvl_isolate_folder_tests)
+    get_property(_tests DIRECTORY PROPERTY TESTS)
+    foreach(t ${_tests})
+        if(t MATCHES "^qvl_test_homes")
+            continue()
+        endif()
+        set(h ${QVL_TEST_HOMES}/${t})
+        set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
+                     "HOME=${h}/home" "XDG_CONFIG_HOME=${h}/config" "XDG_DATA_HOME=${h}/data"
+                     "XDG_CACHE_HOME=${h}/cache" "XDG_RUNTIME_DIR=${h}/runtime")
+        set_property(TEST ${t} APPEND PROPERTY FIXTURES_REQUIRED qvl_test_homes)
+        set_property(GLOBAL APPEND PROPERTY QVL_TEST_NAMES ${t})
+        get_property(_labels TEST ${t} PROPERTY LABELS)
+        if("sanitize" IN_LIST _labels AND TARGET ${t})
+            set_property(GLOBAL APPEND PROPERTY QVL_SANITIZE_TARGETS ${t})
+        endif()
+    endforeach()
+endfunction()
+
+# qvl_isolate_tests(): the tests of this folder get their own homes. The helpers below call it; a folder
+# that adds tests with plain add_test calls it itself.
+function(qvl_isolate_tests)
+    get_property(_done DIRECTORY PROPERTY QVL_TESTS_ISOLATED)
+    if(NOT _done)
+        set_property(DIRECTORY PROPERTY QVL_TESTS_ISOLATED TRUE)
+        cmake_language(DEFER CALL _qvl_isolate_folder_tests)
+    endif()
+endfunction()
+
+# Stops the configuration when a test of DIR or a folder below it would run in the real home (added
+# by plain add_test in a folder that uses none of the helpers below).
+function(_qvl_check_isolated dir names)
+    get_property(_tests DIRECTORY ${dir} PROPERTY TESTS)
+    foreach(t ${_tests})
+        if(NOT t IN_LIST names AND NOT t MATCHES "^qvl_test_homes")
+            message(FATAL_ERROR "Test ${t} in ${dir} has no home of its own: add it with qvl_add_tests, "
+                                "or call qvl_isolate_tests() in that folder's CMakeLists.txt")
+        endif()
+    endforeach()
+    get_property(_subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(sub ${_subs})
+        _qvl_check_isolated(${sub} "${names}")
+    endforeach()
+endfunction()
+
+# At the end of the top folder, after every other: the fixture that makes and removes the homes, a
+# test that checks the environment every test gets, and the target sanitize_tests, which builds only
+# the suites labelled "sanitize" (and what they need) for the sanitizer pass.
+function(_qvl_test_homes_fixture)
+    add_test(NAME qvl_test_home_isolated COMMAND ${CMAKE_COMMAND} -DHOMES=${QVL_TEST_HOMES}
+             -P ${CMAKE_SOURCE_DIR}/cmake/QvlCheckTestHome.cmake)
+    _qvl_isolate_folder_tests()
+    get_property(_names GLOBAL PROPERTY QVL_TEST_NAMES)
+    list(REMOVE_DUPLICATES _names)
+    _qvl_check_isolated(${CMAKE_SOURCE_DIR} "${_names}")
+    string(REPLACE ";" "\n" _lines "${_names}")
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test-homes.txt CONTENT "${_lines}\n")
+    add_test(NAME qvl_test_homes_setup COMMAND ${CMAKE_COMMAND} -DROOT=${QVL_TEST_HOMES}
+             -DNAMES=${CMAKE_BINARY_DIR}/test-homes.txt -P ${CMAKE_SOURCE_DIR}/cmake/QvlTestHomes.cmake)
+    add_test(NAME qvl_test_homes_cleanup COMMAND ${CMAKE_COMMAND} -DROOT=${QVL_TEST_HOMES}
+             -P ${CMAKE_SOURCE_DIR}/cmake/QvlTestHomes.cmake)
+    set_tests_properties(qvl_test_homes_setup PROPERTIES FIXTURES_SETUP qvl_test_homes)
+    set_tests_properties(qvl_test_homes_cleanup PROPERTIES FIXTURES_CLEANUP qvl_test_homes)
+    add_custom_target(sanitize_tests)
+    get_property(_targets GLOBAL PROPERTY QVL_SANITIZE_TARGETS)
+    if(_targets)
+        add_dependencies(sanitize_tests ${_targets})
+    endif()
+endfunction()
+cmake_language(DEFER CALL _qvl_test_homes_fixture)
+
 # qvl_add_tests(DIR <dir> LIBS <libs...> [LABELS <labels...>] [EXTRA_SOURCES <files...>])
 # Every tst_*.cpp in DIR becomes one QtTest executable registered with CTest.
 function(qvl_add_tests)
+    qvl_isolate_tests()
     cmake_parse_arguments(T "" "DIR" "LIBS;LABELS;EXTRA_SOURCES" ${ARGN})
     file(GLOB _tests CONFIGURE_DEPENDS ${T_DIR}/tst_*.cpp)
     foreach(src ${_tests})
@@ -19,6 +98,7 @@ endfunction()
 
 # qvl_add_benchmark(<name> <sources...> LIBS <libs...>): only with QVL_BENCHMARKS.
 function(qvl_add_benchmark name)
+    qvl_isolate_tests()
     cmake_parse_arguments(B "" "" "LIBS" ${ARGN})
     if(QVL_BENCHMARKS)
         add_executable(${name} ${B_UNPARSED_ARGUMENTS})
@@ -31,6 +111,7 @@ endfunction()
 # CTest entry (label "fuzz") runs a bounded fuzz session over the corpus; otherwise a small
 # driver replays every seed file as an ordinary test.
 function(qvl_add_fuzzer name)
+    qvl_isolate_tests()
     cmake_parse_arguments(F "" "SOURCE;CORPUS;SECONDS" "LIBS" ${ARGN})
     if(NOT F_SECONDS)
         set(F_SECONDS 60)

@@ -2,15 +2,74 @@
 # Builds everything and runs every test: a normal build, then the sanitizer build for the
 # labelled suites, then the fuzz corpus replays and a short fuzz run when clang is present.
 # A test function that skips (a missing tool, say) is listed at the end; under CI (CI=true)
-# any skip fails the run, so that no suite can go missing silently.
+# any skip fails the run, so that no suite can go missing silently. Every test runs in a home of
+# its own (see cmake/QvlTesting.cmake); at the end the client's settings and data folders under the
+# real home are compared with how they were before the run, and under CI a change fails the run.
+# The wall time of each phase is printed at the end, also when a phase fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh --tests
-jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 
 skipped=$(mktemp)
-trap 'rm -f "$skipped"' EXIT
+user_before=$(mktemp)
+user_after=$(mktemp)
+cpu_file=$(mktemp)
+bash scripts/user-files.sh >"$user_before"
+
+# cpu_now sets cpu to the seconds of processor time (user and system) of every finished child
+# process so far; times runs in this shell, since a subshell would count only its own children.
+cpu_now() {
+    times >"$cpu_file"
+    cpu=$(awk 'END { s = 0; for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } printf "%d", s }' "$cpu_file")
+}
+phases=()
+phase_start=$SECONDS
+phase_cpu=0
+# Ends the phase that is running, under the name $1: its wall time, and the processor time of its
+# commands (on a busy machine the wall time grows, the processor time much less).
+phase_done() {
+    local wall=$((SECONDS - phase_start)) cpu
+    cpu_now
+    phases+=("$(printf '%-16s %3d:%02d  %4d:%02d' "$1" $((wall / 60)) $((wall % 60)) \
+        $(((cpu - phase_cpu) / 60)) $(((cpu - phase_cpu) % 60)))")
+    phase_start=$SECONDS
+    phase_cpu=$cpu
+}
+report_phases() {
+    local cpu
+    cpu_now
+    echo
+    echo "Time per phase (minutes:seconds):"
+    printf '  %-16s %6s  %7s\n' phase wall cpu
+    printf '  %s\n' "${phases[@]}"
+    printf '  %-16s %3d:%02d  %4d:%02d\n' total $((SECONDS / 60)) $((SECONDS % 60)) $((cpu / 60)) $((cpu % 60))
+}
+# No test may have written into the client's folders under the real home; checked also after a
+# failed phase.
+check_user_files() {
+    bash scripts/user-files.sh >"$user_after"
+    if ! cmp -s "$user_before" "$user_after"; then
+        echo
+        echo "The client's folders under the real home changed during the run:"
+        diff "$user_before" "$user_after" | grep '^[<>]' | sed 's/^/  /' || true
+        if [ "${CI:-}" = "true" ]; then
+            echo "Under CI a test that touches the real home fails the run."
+            return 1
+        fi
+    fi
+}
+finish() {
+    local status=$?
+    check_user_files || status=1
+    report_phases
+    rm -f "$skipped" "$user_before" "$user_after" "$cpu_file"
+    exit "$status"
+}
+trap finish EXIT
+
+bash scripts/install-deps.sh --tests
+phase_done install
+jobs=$(nproc)
 
 # ctest in build directory $1 (further arguments pass through); the QtTest "SKIP" lines of its
 # suites are collected from ctest's JUnit report.
@@ -28,19 +87,31 @@ for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
 PY
 }
 
-QVL_BUILD_DIR=build bash scripts/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVL_BENCHMARKS=ON
+# Both builds carry line tables only (-g1): enough for the sanitizers' and a crash's stack traces
+# with file and line, and much less to write and link than full debug information.
+QVL_BUILD_DIR=build bash scripts/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVL_BENCHMARKS=ON \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+phase_done "normal build"
 run_ctest build
+phase_done "normal tests"
 
-# Sanitizer build: every suite labelled "sanitize" runs again under ASan and UBSan.
-QVL_BUILD_DIR=build-asan bash scripts/build.sh -DCMAKE_BUILD_TYPE=Debug -DQVL_SANITIZE=ON
+# Sanitizer build: every suite labelled "sanitize" runs again under ASan and UBSan; only those
+# suites and what they need are built.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVL_SANITIZE=ON -DCMAKE_C_FLAGS_DEBUG=-g1 \
+    -DCMAKE_CXX_FLAGS_DEBUG=-g1
+cmake --build build-asan --target sanitize_tests
+phase_done "sanitizer build"
 run_ctest build-asan -L sanitize
+phase_done "sanitizer tests"
 
 # libFuzzer targets with a bounded run each.
 if command -v clang++ >/dev/null; then
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVL_FUZZ=ON \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     cmake --build build-fuzz --target fuzzers
+    phase_done "fuzz build"
     run_ctest build-fuzz -L '^fuzz$'
+    phase_done "fuzz runs"
 elif [ "${CI:-}" = "true" ]; then
     echo "build-fuzz: SKIP: clang++ is not installed, the fuzz targets did not run" >>"$skipped"
 fi

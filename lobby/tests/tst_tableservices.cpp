@@ -8,6 +8,7 @@
 #include "QVL_RecordingCallbacks.h"
 #include "QVL_RoleTestKit.h"
 #include "VelmorGame.h"
+#include "support/LobbyTestKit.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -330,5 +331,5 @@ void TestTableServices::updateModel()
     QCOMPARE(changed.first().at(1).value<QModelIndex>().row(), 19);
 }
 
-QTEST_MAIN(TestTableServices)
+QVL_LOBBY_TEST_MAIN(TestTableServices)
 #include "tst_tableservices.moc"
