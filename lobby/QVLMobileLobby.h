@@ -70,6 +70,8 @@ public:
     Q_INVOKABLE void setPopListModerated(bool val);
     // How long loginToLobby waits for the room.
     int loginTimeoutMs = 60000;
+    // How long the entry question of the current login has been open; the login wait leaves it out.
+    qint64 questionOpenMs = 0;
     // How long closeDownLobby lets the last packets leave.
     int closeDownPumpMs = 3000;
 

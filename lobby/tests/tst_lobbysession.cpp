@@ -102,6 +102,7 @@ private slots:
     void invisibleEntry_data();
     void invisibleEntry();
     void stopWhileTheQuestionIsOpen();
+    void aLateAnswerKeepsTheLogin();
     void disconnectMidSession();
     void disconnectWhileAServerMessageIsOpen();
     void phoneShaped_data();
@@ -319,6 +320,27 @@ void TestLobbySession::stopWhileTheQuestionIsOpen()
     QVERIFY(!f.lobby.comm);
     QTest::qWait(300);
     QCOMPARE(server->Commands("CM_ENTER_ROOM").size() + server->Commands("CM_ENTER_ROOM_INVISIBLE").size(), 0);
+}
+
+// The member answers the entry question after the login deadline: only the server's time counts.
+void TestLobbySession::aLateAnswerKeepsTheLogin()
+{
+    QVERIFY(startServer(scenario(grant(0x4000008F))));
+    LobbyFixture f;
+    PageRecorder page;
+    f.lobby.setQMLInterface(&page);
+    f.lobby.loginTimeoutMs = 3000;
+    ScriptedPrompter prompter;
+    prompter.answerWith([&](const QVLPromptRequest&) {
+        QTest::qWait(f.lobby.loginTimeoutMs + 1000);
+        return QMessageBox::No;
+    });
+    QVERIFY(f.index.loginToLobby(QString()));
+    QCOMPARE(prompter.asked.size(), 1);
+    QVERIFY(f.lobby.comm);
+    QVERIFY(page.named("showAlertWindow").isEmpty());
+    QCOMPARE(server->Commands("CM_ENTER_ROOM").size(), 1);
+    f.lobby.StopQVLCommunications();
 }
 
 void TestLobbySession::disconnectMidSession()
