@@ -399,8 +399,10 @@ ApplicationWindow {
 
     function addTextToTable(tblNumber, newText) {
         var game = findGamePage(tblNumber);
+        var text = String(newText);
+        // A leading blank marks the whole trimmed chat of the table.
         if (game)
-            game.bodyTextText = game.bodyTextText + newText;
+            game.bodyTextText = text.charAt(0) === " " ? text : game.bodyTextText + text;
     }
 
     function addTextToLobby(newText) {

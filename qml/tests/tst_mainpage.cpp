@@ -698,6 +698,11 @@ void TestMainPage::everyPageLoads()
     QVERIFY(call("createTableObject", {600, 400, 3}));
     QVERIFY(call("moveToGame", {3}));
     QVERIFY(call("addTextToTable", {3, "line<br />"}));
+    QVERIFY(call("addTextToTable", {3, "more<br />"}));
+    QCOMPARE(currentPage()->property("bodyTextText").toString(), QStringLiteral("line<br />more<br />"));
+    // The table's chat after a trim replaces the page's text.
+    QVERIFY(call("addTextToTable", {3, " kept<br />"}));
+    QCOMPARE(currentPage()->property("bodyTextText").toString(), QStringLiteral(" kept<br />"));
     QVERIFY(call("removeTableObject", {3}));
     QVERIFY(call("showTableOptions",
                  {"Table 3 Options", 3, "tester", QStringList{"tester", "<bot>", "", ""}, QVariantList{1, 0, 0, 0}}));
