@@ -46,6 +46,7 @@ public:
     void Initialize() { loggedIn = false; }
     void setBotsAvailable(bool available) override { botsAvailable = available; }
     void setMinPlayersToStart(int players) override { minPlayersToStart = players; }
+    void setUpHandHistory(QHash<int, QStringList> rows) override;
     void setMinPlayersToContinue(int players) { minPlayersToContinue = players; }
     bool getBotsAvailable() const { return botsAvailable; }
     int getMinPlayersToStart() const { return minPlayersToStart; }
@@ -219,7 +220,10 @@ public:
     void Rcv_FriendBlock(uint32_t id, char* nick, uint16_t onlineStatus, uint32_t permissions, uint16_t sortWeight,
                          uint16_t iconNumber) override;
     void Rcv_FriendUnBlock(uint32_t id) override;
+    virtual void Rcv_FriendIgnore(uint32_t id, char* nick, uint16_t onlineStatus, uint32_t permissions,
+                                  uint16_t sortWeight, uint16_t iconNumber);
     void Rcv_FriendIgnoreOrUnignore(uint32_t id, int ignored) override;
+    virtual void Rcv_FriendUnIgnore(uint32_t id);
     void Rcv_SetLobbyType(uint32_t type) override;
     void Rcv_ReportScore(uint16_t, char*) override {}
     void Rcv_SetChair(uint16_t table, int value1, int value2) override;

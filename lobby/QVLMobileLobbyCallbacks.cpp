@@ -197,6 +197,20 @@ void QVLMobileLobby::Rcv_FriendUnBlock(uint32_t id)
         tableIndex->removeFromBlockedList(int(id));
 }
 
+void QVLMobileLobby::Rcv_FriendIgnore(uint32_t id, char* nick, uint16_t onlineStatus, uint32_t permissions,
+                                      uint16_t sortWeight, uint16_t iconNumber)
+{
+    if (tableIndex)
+        tableIndex->addToIgnoreList(
+            PlayerItem(id, nick, "Ignored", onlineStatus, permissions, sortWeight, short(iconNumber), 0));
+}
+
+void QVLMobileLobby::Rcv_FriendUnIgnore(uint32_t id)
+{
+    if (tableIndex)
+        tableIndex->removeFromIgnoreList(int(id));
+}
+
 void QVLMobileLobby::Rcv_FriendIgnoreOrUnignore(uint32_t id, int ignored)
 {
     if (!tableIndex)
@@ -306,6 +320,12 @@ void QVLMobileLobby::Rcv_SetChair(uint16_t table, int seat, int value)
 }
 
 // ---- The games' link ----
+
+void QVLMobileLobby::setUpHandHistory(QHash<int, QStringList> rows)
+{
+    if (tableIndex)
+        tableIndex->hands.setUpHandHistory(rows, this);
+}
 
 QString QVLMobileLobby::getLobbyPlayerNamebyUserid(unsigned long userId)
 {
