@@ -3,6 +3,7 @@
 #include "QVLMobileLobby.h"
 
 #include "QVLTableIndex.h"
+#include "QVL_CommHelpers.h"
 #include "QVL_LobbyComm.h"
 #include "VelmorGame.h"
 
@@ -313,10 +314,16 @@ void QVLMobileLobby::Rcv_TableGag(uint32_t table, uint16_t value)
     tableIndex->setTableGag(int(table), value != 0);
 }
 
-void QVLMobileLobby::Rcv_SetChair(uint16_t table, int seat, int value)
+void QVLMobileLobby::Rcv_SetChair(uint32_t senderId, uint16_t table, int seat, int value)
 {
-    if (validTable(table))
-        tableIndex->setChairSetting(table, seat, value);
+    if (!validTable(table))
+        return;
+    // Chair settings come from the server or from a player seated at that table.
+    if (!QVL_Helpers::isServerId(senderId) && (senderId == 0 || tableIndex->getSeatNumber(table, senderId) <= 0)) {
+        qDebug() << "Chair setting for table" << table << "from" << senderId << "ignored";
+        return;
+    }
+    tableIndex->setChairSetting(table, seat, value);
 }
 
 // ---- The games' link ----

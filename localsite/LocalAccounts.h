@@ -39,10 +39,12 @@ public:
     void setStaffNick(const QString& nick);
     bool isStaff(uint32_t id) const;
 
+    // A nick that may log in or be made: storable and free of markup characters.
     static bool validNick(const QString& nick);
     static QByteArray hashPassword(const QByteArray& password, const QByteArray& salt, int iterations);
 
 private:
+    static bool storableNick(const QString& nick);
     bool saveLocked() const;
     static QString key(const QString& nick) { return nick.toLower(); }
 

@@ -250,11 +250,11 @@ void TestLobbyCallbacks::tableChat()
     // Table numbers outside the room change nothing.
     f->lobby.Rcv_TableGag(0, 1);
     f->lobby.Rcv_TableGag(999, 1);
-    f->lobby.Rcv_SetChair(999, 1, 0);
+    f->lobby.Rcv_SetChair(0x90000001u, 999, 1, 0);
     f->lobby.Rcv_Add_New_Table_Chat(999, 11, c("ann"), c("x"), 0, 5, 0);
     f->lobby.Rcv_TableGag(4, 1);
     QCOMPARE(int(t->gagged), 1);
-    f->lobby.Rcv_SetChair(4, 2, 0);
+    f->lobby.Rcv_SetChair(0x90000001u, 4, 2, 0);
     QCOMPARE(t->getChairSetting(2), 0);
 }
 
