@@ -103,6 +103,7 @@ private slots:
     void alertMerging();
     void roomChatText();
     void welcomeEscapesTheNick();
+    void nicksShowAsPlainText();
     void pageTitles();
     void blockedRoom();
     void enteringARoom();
@@ -516,6 +517,47 @@ void TestMainPage::welcomeEscapesTheNick()
     settings.setUsername("ann<i>&co");
     QVERIFY(load());
     QCOMPARE(root()->property("welcomeValue").toString(), QStringLiteral("Welcome,<br />ann&lt;i&gt;&amp;co"));
+}
+
+// A nick that looks like markup shows as the characters it is made of, at its full width.
+void TestMainPage::nicksShowAsPlainText()
+{
+    QVERIFY(load());
+    const QString nick = QStringLiteral("<b>x</b>");
+    const auto showsPlain = [](QQuickItem* item, const QString& text) {
+        const QFontMetricsF metrics(item->property("font").value<QFont>());
+        return item->property("text").toString() == text &&
+               item->implicitWidth() >= metrics.horizontalAdvance(text) - 1;
+    };
+
+    QVERIFY(call("showTableOptions",
+                 {"Table 3 Options", 3, "tester", QStringList{"tester", nick, "", ""}, QVariantList{1, 0, 0, 0}}));
+    QObject* options = popup(0);
+    QVERIFY(options);
+    // Repeater rows hang in the popup's item tree.
+    std::function<QQuickItem*(QQuickItem*)> named = [&](QQuickItem* item) -> QQuickItem* {
+        if (!item || item->objectName() == QLatin1String("seatRow2name"))
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = named(child))
+                return found;
+        return nullptr;
+    };
+    QQuickItem* seatName = named(qobject_cast<QQuickItem*>(options));
+    QVERIFY(seatName);
+    QVERIFY(showsPlain(seatName, "Seat 2: " + nick));
+    shoot("table-options-markup-nick");
+    QVERIFY(call("removeAlertMessageObject"));
+
+    QVERIFY(call("createTournamentPage", {false}));
+    QVERIFY(call("moveToLobby", {0}));
+    QObject* lobby = currentPage();
+    auto* heading = lobby->findChild<QObject*>("playerHeading");
+    QVERIFY(heading);
+    heading->parent()->setProperty("player", nick);
+    auto* label = heading->property("contentItem").value<QQuickItem*>();
+    QVERIFY(label);
+    QVERIFY(showsPlain(label, nick));
 }
 
 void TestMainPage::pageTitles()
