@@ -85,8 +85,10 @@ void TestTableMembership::otherPlayerLeavesARunningTable_data()
     QTest::addColumn<int>("minContinue");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<int>("lines");
-    QTest::newRow("cannot continue: I leave too, no line") << 2 << QStringList{"UNSIT 5"} << 0;
-    QTest::newRow("can continue: a line, I stay") << 1 << QStringList() << 1;
+    QTest::addColumn<bool>("roomLine");
+    // The game page closes when I leave too, so the room chat says why.
+    QTest::newRow("cannot continue: I leave too, a room line") << 2 << QStringList{"UNSIT 5"} << 0 << true;
+    QTest::newRow("can continue: a table line, I stay") << 1 << QStringList() << 1 << false;
 }
 
 void TestTableMembership::otherPlayerLeavesARunningTable()
@@ -94,6 +96,7 @@ void TestTableMembership::otherPlayerLeavesARunningTable()
     QFETCH(int, minContinue);
     QFETCH(QStringList, sent);
     QFETCH(int, lines);
+    QFETCH(bool, roomLine);
     SeatSession s(0x7, 2, true);
     QVERIFY(s.ok);
     s.lobby.setMinPlayersToContinue(minContinue);
@@ -107,6 +110,8 @@ void TestTableMembership::otherPlayerLeavesARunningTable()
     QCOMPARE(s.sent(), sent);
     QCOMPARE(s.index.tableActive(kTable), minContinue == 1);
     QCOMPARE(s.index.tableChat.rowCount(), lines);
+    const QString room = s.index.retrieveAllLobbyChatList();
+    QVERIFY2(room.contains("<b>bob</b> has left the game") == roomLine, qPrintable(room));
 }
 
 void TestTableMembership::bystanderSendsNoStart()
