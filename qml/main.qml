@@ -177,6 +177,14 @@ ApplicationWindow {
         return stackView.itemAt(i);
     }
 
+    property bool listingReloadPending: false
+    function reloadListings() {
+        if (!listingReloadPending)
+            return;
+        listingReloadPending = false;
+        siteModel.loadListings(true, mobileID);
+    }
+
     function pageCount() {
         return stackView.count;
     }
@@ -184,6 +192,12 @@ ApplicationWindow {
     function showPage(page) {
         if (!page)
             return;
+        // Head counts change while the member is elsewhere: the listing is read again when it comes
+        // back to the front, after the caller has finished (a failed read keeps the rows).
+        if (page === listingPage && stackView.currentItem !== page && !listingReloadPending) {
+            listingReloadPending = true;
+            Qt.callLater(reloadListings);
+        }
         for (var i = 0; i < stackView.count; ++i) {
             if (stackView.itemAt(i) === page) {
                 page.visible = true;

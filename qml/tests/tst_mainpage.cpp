@@ -107,6 +107,7 @@ private slots:
     void pageTitles();
     void blockedRoom();
     void enteringARoom();
+    void listingReloadsWhenItComesBack();
     void everyPageLoads();
 
 private:
@@ -617,6 +618,36 @@ void TestMainPage::blockedRoom()
     QVERIFY(m_server->Commands("CM_LOGIN").isEmpty());
     QCOMPARE(root()->property("lobbyOpened").toBool(), false);
     QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
+}
+
+// The listing is read again each time its page comes back to the front; a failed read keeps the rows.
+void TestMainPage::listingReloadsWhenItComesBack()
+{
+    addRooms();
+    QVERIFY(load());
+    const int rows = m_siteIndex->rowCount();
+    QVERIFY(rows > 0);
+    m_site->clearRequests();
+    QVERIFY(call("moveToListings"));
+    QTest::qWait(200);
+    QCOMPARE(m_site->requestsTo(SitePaths::listing).size(), 0); // it was in front already
+
+    // A failed read (the site refuses) keeps what is shown.
+    m_site->setReply(SitePaths::listing, FakeSiteReply::text("", 500));
+    QVERIFY(call("moveToFriends", {0}));
+    QVERIFY(call("moveToListings"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_site->requestsTo(SitePaths::listing).size(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!root()->property("listingReloadPending").toBool(), 10000);
+    QCOMPARE(m_siteIndex->rowCount(), rows);
+
+    // The next return reads the new head counts.
+    m_site->setReply(SitePaths::listing,
+                     FakeSiteReply::text("games|BG|START\nBG|Backgammon Social|5001|127.0.0.1|1|42|BG"));
+    QVERIFY(call("createTournamentPage", {false}));
+    QVERIFY(call("moveToLobby", {0}));
+    QVERIFY(call("removeTournamentPage"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_site->requestsTo(SitePaths::listing).size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_siteIndex->rowCount(), 2, 10000);
 }
 
 void TestMainPage::enteringARoom()
