@@ -559,6 +559,12 @@ void TestMainPage::nicksShowAsPlainText()
     auto* label = heading->property("contentItem").value<QQuickItem*>();
     QVERIFY(label);
     QVERIFY(showsPlain(label, nick));
+
+    // The room chat's local line about a player who left, with his nick escaped.
+    m_lobby->lobbyInitialized = true;
+    m_lobby->addtoLobbyChatList(7, "<i>bob</i>", "has left the game", m_lobby->fontKey, 1, 0, true);
+    QVERIFY(root()->property("lobbyChatText").toString().contains("<b>&lt;i&gt;bob&lt;/i&gt;</b> has left the game"));
+    shoot("room-chat-left-the-game");
 }
 
 void TestMainPage::pageTitles()
