@@ -86,7 +86,8 @@ public:
     virtual void Rcv_UnsitAtTable(uint32_t id, uint16_t table) = 0;
     // The sender is the sender of the packet.
     virtual void Rcv_GameMsg(uint16_t table, int senderId, int value1, int value2, char* data, int length) = 0;
-    virtual void Rcv_OptionsChanged(int options, uint16_t table, int word1, int word2) = 0;
+    // The sender of these two is the sender of the packet.
+    virtual void Rcv_OptionsChanged(uint32_t senderId, int options, uint16_t table, int word1, int word2) = 0;
     virtual void Rcv_PlayerTableBoot(uint32_t senderId, uint16_t table, char seat, int flag1, int flag2) = 0;
     virtual void Rcv_RestoreMatch(uint16_t table, int count, uint32_t* ids, int word2, int length, char* data,
                                   int word3) = 0;
@@ -107,7 +108,7 @@ public:
     virtual void Rcv_FriendIgnoreOrUnignore(uint32_t id, int ignored) = 0;
     virtual void Rcv_SetLobbyType(uint32_t type) = 0;
     virtual void Rcv_ReportScore(uint16_t table, char* text) = 0;
-    virtual void Rcv_SetChair(uint16_t table, int value1, int value2) = 0;
+    virtual void Rcv_SetChair(uint32_t senderId, uint16_t table, int value1, int value2) = 0;
     // kind is the broadcast byte of the packet; the date is the comm date.
     virtual void Rcv_ChatLen(uint32_t chatId, char kind, uint32_t id, uint32_t length, long date) = 0;
     virtual void EverySecondTimerTick(unsigned long long date) = 0;

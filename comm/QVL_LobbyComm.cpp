@@ -242,7 +242,7 @@ int QVL_LobbyComm::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* con
     }
     case CM_OPTIONS_CHANGED:
         if (cmd->GetCommand_L3W(id, &l[0], &w[0], &w[1], &w[2]))
-            cb->Rcv_OptionsChanged(int(l[0]), w[0], w[1], w[2]);
+            cb->Rcv_OptionsChanged(sender, int(l[0]), w[0], w[1], w[2]);
         break;
     case CM_PLAYER_TABLE_BOOT:
         if (cmd->GetCommand_LW(id, &l[0], &w[0]))
@@ -270,7 +270,7 @@ int QVL_LobbyComm::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* con
     }
     case CM_SET_CHAIR:
         if (cmd->GetCommand_2LW(id, &l[0], &l[1], &w[0]))
-            cb->Rcv_SetChair(w[0], int(l[0]), int(l[1]));
+            cb->Rcv_SetChair(sender, w[0], int(l[0]), int(l[1]));
         break;
     case CM_FRIEND_ADD:
     case CM_FRIEND_REMOVE:

@@ -46,6 +46,7 @@ public:
     void Initialize() { loggedIn = false; }
     void setBotsAvailable(bool available) override { botsAvailable = available; }
     void setMinPlayersToStart(int players) override { minPlayersToStart = players; }
+    void setUpHandHistory(QHash<int, QStringList> rows) override;
     void setMinPlayersToContinue(int players) { minPlayersToContinue = players; }
     bool getBotsAvailable() const { return botsAvailable; }
     int getMinPlayersToStart() const { return minPlayersToStart; }
@@ -70,6 +71,8 @@ public:
     Q_INVOKABLE void setPopListModerated(bool val);
     // How long loginToLobby waits for the room.
     int loginTimeoutMs = 60000;
+    // How long the entry question of the current login has been open; the login wait leaves it out.
+    qint64 questionOpenMs = 0;
     // How long closeDownLobby lets the last packets leave.
     int closeDownPumpMs = 3000;
 
@@ -201,7 +204,7 @@ public:
     void Rcv_StartGameAtTable(uint32_t id, uint16_t table, char seat) override;
     void Rcv_UnsitAtTable(uint32_t id, uint16_t table) override;
     void Rcv_GameMsg(uint16_t table, int senderId, int value1, int value2, char* data, int length) override;
-    void Rcv_OptionsChanged(int options, uint16_t table, int word1, int word2) override;
+    void Rcv_OptionsChanged(uint32_t senderId, int options, uint16_t table, int word1, int word2) override;
     void Rcv_PlayerTableBoot(uint32_t senderId, uint16_t table, char seat, int flag1, int flag2) override;
     void Rcv_RestoreMatch(uint16_t table, int count, uint32_t* ids, int word2, int length, char* data,
                           int word3) override;
@@ -217,10 +220,13 @@ public:
     void Rcv_FriendBlock(uint32_t id, char* nick, uint16_t onlineStatus, uint32_t permissions, uint16_t sortWeight,
                          uint16_t iconNumber) override;
     void Rcv_FriendUnBlock(uint32_t id) override;
+    virtual void Rcv_FriendIgnore(uint32_t id, char* nick, uint16_t onlineStatus, uint32_t permissions,
+                                  uint16_t sortWeight, uint16_t iconNumber);
     void Rcv_FriendIgnoreOrUnignore(uint32_t id, int ignored) override;
+    virtual void Rcv_FriendUnIgnore(uint32_t id);
     void Rcv_SetLobbyType(uint32_t type) override;
     void Rcv_ReportScore(uint16_t, char*) override {}
-    void Rcv_SetChair(uint16_t table, int value1, int value2) override;
+    void Rcv_SetChair(uint32_t senderId, uint16_t table, int value1, int value2) override;
     void Rcv_ChatLen(uint32_t, char, uint32_t, uint32_t, long) override {}
     void EverySecondTimerTick(unsigned long long) override {}
     void Rcv_PlayerMovedAtTable(uint16_t table, uint32_t value1, int value2, uint32_t value3, int value4) override;

@@ -3,6 +3,7 @@
 #include "QVLMobileLobby.h"
 
 #include "QVLTableIndex.h"
+#include "QVL_CommHelpers.h"
 #include "QVL_LobbyComm.h"
 #include "VelmorGame.h"
 
@@ -197,6 +198,20 @@ void QVLMobileLobby::Rcv_FriendUnBlock(uint32_t id)
         tableIndex->removeFromBlockedList(int(id));
 }
 
+void QVLMobileLobby::Rcv_FriendIgnore(uint32_t id, char* nick, uint16_t onlineStatus, uint32_t permissions,
+                                      uint16_t sortWeight, uint16_t iconNumber)
+{
+    if (tableIndex)
+        tableIndex->addToIgnoreList(
+            PlayerItem(id, nick, "Ignored", onlineStatus, permissions, sortWeight, short(iconNumber), 0));
+}
+
+void QVLMobileLobby::Rcv_FriendUnIgnore(uint32_t id)
+{
+    if (tableIndex)
+        tableIndex->removeFromIgnoreList(int(id));
+}
+
 void QVLMobileLobby::Rcv_FriendIgnoreOrUnignore(uint32_t id, int ignored)
 {
     if (!tableIndex)
@@ -299,13 +314,25 @@ void QVLMobileLobby::Rcv_TableGag(uint32_t table, uint16_t value)
     tableIndex->setTableGag(int(table), value != 0);
 }
 
-void QVLMobileLobby::Rcv_SetChair(uint16_t table, int seat, int value)
+void QVLMobileLobby::Rcv_SetChair(uint32_t senderId, uint16_t table, int seat, int value)
 {
-    if (validTable(table))
-        tableIndex->setChairSetting(table, seat, value);
+    if (!validTable(table))
+        return;
+    // Chair settings come from the server or from a player seated at that table.
+    if (!QVL_Helpers::isServerId(senderId) && (senderId == 0 || tableIndex->getSeatNumber(table, senderId) <= 0)) {
+        qDebug() << "Chair setting for table" << table << "from" << senderId << "ignored";
+        return;
+    }
+    tableIndex->setChairSetting(table, seat, value);
 }
 
 // ---- The games' link ----
+
+void QVLMobileLobby::setUpHandHistory(QHash<int, QStringList> rows)
+{
+    if (tableIndex)
+        tableIndex->hands.setUpHandHistory(rows, this);
+}
 
 QString QVLMobileLobby::getLobbyPlayerNamebyUserid(unsigned long userId)
 {

@@ -8,16 +8,25 @@
 #include "QVL_LobbyComm.h"
 #include "VelmorGame.h"
 
+#include <QDebug>
+
 void QVLMobileLobby::Rcv_ThumbsUpAtTable(uint32_t id, uint16_t table, uint16_t seat)
 {
     if (tableIndex)
         tableIndex->updateTableInfo(id, table, seat & 31, true);
 }
 
-void QVLMobileLobby::Rcv_OptionsChanged(int userid, uint16_t table, int seat, int options)
+void QVLMobileLobby::Rcv_OptionsChanged(uint32_t senderId, int userid, uint16_t table, int seat, int options)
 {
     if (!tableIndex)
         return;
+    // A player sets only his own seat's options: a claim for anyone else's seat is dropped.
+    const Table* record = tableIndex->table(table);
+    if (!validTable(table) || uint32_t(userid) != senderId || !record || !record->seat(seat) ||
+        quint32(record->seat(seat)->userid) != senderId) {
+        qDebug() << "Seat options for table" << table << "seat" << seat << "from" << senderId << "ignored";
+        return;
+    }
     tableIndex->updatePlayerInfo(userid, table, seat, options);
     tableIndex->optionsChanged(userid, table, seat, options);
 }

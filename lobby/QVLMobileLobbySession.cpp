@@ -82,8 +82,10 @@ bool QVLMobileLobby::loginToLobby(QString roomParams)
     }
     QElapsedTimer waited;
     waited.start();
+    questionOpenMs = 0;
     while (!loggedIn && comm) {
-        const qint64 left = loginTimeoutMs - waited.elapsed();
+        // Only the server's time counts: the member may think over the entry question as long as he likes.
+        const qint64 left = loginTimeoutMs - (waited.elapsed() - questionOpenMs);
         if (left <= 0) {
             qDebug() << "The lobby server did not answer within" << loginTimeoutMs << "ms";
             StopQVLCommunications();
@@ -125,10 +127,15 @@ void QVLMobileLobby::InitializeLobby()
     bool invisibly = false;
     if (lobbyComm->Get_Permissions() & kMayEnterInvisibly) {
         QPointer<QVLMobileLobby> guard(this);
+        QElapsedTimer open;
+        open.start();
         invisibly = externMsgBox(QStringLiteral("Do you want to enter Invisibly?"),
                                  QStringLiteral("                   Enter Invisibly                   "), 3);
         // The box ran a nested event loop: the session may have been stopped meanwhile.
-        if (!guard || !lobbyComm)
+        if (!guard)
+            return;
+        questionOpenMs += open.elapsed();
+        if (!lobbyComm)
             return;
     }
     lobbyComm->Snd_Ask2EnterRoom(invisibly ? 1 : 0);

@@ -147,6 +147,12 @@ void QVLTableIndex::setupTableIndex(int mode, int numtables)
         return;
     beginResetModel();
     maxNumTables = numtables;
+    // One record per row of this room: a bigger room gets fresh tables, a smaller one drops the rest.
+    const int wanted = qBound(0, numtables, kMaxTableRecords);
+    while (tables.size() > wanted)
+        tables.removeLast();
+    while (tables.size() < wanted)
+        tables.append(Table(playersPerTableCount));
     endResetModel();
 }
 

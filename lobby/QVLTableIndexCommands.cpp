@@ -89,6 +89,24 @@ void QVLTableIndex::sendEnteredChat(QString chatString)
                      QStringLiteral("                 Set My Icon Error                       "), 0);
 }
 
+namespace
+{
+
+// A key counts only as a word of its own: at the start of the line or after a blank, and followed by
+// a blank or the end of the line, so that web addresses and fractions stay chat.
+int commandKeyAt(const QString& line, const QString& key)
+{
+    for (int at = line.indexOf(key); at >= 0; at = line.indexOf(key, at + 1)) {
+        const int end = at + key.size();
+        if ((at == 0 || line.at(at - 1) == QLatin1Char(' ')) &&
+            (end == line.size() || line.at(end) == QLatin1Char(' ')))
+            return at;
+    }
+    return -1;
+}
+
+} // namespace
+
 bool QVLTableIndex::preProcessChat(QString pName)
 {
     if (!pName.contains(QLatin1Char('/')))
@@ -105,7 +123,7 @@ bool QVLTableIndex::preProcessChat(QString pName)
 
     bool matched = false;
     for (const QString& key : qAsConst(keys)) {
-        const int at = work.indexOf(key);
+        const int at = commandKeyAt(work, key);
         if (at < 0)
             continue;
         matched = true;

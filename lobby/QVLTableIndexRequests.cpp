@@ -63,16 +63,21 @@ void QVLTableIndex::requestFriendAction(QString pName, QString pGroup, int reque
         *id = quint32(found);
         return found != -1;
     };
-    const auto friendsListId = [this](const QString& s) {
-        return uint(mobileFriends ? mobileFriends->getLobbyUseridByPlayerName(s) : -1);
+    // Likewise a name that is on none of the friends lists.
+    const auto friendsListId = [this](const QString& s, quint32* id) {
+        const long found = mobileFriends ? mobileFriends->getLobbyUseridByPlayerName(s) : -1;
+        *id = quint32(found);
+        return found != -1;
     };
 
     if (sourceType == 1 && requestType <= 6) {
         if (!friends)
             return;
+        quint32 listed = 0;
         switch (requestType) {
         case 0:
-            friends->Snd_Ask2RemoveFriendId(friendsListId(pName));
+            if (friendsListId(pName, &listed))
+                friends->Snd_Ask2RemoveFriendId(listed);
             break;
         case 1:
             friends->Snd_Ask2Block(name.constData());
@@ -84,10 +89,12 @@ void QVLTableIndex::requestFriendAction(QString pName, QString pGroup, int reque
             friends->Snd_Ask2AddFriend(name.constData(), group.constData());
             break;
         case 4:
-            friends->Snd_Ask2UnBlockId(friendsListId(pName));
+            if (friendsListId(pName, &listed))
+                friends->Snd_Ask2UnBlockId(listed);
             break;
         case 5:
-            friends->Snd_Ask2UnIgnoreId(friendsListId(pName));
+            if (friendsListId(pName, &listed))
+                friends->Snd_Ask2UnIgnoreId(listed);
             break;
         case 6:
             friends->Snd_AskWhereIs(name.constData());

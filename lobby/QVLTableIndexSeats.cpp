@@ -389,8 +389,14 @@ bool QVLTableIndex::removeUserFromTable(int tblNumber, quint64 userid)
                     // The game is over for me too.
                     if (Table* still = table(T))
                         still->setActive(false);
-                    if (QVL_LobbyComm* comm = lobbyConnection())
+                    QVL_LobbyComm* comm = lobbyConnection();
+                    if (comm)
                         comm->Snd_UnsitAtTable(quint16(T));
+                    // The game page goes with my leave: the room chat tells why (a local line only).
+                    if (mobileLobby)
+                        mobileLobby->addtoLobbyChatList(ulong(uid), name.constData(),
+                                                        QStringLiteral("has left the game"), mobileLobby->fontKey, 1,
+                                                        comm ? long(comm->GetPollDate()) : 0, true);
                     done = true;
                 }
             }

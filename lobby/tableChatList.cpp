@@ -3,6 +3,7 @@
 #include "ChatLineFormat.h"
 #include "ChatTracker.h"
 #include "QVLMobileLobby.h"
+#include "lobbyChatList.h"
 
 tableChatList::tableChatList()
 {
@@ -63,7 +64,25 @@ QString tableChatList::addtoTableChatList(int table, unsigned long, QString name
     beginInsertRows(QModelIndex(), rows.size(), rows.size());
     rows.append({table, line});
     endInsertRows();
-    return line;
+    // Each table keeps about as many lines as the room chat; a trim hands back the whole kept text,
+    // marked by a leading blank, for the page to replace its own.
+    QList<int> ofTable;
+    for (int row = 0; row < rows.size(); ++row)
+        if (rows.at(row).table == table)
+            ofTable << row;
+    if (ofTable.size() <= lobbyChatList::kMaxLines)
+        return line;
+    const int drop = ofTable.size() - lobbyChatList::kKeptAfterTrim;
+    for (int i = drop - 1; i >= 0; --i) {
+        beginRemoveRows(QModelIndex(), ofTable.at(i), ofTable.at(i));
+        rows.removeAt(ofTable.at(i));
+        endRemoveRows();
+    }
+    QString kept(QLatin1Char(' '));
+    for (const Entry& e : qAsConst(rows))
+        if (e.table == table)
+            kept += e.line;
+    return kept;
 }
 
 void tableChatList::clearTableChat(int table)

@@ -7,7 +7,7 @@
 class QVLMobileLobby;
 
 // The chat lines of every table, oldest first across all tables; a table's lines stay until its
-// chat is cleared.
+// chat is cleared, the newest hundred or so of each table.
 class tableChatList : public QAbstractListModel
 {
     Q_OBJECT

@@ -24,7 +24,7 @@ LocalAccounts::LocalAccounts(const QString& dataDir, int iterations)
 {
 }
 
-bool LocalAccounts::validNick(const QString& nick)
+bool LocalAccounts::storableNick(const QString& nick)
 {
     if (nick.isEmpty() || nick.size() > kMaxNick || nick.trimmed() != nick)
         return false;
@@ -34,6 +34,13 @@ bool LocalAccounts::validNick(const QString& nick)
             return false;
     }
     return true;
+}
+
+bool LocalAccounts::validNick(const QString& nick)
+{
+    // Nicks are shown in rich text by many clients: no markup characters in new ones.
+    return storableNick(nick) && !nick.contains(QLatin1Char('<')) && !nick.contains(QLatin1Char('>')) &&
+           !nick.contains(QLatin1Char('&'));
 }
 
 QByteArray LocalAccounts::hashPassword(const QByteArray& password, const QByteArray& salt, int iterations)
@@ -70,7 +77,8 @@ bool LocalAccounts::load()
         a.salt = QByteArray::fromBase64(o.value(QStringLiteral("salt")).toString().toLatin1());
         a.hash = QByteArray::fromBase64(o.value(QStringLiteral("hash")).toString().toLatin1());
         a.iterations = o.value(QStringLiteral("iterations")).toInt();
-        if (a.id == 0 || !validNick(a.nick) || a.hash.size() != kHashBytes || a.iterations < 1)
+        // Accounts stored before the markup rule stay in the file, though they can no longer log in.
+        if (a.id == 0 || !storableNick(a.nick) || a.hash.size() != kHashBytes || a.iterations < 1)
             continue;
         m_Accounts.insert(key(a.nick), a);
         m_ById.insert(a.id, key(a.nick));

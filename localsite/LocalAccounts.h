@@ -56,10 +56,12 @@ public:
     // Run on the hashing thread before each hash of a server login: tests hold a login there.
     std::function<void()> hashGate;
 
+    // A nick that may log in or be made: storable and free of markup characters.
     static bool validNick(const QString& nick);
     static QByteArray hashPassword(const QByteArray& password, const QByteArray& salt, int iterations);
 
 private:
+    static bool storableNick(const QString& nick);
     bool saveLocked() const;
     static QString key(const QString& nick) { return nick.toLower(); }
 

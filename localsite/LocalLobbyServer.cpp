@@ -411,11 +411,11 @@ void LocalLobbyServer::TableRelay(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
     case CM_OPTIONS_CHANGED: {
         if (!cmd->GetCommand_L3W(id, &l1, &w1, &w2, &w3) || !ValidTable(w1))
             return;
+        // Only the seated player's own word for his own seat.
         const int position = PositionOf(w1, m.id);
-        if (position == 0)
+        if (l1 != m.id || position <= 0 || w2 != uint16_t(position))
             return;
-        if (position > 0 && w2 == uint16_t(position))
-            At(w1).options[position - 1] = w3;
+        At(w1).options[position - 1] = w3;
         auto fill = [&](QVL_Cmd* c) { c->SetCommand_L3W(id, l1, w1, w2, w3); };
         if ((packet->m_Broadcast & 0x0F) == BT_ROOM)
             ToRoom(fill, m.id);
@@ -439,7 +439,8 @@ void LocalLobbyServer::TableRelay(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
                 int(l1), [&](QVL_Cmd* c) { c->SetCommand_2L(id, l1, l2); }, m.id);
         return;
     case CM_SET_CHAIR:
-        if (cmd->GetCommand_2LW(id, &l1, &l2, &w1) && ValidTable(w1) && PositionOf(w1, m.id) != 0)
+        // Chairs are set by the players seated at that table.
+        if (cmd->GetCommand_2LW(id, &l1, &l2, &w1) && ValidTable(w1) && PositionOf(w1, m.id) > 0)
             ToRoom([&](QVL_Cmd* c) { c->SetCommand_2LW(id, l1, l2, w1); }, m.id);
         return;
     case CM_REPORT_SCORE:

@@ -50,7 +50,7 @@ QVector<LocalRoomConfig> LocalSite::DefaultRooms()
     // A lobby type of 0 reads as a moderated room in the client: the open rooms group their population
     // by playing (0x10) instead.
     LocalRoomConfig bots{"Backgammon Bots", "bg-bots", "BP,MC,PA", 0x10, 1, 50, 0};
-    LocalRoomConfig plain{"Backgammon Social", "bg-social", "", 0x10, 1, 50, 0};
+    LocalRoomConfig plain{"Backgammon Social", "bg-social", "", 0x10, 1, 100, 0};
     LocalRoomConfig rated{"Backgammon Rated", "bg-rated", "", 0x100, 2, 50, 0};
     return {bots, plain, rated};
 }

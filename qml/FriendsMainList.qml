@@ -564,7 +564,15 @@ Page {
         Instantiator {
             model: page.mainPage ? page.mainPage.chatList : null
             delegate: MenuItem {
+                id: chatItem
                 text: username
+                contentItem: Text {
+                    text: chatItem.text
+                    textFormat: Text.PlainText
+                    font: chatItem.font
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
                 height: page.menuItemHeight
                 onTriggered: {
                     page.mainPage.moveToChat(chat1, chat2);

@@ -84,6 +84,8 @@ Page {
             mainPage.showAlertWindow("Login cancelled by user", "Login Failure");
         } else {
             var listed = siteModel.loadListings(true, mainPage.mobileID);
+            // Just read: the page coming to the front needs no second read.
+            mainPage.listingReloadPending = false;
             if (listed === "LoginFailure") {
                 mainPage.moveToListings();
                 mainPage.showAlertWindow("Invalid username or password", "Login Failure");

@@ -556,7 +556,21 @@ Page {
     Menu {
         id: playerMenu
         property string player: ""
-        MenuItem { text: playerMenu.player; enabled: false }
+        MenuItem {
+            id: playerHeading
+            objectName: "playerHeading"
+            text: playerMenu.player
+            enabled: false
+            // A nick is the player's own text: never markup.
+            contentItem: Text {
+                text: playerHeading.text
+                textFormat: Text.PlainText
+                font: playerHeading.font
+                color: "gray"
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
         MenuItem { text: "Status"; onTriggered: page.showStatus(playerMenu.player) }
         MenuItem {
             text: "Add Friend"

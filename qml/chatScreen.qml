@@ -394,7 +394,15 @@ Page {
         Instantiator {
             model: page.mainPage ? page.mainPage.chatList : null
             delegate: MenuItem {
+                id: chatItem
                 text: username
+                contentItem: Text {
+                    text: chatItem.text
+                    textFormat: Text.PlainText
+                    font: chatItem.font
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onTriggered: {
                     page.mainPage.moveToChat(chat1, chat2);
                     chatsMenu.close();

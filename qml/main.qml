@@ -182,6 +182,14 @@ ApplicationWindow {
         return stackView.itemAt(i);
     }
 
+    property bool listingReloadPending: false
+    function reloadListings() {
+        if (!listingReloadPending)
+            return;
+        listingReloadPending = false;
+        siteModel.loadListings(true, mobileID);
+    }
+
     function pageCount() {
         return stackView.count;
     }
@@ -189,6 +197,12 @@ ApplicationWindow {
     function showPage(page) {
         if (!page)
             return;
+        // Head counts change while the member is elsewhere: the listing is read again when it comes
+        // back to the front, after the caller has finished (a failed read keeps the rows).
+        if (page === listingPage && stackView.currentItem !== page && !listingReloadPending) {
+            listingReloadPending = true;
+            Qt.callLater(reloadListings);
+        }
         for (var i = 0; i < stackView.count; ++i) {
             if (stackView.itemAt(i) === page) {
                 page.visible = true;
@@ -404,8 +418,10 @@ ApplicationWindow {
 
     function addTextToTable(tblNumber, newText) {
         var game = findGamePage(tblNumber);
+        var text = String(newText);
+        // A leading blank marks the whole trimmed chat of the table.
         if (game)
-            game.bodyTextText = game.bodyTextText + newText;
+            game.bodyTextText = text.charAt(0) === " " ? text : game.bodyTextText + text;
     }
 
     function addTextToLobby(newText) {

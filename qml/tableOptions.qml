@@ -111,7 +111,9 @@ Rectangle {
                     }
 
                     Label {
+                        objectName: seatRow.objectName + "name"
                         text: "Seat " + (index + 1) + ": " + seatRow.name
+                        textFormat: Text.PlainText
                         font.bold: seatRow.mine
                         Layout.preferredWidth: 150
                         elide: Text.ElideRight

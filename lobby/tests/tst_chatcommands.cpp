@@ -206,6 +206,20 @@ void TestChatCommands::roomChatEntry_data()
     QTest::newRow("a command is not chat")
         << "/ratings bob" << QStringList{"CM_ASK_RATINGS strings=\"bob\" longs=1001 to=%S kind=0x0"} << false;
     QTest::newRow("empty line") << "" << QStringList{} << false;
+
+    // A key counts only as a word of its own; a line where none counts is chat.
+    const QString ratings = QStringLiteral("CM_ASK_RATINGS strings=\"%1\" longs=1001 to=%S kind=0x0");
+    for (const char* text : {"see https://example.com/ignore-list now",
+                             "read http://example.com/friendship-tips and tell me", "http://example.com/exit",
+                             "a link http://example.com/ratings bob", "1/2 or 3/4 /ratingsbob", "she said/whereis bob"})
+        QTest::newRow(text) << text << QStringList{chat.arg(text)} << false;
+    QTest::newRow("a command in the middle") << "hello /ratings bob" << QStringList{ratings.arg("bob")} << false;
+    QTest::newRow("a command at the end") << "see /ratings" << QStringList{} << false;
+    QTest::newRow("two commands") << "/ratings ann /ratings bob" << QStringList{ratings.arg("ann /ratings bob")}
+                                  << false;
+    QTest::newRow("a key glued to a word") << "/ratingsbob" << QStringList{} << true;
+    QTest::newRow("a leading blank") << " /nosuch" << QStringList{} << true;
+    QTest::newRow("a slash word that is no key") << "/ok see http://x/ratings" << QStringList{} << true;
 }
 
 void TestChatCommands::roomChatEntry()

@@ -36,6 +36,7 @@ private slots:
     void lineForms_data();
     void lineForms();
     void roomTrim();
+    void tableTrim();
     void clearTableChat();
     void nickEscapedOnce();
     void numberOfLines();
@@ -145,6 +146,35 @@ void TestChatLines::roomTrim()
     f.index.lobbyChat.reset();
     QCOMPARE(f.index.lobbyChat.rowCount(), 0);
     QCOMPARE(f.index.retrieveAllLobbyChatList(), QString());
+}
+
+// Each table keeps its newest lines as the room chat does; other tables keep theirs.
+void TestChatLines::tableTrim()
+{
+    LobbyFixture f;
+    QSignalSpy removed(&f.index.tableChat, &QAbstractItemModel::rowsRemoved);
+    QStringList ofOne;
+    for (int i = 1; i <= 100; ++i) {
+        ofOne << f.index.addtoTableChatList(1, 9, "bob", QString::number(i), 0, 5, 0, false);
+        QVERIFY(!ofOne.last().startsWith(' '));
+        f.index.addtoTableChatList(2, 9, "ann", QString::number(i), 0, 5, 0, false);
+    }
+    QCOMPARE(f.index.tableChat.rowCount(), 200);
+    const QString trimmed = f.index.addtoTableChatList(1, 9, "bob", "101", 0, 5, 0, false);
+    ofOne << f.index.tableChat.rows.last().line;
+    QCOMPARE(f.index.tableChat.rowCount(), 190);
+    QCOMPARE(removed.count(), 11);
+    QCOMPARE(trimmed, QLatin1Char(' ') + ofOne.mid(11).join(QString()));
+    QStringList kept;
+    int ofTwo = 0;
+    for (const tableChatList::Entry& e : f.index.tableChat.rows) {
+        if (e.table == 1)
+            kept << e.line;
+        else
+            ++ofTwo;
+    }
+    QCOMPARE(kept, ofOne.mid(11));
+    QCOMPARE(ofTwo, 100);
 }
 
 void TestChatLines::clearTableChat()

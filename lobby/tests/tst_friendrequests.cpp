@@ -207,6 +207,9 @@ void TestFriendRequests::unknownPlayers_data()
     QTest::newRow("flag") << 8 << 0;
     QTest::newRow("ip address") << 41 << 0;
     QTest::newRow("ping") << 42 << 0;
+    QTest::newRow("remove friend") << 0 << 1;
+    QTest::newRow("unblock") << 4 << 1;
+    QTest::newRow("unignore") << 5 << 1;
 }
 
 void TestFriendRequests::unknownPlayers()
@@ -216,9 +219,13 @@ void TestFriendRequests::unknownPlayers()
     Rig rig;
     QVERIFY(rig.ok());
     QVERIFY(rig.lobby.setPermissions(0xFFFFFFFF));
-    const QStringList sent =
-        rig.lobby.sent([&] { rig.f.index.requestFriendAction("nobody", "text", request, source); });
-    QCOMPARE(sent, QStringList());
+    QVERIFY(rig.friends.setPermissions(0xFFFFFFFF));
+    QStringList onFriends;
+    const QStringList onLobby = rig.lobby.sent([&] {
+        onFriends = rig.friends.sent([&] { rig.f.index.requestFriendAction("nobody", "text", request, source); });
+    });
+    QCOMPARE(onLobby, QStringList());
+    QCOMPARE(onFriends, QStringList());
 }
 
 void TestFriendRequests::deleteGroupOfThirty()

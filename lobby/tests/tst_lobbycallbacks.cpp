@@ -2,6 +2,7 @@
 // record's seat bytes, ratings, levels, moderation, room and table chat with emoticons, ignored
 // senders and watchers, the friend relays, and table numbers outside the room.
 #include "ProbeGame.h"
+#include "QVLImageProvider.h"
 #include "QVLWindowEvents.h"
 #include "VelmorGame.h"
 #include "support/LobbyTestKit.h"
@@ -23,6 +24,10 @@ public:
     Q_INVOKABLE void createFlagPage(QVariant title, QVariant text)
     {
         calls << "flag:" + title.toString() + '|' + text.toString();
+    }
+    Q_INVOKABLE void showHandHistory(QVariant table, QVariant team1, QVariant team2)
+    {
+        calls << "hands " + table.toString() + ':' + team1.toString() + '|' + team2.toString();
     }
 };
 
@@ -54,6 +59,7 @@ private slots:
     void tableChat();
     void friendRelays();
     void flagsAndEvents();
+    void handHistoryOfAGame();
 
 private:
     LobbyFixture* f = nullptr;
@@ -244,11 +250,11 @@ void TestLobbyCallbacks::tableChat()
     // Table numbers outside the room change nothing.
     f->lobby.Rcv_TableGag(0, 1);
     f->lobby.Rcv_TableGag(999, 1);
-    f->lobby.Rcv_SetChair(999, 1, 0);
+    f->lobby.Rcv_SetChair(0x90000001u, 999, 1, 0);
     f->lobby.Rcv_Add_New_Table_Chat(999, 11, c("ann"), c("x"), 0, 5, 0);
     f->lobby.Rcv_TableGag(4, 1);
     QCOMPARE(int(t->gagged), 1);
-    f->lobby.Rcv_SetChair(4, 2, 0);
+    f->lobby.Rcv_SetChair(0x90000001u, 4, 2, 0);
     QCOMPARE(t->getChairSetting(2), 0);
 }
 
@@ -269,6 +275,16 @@ void TestLobbyCallbacks::friendRelays()
     QVERIFY(f->index.inIgnoreList(9));
     f->lobby.Rcv_FriendIgnoreOrUnignore(9, 0);
     QVERIFY(!f->index.inIgnoreList(9));
+    // The full ignore record and its removal; the ignored player's room lines are dropped meanwhile.
+    f->lobby.Rcv_FriendIgnore(7, c("bob"), 16, 0, 10, 3);
+    QVERIFY(f->index.inIgnoreList(7));
+    const int lines = f->index.lobbyChat.rowCount();
+    f->lobby.Rcv_AddNewChat(7, c("bob"), c("psst"), 0, 5, 0);
+    QCOMPARE(f->index.lobbyChat.rowCount(), lines);
+    f->lobby.Rcv_FriendUnIgnore(7);
+    QVERIFY(!f->index.inIgnoreList(7));
+    f->lobby.Rcv_AddNewChat(7, c("bob"), c("hello"), 0, 5, 0);
+    QCOMPARE(f->index.lobbyChat.rowCount(), lines + 1);
     f->lobby.Rcv_SystemOptions(0x10, 0x10);
     QCOMPARE(f->lobby.systemOptions & 0x10, 0x10u);
 }
@@ -285,6 +301,24 @@ void TestLobbyCallbacks::flagsAndEvents()
         QVERIFY(QApplication::sendEvent(&f->lobby, &e));
     }
     QCOMPARE(page.calls.size(), 2);
+}
+
+// A game's hand history reaches the lobby's model through the real window, then the page opens it.
+void TestLobbyCallbacks::handHistoryOfAGame()
+{
+    QVLImageProvider provider;
+    QVLImageProvider* previous = qvlImageProvider;
+    qvlImageProvider = &provider;
+    provider.setRootObject(&page);
+    provider.setLobbyWindow(&f->lobby);
+    VelmorGame game;
+    game.tableNumber = 4;
+    game.showSpadesHandHistory("Us", "Them", 2, {{1, {"1", "4"}}, {2, {"2", "3"}}});
+    qvlImageProvider = previous;
+    QCOMPARE(f->index.hands.rowCount(), 2);
+    QCOMPARE(f->index.hands.data(f->index.hands.index(1), handHistory::HandRole).toString(), QStringLiteral("2"));
+    QCOMPARE(f->index.hands.data(f->index.hands.index(0), handHistory::Bid1aRole).toString(), QStringLiteral("4"));
+    QCOMPARE(page.calls, QStringList{"hands 4:Us|Them"});
 }
 
 QVL_LOBBY_TEST_MAIN(TestLobbyCallbacks)

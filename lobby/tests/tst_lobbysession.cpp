@@ -56,11 +56,11 @@ public:
 
 // The login answers: grant (permissions, lobby type), room information (20 tables); the room
 // entry: grant, chat options, the two user records, a chat line from bob, lobby initialised.
-QByteArray scenario(const QString& grant, const QString& extraRules = QString())
+QByteArray scenario(const QString& grant, const QString& extraRules = QString(), int tables = 20)
 {
     QString json = R"J({ "rules": [
   { "on": "CM_LOGIN", "send": [ @GRANT@,
-      { "cmd": "CM_ROOM_INFO", "args": ["room-key", "", "", [], [], [], 20, 1, 1999, 30, 1] } ] },
+      { "cmd": "CM_ROOM_INFO", "args": ["room-key", "", "", [], [], [], @TABLES@, 1, 1999, 30, 1] } ] },
   { "on": "CM_ENTER_ROOM", "send": [
       { "cmd": "CM_ROOM_ENTRY_GRANTED", "args": ["$userId", 16] },
       { "cmd": "CM_CHAT_OPTIONS", "args": ["$userId", 0, 16] },
@@ -71,7 +71,7 @@ QByteArray scenario(const QString& grant, const QString& extraRules = QString())
   { "on": "CM_ENTER_ROOM_INVISIBLE", "send": [
       { "cmd": "CM_ROOM_ENTRY_GRANTED", "args": ["$userId", 16] },
       { "cmd": "CM_LOBBY_INITIALIZED" } ] } @EXTRA@ ] })J";
-    json.replace("@GRANT@", grant).replace("@EXTRA@", extraRules);
+    json.replace("@GRANT@", grant).replace("@EXTRA@", extraRules).replace("@TABLES@", QString::number(tables));
     return json.toUtf8();
 }
 
@@ -94,12 +94,15 @@ private slots:
     void init();
     void cleanup();
     void happyRoad();
+    void roomsInARow_data();
+    void roomsInARow();
     void refusedLogin_data();
     void refusedLogin();
     void silentServer();
     void invisibleEntry_data();
     void invisibleEntry();
     void stopWhileTheQuestionIsOpen();
+    void aLateAnswerKeepsTheLogin();
     void disconnectMidSession();
     void disconnectWhileAServerMessageIsOpen();
     void phoneShaped_data();
@@ -188,6 +191,44 @@ void TestLobbySession::happyRoad()
     QVERIFY(!f.index.isLoggedIn());
     QTRY_COMPARE_WITH_TIMEOUT(server->Commands("CM_GOODBYE").size(), 1, 5000);
     QCOMPARE(page.named("removeTournamentPage").size(), 1);
+}
+
+void TestLobbySession::roomsInARow_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::newRow("50 then 100") << 50 << 100;
+    QTest::newRow("0 then 50") << 0 << 50;
+    QTest::newRow("100 then 50") << 100 << 50;
+}
+
+// Each room shows its own tables, and a player at its last table is seated there.
+void TestLobbySession::roomsInARow()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    LobbyFixture f;
+    PageRecorder page;
+    f.lobby.setQMLInterface(&page);
+    for (const int tables : {first, second}) {
+        // Bob sits down at the room's last table once the room is entered.
+        const QString sit = QStringLiteral(R"(, { "on": "CM_AM_NOW_IN_LOBBY", "send": [
+            { "cmd": "CM_SIT_AT_TABLE", "args": [7, %1, 1] } ] })")
+                                .arg(qMax(tables, 1));
+        delete serverPoll;
+        delete server;
+        QVERIFY(startServer(scenario(grant(0x8F), sit, tables)));
+        QVERIFY(f.index.loginToLobby(QString()));
+        QTRY_VERIFY_WITH_TIMEOUT(f.lobby.lobbyInitialized, 10000);
+        QCOMPARE(f.index.rowCount(), tables);
+        if (tables > 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.index.useridAtTableSeat(tables, 1), quint64(7), 10000);
+            QCOMPARE(f.index.getSeatNumber(tables, 7), 1);
+            QVERIFY(f.index.data(f.index.index(tables - 1, 0), 258).toString().contains("Seat 1 - bob"));
+        }
+        QVERIFY(!f.index.table(tables + 1));
+        f.lobby.StopQVLCommunications();
+    }
 }
 
 void TestLobbySession::refusedLogin_data()
@@ -279,6 +320,27 @@ void TestLobbySession::stopWhileTheQuestionIsOpen()
     QVERIFY(!f.lobby.comm);
     QTest::qWait(300);
     QCOMPARE(server->Commands("CM_ENTER_ROOM").size() + server->Commands("CM_ENTER_ROOM_INVISIBLE").size(), 0);
+}
+
+// The member answers the entry question after the login deadline: only the server's time counts.
+void TestLobbySession::aLateAnswerKeepsTheLogin()
+{
+    QVERIFY(startServer(scenario(grant(0x4000008F))));
+    LobbyFixture f;
+    PageRecorder page;
+    f.lobby.setQMLInterface(&page);
+    f.lobby.loginTimeoutMs = 3000;
+    ScriptedPrompter prompter;
+    prompter.answerWith([&](const QVLPromptRequest&) {
+        QTest::qWait(f.lobby.loginTimeoutMs + 1000);
+        return QMessageBox::No;
+    });
+    QVERIFY(f.index.loginToLobby(QString()));
+    QCOMPARE(prompter.asked.size(), 1);
+    QVERIFY(f.lobby.comm);
+    QVERIFY(page.named("showAlertWindow").isEmpty());
+    QCOMPARE(server->Commands("CM_ENTER_ROOM").size(), 1);
+    f.lobby.StopQVLCommunications();
 }
 
 void TestLobbySession::disconnectMidSession()

@@ -394,9 +394,9 @@ void TestTableGames::routing()
         else if (callback == "Random")
             g.s.lobby.Rcv_HereAreRandomNumbers(uint32_t(table), kBob, 3, numbers, 0xBEEF);
         else if (callback == "Options")
-            g.s.lobby.Rcv_OptionsChanged(int(kBob), t, 2, 5);
+            g.s.lobby.Rcv_OptionsChanged(kBob, int(kBob), t, 2, 5);
         else if (callback == "Chair")
-            g.s.lobby.Rcv_SetChair(t, 2, 0);
+            g.s.lobby.Rcv_SetChair(kBob, t, 2, 0);
     }
     QCOMPARE(three->calls, heard.isEmpty() ? QStringList() : QStringList{heard});
     QCOMPARE(four->calls, QStringList());

@@ -128,8 +128,8 @@ void TestTableIndex::roomTableCount_data()
     QTest::newRow("mode 2 changes nothing") << 2 << 50 << 300;
     QTest::newRow("50 tables") << 1 << 50 << 50;
     QTest::newRow("300 tables") << 1 << 300 << 300;
-    QTest::newRow("301 tables: only rows with a record") << 1 << 301 << 300;
-    QTest::newRow("70000 tables") << 1 << 70000 << 300;
+    QTest::newRow("301 tables: a record for every row") << 1 << 301 << 301;
+    QTest::newRow("70000 tables: bounded") << 1 << 70000 << 0xFFFF;
     QTest::newRow("negative count") << 1 << -5 << 0;
 }
 

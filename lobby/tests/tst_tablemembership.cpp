@@ -14,6 +14,16 @@ auto seatCommand(uint16_t id, uint32_t user, uint16_t table, int seat)
     return [=](QVL_Cmd* c) { c->SetCommand_L2W(id, user, table, uint16_t(int16_t(seat))); };
 }
 
+auto optionsCommand(uint32_t user, uint16_t table, int seat, int options)
+{
+    return [=](QVL_Cmd* c) { c->SetCommand_L3W(CM_OPTIONS_CHANGED, user, table, uint16_t(seat), uint16_t(options)); };
+}
+
+auto chairCommand(uint16_t table, int seat, int value)
+{
+    return [=](QVL_Cmd* c) { c->SetCommand_2LW(CM_SET_CHAIR, uint32_t(seat), uint32_t(value), table); };
+}
+
 auto bootCommand(uint16_t table, int seat, int agree, int start)
 {
     const uint32_t word = quint8(qint8(seat)) | (uint32_t(agree) << 8) | (uint32_t(start) << 16);
@@ -37,6 +47,7 @@ private slots:
     void thirdPlayerIsAsked();
     void bootAnswerDroppedWhenTheSeatChanged();
     void idleTablesTimeOut();
+    void claimsForSomeoneElse();
 };
 
 void TestTableMembership::sitReadyStartLeave()
@@ -74,8 +85,10 @@ void TestTableMembership::otherPlayerLeavesARunningTable_data()
     QTest::addColumn<int>("minContinue");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<int>("lines");
-    QTest::newRow("cannot continue: I leave too, no line") << 2 << QStringList{"UNSIT 5"} << 0;
-    QTest::newRow("can continue: a line, I stay") << 1 << QStringList() << 1;
+    QTest::addColumn<bool>("roomLine");
+    // The game page closes when I leave too, so the room chat says why.
+    QTest::newRow("cannot continue: I leave too, a room line") << 2 << QStringList{"UNSIT 5"} << 0 << true;
+    QTest::newRow("can continue: a table line, I stay") << 1 << QStringList() << 1 << false;
 }
 
 void TestTableMembership::otherPlayerLeavesARunningTable()
@@ -83,6 +96,7 @@ void TestTableMembership::otherPlayerLeavesARunningTable()
     QFETCH(int, minContinue);
     QFETCH(QStringList, sent);
     QFETCH(int, lines);
+    QFETCH(bool, roomLine);
     SeatSession s(0x7, 2, true);
     QVERIFY(s.ok);
     s.lobby.setMinPlayersToContinue(minContinue);
@@ -96,6 +110,8 @@ void TestTableMembership::otherPlayerLeavesARunningTable()
     QCOMPARE(s.sent(), sent);
     QCOMPARE(s.index.tableActive(kTable), minContinue == 1);
     QCOMPARE(s.index.tableChat.rowCount(), lines);
+    const QString room = s.index.retrieveAllLobbyChatList();
+    QVERIFY2(room.contains("<b>bob</b> has left the game") == roomLine, qPrintable(room));
 }
 
 void TestTableMembership::bystanderSendsNoStart()
@@ -235,6 +251,41 @@ void TestTableMembership::idleTablesTimeOut()
     const QStringList out = s.sent();
     QVERIFY2(out.contains("UNSIT 5"), qPrintable(out.join(", ")));
     QVERIFY2(!out.contains("UNSIT 6"), qPrintable(out.join(", ")));
+}
+
+// Seat options count only from the player in that seat, chair settings only from the server or a
+// player at that table: claims made for someone else change nothing, and the watcher stays.
+void TestTableMembership::claimsForSomeoneElse()
+{
+    SeatSession s(0x7, 2, true);
+    QVERIFY(s.ok);
+    Table* t = s.index.table(kTable);
+    s.seat(kTable, 1, kBob);
+    s.seat(kTable, 2, kCarol);
+    t->seat(1)->kibbers << kSeatMe;
+    const int noWatchers = QVLTableIndex::gAME_OPT_NO_KIBITZ;
+
+    // Dave, at no seat, claims bob's seat; carol claims bob's; dave claims a seat for himself.
+    QVERIFY(s.push(kDave, optionsCommand(kBob, kTable, 1, noWatchers), [] { return true; }));
+    QVERIFY(s.push(kCarol, optionsCommand(kBob, kTable, 1, noWatchers), [] { return true; }));
+    QVERIFY(s.push(kDave, optionsCommand(kDave, kTable, 1, noWatchers), [] { return true; }));
+    QVERIFY(s.push(kCarol, optionsCommand(kCarol, kTable, 1, noWatchers), [] { return true; }));
+    // Carol's own word for her own seat marks the end of the forged ones.
+    QVERIFY(s.push(kCarol, optionsCommand(kCarol, kTable, 2, 0x0004), [&] { return t->seat(2)->options == 0x0004; }));
+    QCOMPARE(t->seat(1)->options, 0u);
+    QCOMPARE(int(t->tableOptions), 0x0004);
+    QCOMPARE(s.sent(), QStringList());
+    QCOMPARE(t->seat(1)->kibbers, QList<quint64>{kSeatMe});
+
+    // Bob himself: the table takes no watchers, and this watcher leaves.
+    QVERIFY(s.push(kBob, optionsCommand(kBob, kTable, 1, noWatchers), [&] { return t->seat(1)->options != 0; }));
+    QCOMPARE(s.sent(), QStringList{"UNSIT 5"});
+
+    // Chairs: dave at no seat is not heard; carol at the table and the server are.
+    QVERIFY(s.push(kDave, chairCommand(kTable, 1, 0), [] { return true; }));
+    QVERIFY(s.push(kCarol, chairCommand(kTable, 2, 0), [&] { return t->seat(2)->chairSetting == 0; }));
+    QCOMPARE(t->seat(1)->chairSetting, 1u);
+    QVERIFY(s.push(0, chairCommand(kTable, 1, 0), [&] { return t->seat(1)->chairSetting == 0; }));
 }
 
 QVL_LOBBY_TEST_MAIN(TestTableMembership)

@@ -54,6 +54,10 @@ private slots:
         QTest::newRow("control") << "zo\ne" << false;
         QTest::newRow("too long for a stored match") << QString(25, 'x') << false;
         QTest::newRow("longest") << QString(24, 'x') << true;
+        QTest::newRow("markup") << "<b>x</b>" << false;
+        QTest::newRow("a lone less-than") << "a<b" << false;
+        QTest::newRow("a greater-than") << "a>b" << false;
+        QTest::newRow("an ampersand") << "a&amp;b" << false;
     }
     void nickRules()
     {

@@ -96,21 +96,23 @@ private slots:
         QTest::addColumn<int>("room");
         QTest::addColumn<QByteArray>("options");
         QTest::addColumn<uint32_t>("lobbyType");
-        QTest::newRow("bots") << kBots << QByteArray("BP,MC,PA") << 0x10u;
-        QTest::newRow("plain") << kSocial << QByteArray() << 0x10u;
-        QTest::newRow("rated") << kRated << QByteArray() << 0x100u;
+        QTest::addColumn<uint32_t>("tables");
+        QTest::newRow("bots") << kBots << QByteArray("BP,MC,PA") << 0x10u << 50u;
+        QTest::newRow("plain") << kSocial << QByteArray() << 0x10u << 100u;
+        QTest::newRow("rated") << kRated << QByteArray() << 0x100u << 50u;
     }
     void loginGivesRoomInformationAndPopulation()
     {
         QFETCH(int, room);
         QFETCH(QByteArray, options);
         QFETCH(uint32_t, lobbyType);
+        QFETCH(uint32_t, tables);
         Player alice, bob;
         enter(alice, "alice", room);
         enter(bob, "bob", room);
         QCOMPARE(QByteArray(alice.comm->Get_GameParm() ? alice.comm->Get_GameParm() : ""), options);
         QCOMPARE(alice.comm->Get_LobbyType(), lobbyType);
-        QCOMPARE(alice.comm->Get_TablesPerRoom(), 50u);
+        QCOMPARE(alice.comm->Get_TablesPerRoom(), tables);
         // Chat, sit, start and play; no moderation bits for an ordinary member.
         QCOMPARE(alice.comm->Get_Permissions() & 0xF, 0xFu);
         QCOMPARE(alice.comm->Get_Permissions() & 0x2000, 0u);
@@ -158,13 +160,13 @@ private slots:
         // What a real server refuses: a taken seat, a table out of range.
         QTest::qWait(1100); // the client's own sit cool-down does not hold back a refused sit
         carol.comm->Snd_SitAtTable(3, 2);
-        carol.comm->Snd_SitAtTable(51, 1);
+        carol.comm->Snd_SitAtTable(101, 1);
         alice.comm->Snd_Chat("marker", 5);
         QVERIFY(m_Loop->until([&] {
             return Seen(carol.cb.log, QStringLiteral("Rcv_AddNewChat(%1, \"alice\", \"marker\"").arg(alice.id()));
         }));
         QCOMPARE(Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 3, 2)").arg(carol.id())), 0);
-        QCOMPARE(Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 51").arg(carol.id())), 0);
+        QCOMPARE(Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 101").arg(carol.id())), 0);
         QCOMPARE(m_Site->Room(kSocial).PositionOf(3, bob.id()), 2);
 
         // The start-game echo reaches the starter too.
@@ -215,6 +217,39 @@ private slots:
         carol.comm->Snd_SitAtTable(3, 2);
         QVERIFY(m_Loop->until(
             [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 3, 2)").arg(carol.id())); }));
+    }
+
+    // Seat options travel only from the seated player for his own seat, chair settings only from a
+    // player seated at that table.
+    void claimsForSomeoneElseAreNotRelayed()
+    {
+        Player alice, bob, carol, dave;
+        enter(alice, "alice", kSocial);
+        enter(bob, "bob", kSocial);
+        enter(carol, "carol", kSocial);
+        enter(dave, "dave", kSocial);
+        alice.comm->Snd_SitAtTable(3, 1);
+        bob.comm->Snd_SitAtTable(3, 2);
+        carol.comm->Snd_SitAtTable(3, -1);
+        QVERIFY(m_Loop->until([&] {
+            return Seen(dave.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 3, 255)").arg(carol.id())) &&
+                   Seen(dave.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 3, 2)").arg(bob.id()));
+        }));
+
+        dave.comm->Snd_OptionsChanged(alice.id(), 3, 1, 1, 1);  // at no seat, for alice
+        carol.comm->Snd_OptionsChanged(carol.id(), 3, 1, 1, 1); // a watcher, for the seat he watches
+        bob.comm->Snd_OptionsChanged(alice.id(), 3, 1, 1, 1);   // seated, for alice's seat
+        bob.comm->Snd_OptionsChanged(bob.id(), 3, 1, 1, 1);     // his own id, alice's seat
+        dave.comm->Snd_SetChair(3, 1, 0);
+        carol.comm->Snd_SetChair(3, 1, 0);
+        alice.comm->Snd_OptionsChanged(alice.id(), 3, 1, 4, 1);
+        alice.comm->Snd_SetChair(3, 2, 0);
+        const QString own = QStringLiteral("Rcv_OptionsChanged(%1, %1, 3, 1, 4)").arg(alice.id());
+        const QString chair = QStringLiteral("Rcv_SetChair(%1, 3, 2, 0)").arg(alice.id());
+        QVERIFY(m_Loop->until([&] { return Seen(dave.cb.log, own) && Seen(dave.cb.log, chair); }));
+        QCOMPARE(dave.cb.log.count("Rcv_OptionsChanged"), 1);
+        QCOMPARE(dave.cb.log.count("Rcv_SetChair"), 1);
+        QCOMPARE(m_Site->Room(kSocial).TableAt(3)->options[0], uint16_t(4));
     }
 
     void storedMatchesAreQueriedRestoredAndKeptOverARestart()

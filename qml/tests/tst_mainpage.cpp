@@ -103,9 +103,11 @@ private slots:
     void alertMerging();
     void roomChatText();
     void welcomeEscapesTheNick();
+    void nicksShowAsPlainText();
     void pageTitles();
     void blockedRoom();
     void enteringARoom();
+    void listingReloadsWhenItComesBack();
     void everyPageLoads();
     void entryHintWithoutDefault_data();
     void entryHintWithoutDefault();
@@ -520,6 +522,53 @@ void TestMainPage::welcomeEscapesTheNick()
     QCOMPARE(root()->property("welcomeValue").toString(), QStringLiteral("Welcome,<br />ann&lt;i&gt;&amp;co"));
 }
 
+// A nick that looks like markup shows as the characters it is made of, at its full width.
+void TestMainPage::nicksShowAsPlainText()
+{
+    QVERIFY(load());
+    const QString nick = QStringLiteral("<b>x</b>");
+    const auto showsPlain = [](QQuickItem* item, const QString& text) {
+        const QFontMetricsF metrics(item->property("font").value<QFont>());
+        return item->property("text").toString() == text &&
+               item->implicitWidth() >= metrics.horizontalAdvance(text) - 1;
+    };
+
+    QVERIFY(call("showTableOptions",
+                 {"Table 3 Options", 3, "tester", QStringList{"tester", nick, "", ""}, QVariantList{1, 0, 0, 0}}));
+    QObject* options = popup(0);
+    QVERIFY(options);
+    // Repeater rows hang in the popup's item tree.
+    std::function<QQuickItem*(QQuickItem*)> named = [&](QQuickItem* item) -> QQuickItem* {
+        if (!item || item->objectName() == QLatin1String("seatRow2name"))
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = named(child))
+                return found;
+        return nullptr;
+    };
+    QQuickItem* seatName = named(qobject_cast<QQuickItem*>(options));
+    QVERIFY(seatName);
+    QVERIFY(showsPlain(seatName, "Seat 2: " + nick));
+    shoot("table-options-markup-nick");
+    QVERIFY(call("removeAlertMessageObject"));
+
+    QVERIFY(call("createTournamentPage", {false}));
+    QVERIFY(call("moveToLobby", {0}));
+    QObject* lobby = currentPage();
+    auto* heading = lobby->findChild<QObject*>("playerHeading");
+    QVERIFY(heading);
+    heading->parent()->setProperty("player", nick);
+    auto* label = heading->property("contentItem").value<QQuickItem*>();
+    QVERIFY(label);
+    QVERIFY(showsPlain(label, nick));
+
+    // The room chat's local line about a player who left, with his nick escaped.
+    m_lobby->lobbyInitialized = true;
+    m_lobby->addtoLobbyChatList(7, "<i>bob</i>", "has left the game", m_lobby->fontKey, 1, 0, true);
+    QVERIFY(root()->property("lobbyChatText").toString().contains("<b>&lt;i&gt;bob&lt;/i&gt;</b> has left the game"));
+    shoot("room-chat-left-the-game");
+}
+
 void TestMainPage::pageTitles()
 {
     QVERIFY(load());
@@ -579,6 +628,36 @@ void TestMainPage::blockedRoom()
     QVERIFY(m_server->Commands("CM_LOGIN").isEmpty());
     QCOMPARE(root()->property("lobbyOpened").toBool(), false);
     QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
+}
+
+// The listing is read again each time its page comes back to the front; a failed read keeps the rows.
+void TestMainPage::listingReloadsWhenItComesBack()
+{
+    addRooms();
+    QVERIFY(load());
+    const int rows = m_siteIndex->rowCount();
+    QVERIFY(rows > 0);
+    m_site->clearRequests();
+    QVERIFY(call("moveToListings"));
+    QTest::qWait(200);
+    QCOMPARE(m_site->requestsTo(SitePaths::listing).size(), 0); // it was in front already
+
+    // A failed read (the site refuses) keeps what is shown.
+    m_site->setReply(SitePaths::listing, FakeSiteReply::text("", 500));
+    QVERIFY(call("moveToFriends", {0}));
+    QVERIFY(call("moveToListings"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_site->requestsTo(SitePaths::listing).size(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!root()->property("listingReloadPending").toBool(), 10000);
+    QCOMPARE(m_siteIndex->rowCount(), rows);
+
+    // The next return reads the new head counts.
+    m_site->setReply(SitePaths::listing,
+                     FakeSiteReply::text("games|BG|START\nBG|Backgammon Social|5001|127.0.0.1|1|42|BG"));
+    QVERIFY(call("createTournamentPage", {false}));
+    QVERIFY(call("moveToLobby", {0}));
+    QVERIFY(call("removeTournamentPage"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_site->requestsTo(SitePaths::listing).size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_siteIndex->rowCount(), 2, 10000);
 }
 
 void TestMainPage::enteringARoom()
@@ -732,6 +811,11 @@ void TestMainPage::everyPageLoads()
     QVERIFY(call("createTableObject", {600, 400, 3}));
     QVERIFY(call("moveToGame", {3}));
     QVERIFY(call("addTextToTable", {3, "line<br />"}));
+    QVERIFY(call("addTextToTable", {3, "more<br />"}));
+    QCOMPARE(currentPage()->property("bodyTextText").toString(), QStringLiteral("line<br />more<br />"));
+    // The table's chat after a trim replaces the page's text.
+    QVERIFY(call("addTextToTable", {3, " kept<br />"}));
+    QCOMPARE(currentPage()->property("bodyTextText").toString(), QStringLiteral(" kept<br />"));
     QVERIFY(call("removeTableObject", {3}));
     QVERIFY(call("showTableOptions",
                  {"Table 3 Options", 3, "tester", QStringList{"tester", "<bot>", "", ""}, QVariantList{1, 0, 0, 0}}));

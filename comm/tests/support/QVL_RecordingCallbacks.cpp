@@ -341,9 +341,10 @@ void QVL_RecordingLobbyCallback::Rcv_GameMsg(uint16_t table, int senderId, int v
 {
     log.add("Rcv_GameMsg", {table, senderId, value1, value2, L::bytes(data, length), length});
 }
-void QVL_RecordingLobbyCallback::Rcv_OptionsChanged(int options, uint16_t table, int word1, int word2)
+void QVL_RecordingLobbyCallback::Rcv_OptionsChanged(uint32_t senderId, int options, uint16_t table, int word1,
+                                                    int word2)
 {
-    log.add("Rcv_OptionsChanged", {options, table, word1, word2});
+    log.add("Rcv_OptionsChanged", {senderId, options, table, word1, word2});
 }
 void QVL_RecordingLobbyCallback::Rcv_PlayerTableBoot(uint32_t senderId, uint16_t table, char seat, int flag1, int flag2)
 {
@@ -384,9 +385,9 @@ void QVL_RecordingLobbyCallback::Rcv_ReportScore(uint16_t table, char* text)
 {
     log.add("Rcv_ReportScore", {table, L::text(text)});
 }
-void QVL_RecordingLobbyCallback::Rcv_SetChair(uint16_t table, int value1, int value2)
+void QVL_RecordingLobbyCallback::Rcv_SetChair(uint32_t senderId, uint16_t table, int value1, int value2)
 {
-    log.add("Rcv_SetChair", {table, value1, value2});
+    log.add("Rcv_SetChair", {senderId, table, value1, value2});
 }
 void QVL_RecordingLobbyCallback::Rcv_PlayerMovedAtTable(uint16_t table, uint32_t value1, int value2, uint32_t value3,
                                                         int value4)

@@ -147,7 +147,7 @@ public:
     void Rcv_StartGameAtTable(uint32_t id, uint16_t table, char seat) override;
     void Rcv_UnsitAtTable(uint32_t id, uint16_t table) override;
     void Rcv_GameMsg(uint16_t table, int senderId, int value1, int value2, char* data, int length) override;
-    void Rcv_OptionsChanged(int options, uint16_t table, int word1, int word2) override;
+    void Rcv_OptionsChanged(uint32_t senderId, int options, uint16_t table, int word1, int word2) override;
     void Rcv_PlayerTableBoot(uint32_t senderId, uint16_t table, char seat, int flag1, int flag2) override;
     void Rcv_RestoreMatch(uint16_t table, int count, uint32_t* ids, int word2, int length, char* data,
                           int word3) override;
@@ -160,7 +160,7 @@ public:
     void Rcv_FriendIgnoreOrUnignore(uint32_t id, int ignored) override;
     void Rcv_SetLobbyType(uint32_t type) override;
     void Rcv_ReportScore(uint16_t table, char* text) override;
-    void Rcv_SetChair(uint16_t table, int value1, int value2) override;
+    void Rcv_SetChair(uint32_t senderId, uint16_t table, int value1, int value2) override;
     void Rcv_PlayerMovedAtTable(uint16_t table, uint32_t value1, int value2, uint32_t value3, int value4) override;
     void Rcv_HereAreRandomNumbers(uint32_t value1, uint32_t value2, uint16_t count, uint32_t* numbers,
                                   uint32_t value3) override;

@@ -112,7 +112,7 @@ const QList<QVL_LobbyIncomingRow>& QVL_LobbyIncomingRows()
         {"restore match", [](QVL_Cmd* c) { c->SetCommand_BAL3W(CM_RESTORE_MATCH, 2, "xy", 2, kIds, 17, 0xFFFF, 3); },
          From(1), "Rcv_RestoreMatch(17, 2, [5, 6], 65535, 2, \"xy\", 3)"},
         {"options changed", [](QVL_Cmd* c) { c->SetCommand_L3W(CM_OPTIONS_CHANGED, 0x30, 17, 1, 2); }, From(1),
-         "Rcv_OptionsChanged(48, 17, 1, 2)"},
+         "Rcv_OptionsChanged(1, 48, 17, 1, 2)"},
         // Seat in bits 0-7 (signed), flag 1 in bits 8-15, flag 2 in bits 16-23.
         {"table boot", [](QVL_Cmd* c) { c->SetCommand_LW(CM_PLAYER_TABLE_BOOT, 0x0701FE, 17); }, From(kOther, 2),
          "Rcv_PlayerTableBoot(42, 17, -2, 1, 7)"},
@@ -123,7 +123,8 @@ const QList<QVL_LobbyIncomingRow>& QVL_LobbyIncomingRows()
          "Rcv_ReportScore(17, \"3-1\")"},
         {"database called", [](QVL_Cmd* c) { c->SetCommand_SAS2L(CM_DATABASE_CALLED, "q", 2, kRows, 11, 22); }, From(1),
          "Rcv_OnDatabaseCalled(22, \"q\", 11, 2, [\"row one\", \"row two\"])"},
-        {"set chair", [](QVL_Cmd* c) { c->SetCommand_2LW(CM_SET_CHAIR, 1, 2, 17); }, From(1), "Rcv_SetChair(17, 1, 2)"},
+        {"set chair", [](QVL_Cmd* c) { c->SetCommand_2LW(CM_SET_CHAIR, 1, 2, 17); }, From(1),
+         "Rcv_SetChair(1, 17, 1, 2)"},
         {"random numbers", [](QVL_Cmd* c) { c->SetCommand_3LAL(CM_HERE_ARE_RANDOM_NUMBERS, 1, 2, 3, 3, kIds); },
          From(1), "Rcv_HereAreRandomNumbers(1, 2, 3, [5, 6, 7], 3)"},
         {"table gag", [](QVL_Cmd* c) { c->SetCommand_2L(CM_GAG_TABLE, 17, 0x10001); }, From(1), "Rcv_TableGag(17, 1)"},

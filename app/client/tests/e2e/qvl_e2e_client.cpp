@@ -452,6 +452,21 @@ private:
             call(chat, "setText", {arg2});
             call(chat, "sendEntry");
             next(QStringLiteral("told %1 %2").arg(arg1, arg2));
+        } else if (verb == "tables") {
+            // The room's table count, with a player seen at the last table's seat when there is one.
+            if (tables->rowCount() == arg.toInt() && tables->tableText(arg.toInt() - 1).startsWith("Table " + arg))
+                next(QStringLiteral("tables ") + arg);
+        } else if (verb == "room") {
+            // Another room: the session ends, the listing comes back, and the new room is picked there.
+            if (room != arg) {
+                room = arg;
+                lastRow = -1;
+                clicked = false;
+                sinceAction.invalidate();
+                tables->stopQVLCommunications();
+                return;
+            }
+            enterRoom();
         } else if (verb == "friends") {
             call(root, "moveToFriends", {0});
             next(QStringLiteral("friends page"));
@@ -624,8 +639,9 @@ private:
                                 .arg(offer == OfferDouble ? "double" : "resign")
                                 .arg(int(g->ownPhase)));
             }
-            say(QStringLiteral("OFFERED %1").arg(offer == OfferDouble ? QStringLiteral("double")
-                                                                      : QStringLiteral("resign %1").arg(offerPoints)));
+            say(QStringLiteral("OFFERED %1")
+                    .arg(offer == OfferDouble ? QStringLiteral("double")
+                                              : QStringLiteral("resign %1").arg(offerPoints)));
             return;
         }
         if ((g->ownPhase == PhaseOpeningRoll && (g->ownButtons & 0x08)) || g->ownPhase == PhaseBeforeRoll)

@@ -31,6 +31,7 @@ private slots:
     void roomChatFriendsAndAMatch();
     void ratedMatchComesBack();
     void botMatchToItsEnd();
+    void roomsOfTwoSizes();
 
 private:
     QProcessEnvironment siteEnv() const
@@ -217,9 +218,9 @@ void TestE2EPlay::ratedMatchComesBack()
 // every double, so the match goes on after both.
 void TestE2EPlay::botMatchToItsEnd()
 {
-    E2EClient* dora = client("Dora", "Bots",
-                             {"sit:1:1", "start", "panel", "bot", "length:3", "ok", "resign:1", "double", "play",
-                              "wait:bye", "quit"});
+    E2EClient* dora = client(
+        "Dora", "Bots",
+        {"sit:1:1", "start", "panel", "bot", "length:3", "ok", "resign:1", "double", "play", "wait:bye", "quit"});
     QVERIFY(expect(dora, "OK bot match"));
     QVERIFY(expect(dora, "OK match started length=3"));
     QVERIFY(expect(dora, "OK resign accepted points=1 score=0-1"));
@@ -234,6 +235,21 @@ void TestE2EPlay::botMatchToItsEnd()
                      l.startsWith("BOX Cube Action Do you want to double the cube?"),
                  qPrintable(dora->transcript()));
     QVERIFY2(dora->has("BOX Do you want to resign?") && dora->has("BOX Cube Action"), qPrintable(dora->transcript()));
+    stopAll();
+}
+
+// One member goes from the 100-table room to a 50-table room and back: each room shows its own
+// tables, and a seat at the big room's last table is taken.
+void TestE2EPlay::roomsOfTwoSizes()
+{
+    E2EClient* erin =
+        client("Erin", "Social",
+               {"tables:100", "room:Bots", "tables:50", "room:Social", "tables:100", "sit:100:1", "wait:bye", "quit"});
+    QVERIFY(expect(erin, "OK tables 100"));
+    QVERIFY(expect(erin, "OK entered Bots"));
+    QVERIFY(expect(erin, "OK tables 50"));
+    QVERIFY(expect(erin, "OK entered Social"));
+    QVERIFY(expect(erin, "OK seated 100 1"));
     stopAll();
 }
 
