@@ -36,6 +36,11 @@ void QVLGame::Do_MouseDown_MatchStart(int x, int y)
     const StartPanel at = startPanel(c, botPlayerOptionAvailable, promptNoHit, matchClockOn);
     auto in = [x, y](Span xs, Span ys) { return xs.holds(x) && ys.holds(y); };
 
+    const int x0 = c ? 482 : 485;
+    const Span arrowX{x0, x0 + 31};
+    const Span downY = c ? Span{93, 111} : Span{188, 206};
+    const Span upY = c ? Span{75, 93} : Span{170, 188};
+    const int yc = at.cancel.y;
     // The presets' areas (box, name and value) sit under the timer row.
     const int dy = timerRowShift(botPlayerOptionAvailable);
     const Span presetY{162 + dy, 204 + dy};
@@ -53,7 +58,7 @@ void QVLGame::Do_MouseDown_MatchStart(int x, int y)
         doublesRolled = nonDoublesRolled = 0;
     };
 
-    if (at.lengthDown.contains(x, y)) {
+    if (in(arrowX, downY)) {
         chosenMatchLength = chosenMatchLength <= 1 ? 64 : chosenMatchLength - 1;
         DrawOpeningOptions();
         UpdateScreen();
@@ -117,7 +122,7 @@ void QVLGame::Do_MouseDown_MatchStart(int x, int y)
         Redraw();
         return;
     }
-    if (at.cancel.contains(x, y) && !at.ok.contains(x, y)) {
+    if (in(Span{315, 390}, Span{yc, yc + 30})) {
         ownPhase = oppPhase = PhaseMatchOver;
         Do_SendGameMsg(MSG_NONEWMATCH, 0);
         AddChatLine(BGServer, QStringLiteral("Players must leave the table and sit down again to start a new match"));
@@ -125,7 +130,7 @@ void QVLGame::Do_MouseDown_MatchStart(int x, int y)
         Redraw();
         return;
     }
-    if (at.ok.contains(x, y)) {
+    if (in(Span{390, 452}, Span{yc, yc + 23})) {
         Do_SendGameMsg(MSG_NEWMATCH, 0);
         Do_Initialize(ownUserId, ownNick, ownSeat);
         const int length = chosenMatchLength;
@@ -156,7 +161,7 @@ void QVLGame::Do_MouseDown_MatchStart(int x, int y)
         Redraw();
         return;
     }
-    if (at.lengthUp.contains(x, y)) {
+    if (in(arrowX, upY)) {
         chosenMatchLength = chosenMatchLength >= 64 ? 1 : chosenMatchLength + 1;
         DrawOpeningOptions();
         UpdateScreen();
