@@ -250,8 +250,8 @@ void QVLGame::DrawButtons()
 {
     using namespace BGHotSpot;
     const bool player = ownSeat >= 0;
-    const bool resignShown = (ownButtons & 0x40) && ownPhase != PhaseMatchOver &&
-                             (resignBeforeRollOnly == 0 || ownPhase == PhaseBeforeRoll);
+    const bool resignShown =
+        (ownButtons & 0x40) && ownPhase != PhaseMatchOver && (resignBeforeRollOnly == 0 || ownPhase == PhaseBeforeRoll);
     drawButton(*this, actionButtonPics[ResignPic], kResignButton.x3D, kResignButton.y3D, Resign, resignShown,
                player && ownPhase != PhaseLocked);
     drawButton(*this, actionButtonPics[UndoPic], kUndoButton.x3D, kUndoButton.y3D, Undo, ownButtons & 0x20, player);

@@ -177,12 +177,21 @@ inline constexpr int kRandomTimerWidth = 340;
 inline constexpr int kClockOnlyWidth = 159;
 inline constexpr int kTimerHeight = 27;
 
-inline constexpr Rect playChoice(const StartPanel& at) { return {at.playX, at.playY, kPlayWidth, kPlayHeight}; }
-inline constexpr Rect noHitChoice(const StartPanel& at) { return {at.noHitX, at.noHitY, kNoHitWidth, kNoHitHeight}; }
+inline constexpr Rect playChoice(const StartPanel& at)
+{
+    return {at.playX, at.playY, kPlayWidth, kPlayHeight};
+}
+inline constexpr Rect noHitChoice(const StartPanel& at)
+{
+    return {at.noHitX, at.noHitY, kNoHitWidth, kNoHitHeight};
+}
 
 // In the wide panel the bot row shares its height with the timer row: with the bot offered, the
 // timer picture and the clock presets go one row (30 units) lower.
-inline constexpr int timerRowShift(bool bot) { return bot ? 30 : 0; }
+inline constexpr int timerRowShift(bool bot)
+{
+    return bot ? 30 : 0;
+}
 inline constexpr Rect timerChoice(bool randomTimer, bool bot)
 {
     return randomTimer ? Rect{221, 127 + timerRowShift(bot), kRandomTimerWidth, kTimerHeight}

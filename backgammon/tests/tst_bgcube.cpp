@@ -450,8 +450,10 @@ void TestBGCube::endOfMatchBoxes_data()
     QTest::addColumn<bool>("aliceResigns");
     QTest::addColumn<QString>("aliceBox");
     QTest::addColumn<QString>("bobBox");
-    QTest::newRow("seat 1 loses") << true << "Match Over/Bob won the match 7 - 3" << "Match Over!/";
-    QTest::newRow("seat 1 wins") << false << "Match Over!/" << "Match Over/Alice won the match 7 - 3";
+    QTest::newRow("seat 1 loses") << true << "Match Over/Bob won the match 7 - 3"
+                                  << "Match Over!/";
+    QTest::newRow("seat 1 wins") << false << "Match Over!/"
+                                 << "Match Over/Alice won the match 7 - 3";
 }
 
 // A match ended by a resign: both boards drop the Resign button, each shows its result box (the

@@ -220,10 +220,12 @@ bool BGScenarios::setUp(QVLGame& g, const QString& name)
         if (name == QLatin1String("matchwon")) {
             g.matchResultLines = QStringList{QStringLiteral("Match Over!"), QString()};
         } else if (name == QLatin1String("matchlost")) {
-            g.matchResultLines = QStringList{QStringLiteral("Match Over"), QStringLiteral("Bartholomew won the match 7 - 3")};
+            g.matchResultLines =
+                QStringList{QStringLiteral("Match Over"), QStringLiteral("Bartholomew won the match 7 - 3")};
         } else {
             g.ownSeat = -1;
-            g.matchResultLines = QStringList{QStringLiteral("Annika won the match"), QStringLiteral("Final score 7 - 3")};
+            g.matchResultLines =
+                QStringList{QStringLiteral("Annika won the match"), QStringLiteral("Final score 7 - 3")};
         }
     } else if (name == QLatin1String("question")) {
         // The opponent doubled: Accept or Reject.
