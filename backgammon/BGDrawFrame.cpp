@@ -80,6 +80,8 @@ void QVLGame::DrawMessageOverlays()
         CenterBox(QStringLiteral("You offered to resign - waiting for response"));
     else if (ownPhase == PhaseAwaitTimeoutAnswer)
         CenterBox(QStringLiteral("You timed out, waiting for opponent"));
+    if (ownPhase == PhaseMatchOver && matchResultLines.size() == 2)
+        CenterBox2(matchResultLines.at(0), matchResultLines.at(1));
     UpdateScreen();
 }
 

@@ -3,6 +3,9 @@
 #include "BGHotSpots.h"
 #include "QVLGame.h"
 
+#include <QFont>
+#include <QFontMetrics>
+
 namespace
 {
 
@@ -14,6 +17,8 @@ const int kLightPanel = 0xFFE4E4;
 const int kLightBox = 0xFFE0E0;
 const QString kVerdana = QStringLiteral("Verdana");
 const int kAnswerPic = 4; // actionButtonPics: Accept and Reject
+const int kPlatePadX = 10;
+const int kPlatePadY = 4;
 
 } // namespace
 
@@ -34,20 +39,25 @@ void QVLGame::DrawMessages()
     }
 }
 
-// The notice box's frame and icon: light fill, black top and left edges, grey right and bottom.
+// The notice boxes' light plate: light fill, black top and left edges, grey right and bottom.
+static void drawLightPlate(QVLGame& g, int x, int y, int w, int h)
+{
+    g.SetForegroundColor(kLightPanel);
+    g.FillRectangle(x, y, w, h);
+    g.SetForegroundColor(kBlack);
+    g.FillRectangle(x, y, w, 2);
+    g.FillRectangle(x, y, 2, h);
+    g.SetForegroundColor(kGrey);
+    g.FillRectangle(x + w - 2, y + 1, 2, h - 1);
+    g.FillRectangle(x + w - 1, y, 2, h);
+    g.FillRectangle(x + 1, y + h - 2, w - 1, 2);
+    g.FillRectangle(x, y + h - 1, w, 2);
+}
+
+// The notice box's frame and icon.
 static void drawNoticeFrame(QVLGame& g, int x, int y)
 {
-    const int h = g.PicHeight(g.msgBoxIcon);
-    g.SetForegroundColor(kLightPanel);
-    g.FillRectangle(x, y, 400, h + 8);
-    g.SetForegroundColor(kBlack);
-    g.FillRectangle(x, y, 400, 2);
-    g.FillRectangle(x, y, 2, h + 8);
-    g.SetForegroundColor(kGrey);
-    g.FillRectangle(x + 398, y + 1, 2, h + 7);
-    g.FillRectangle(x + 399, y, 2, h + 8);
-    g.FillRectangle(x + 1, y + h + 6, 399, 2);
-    g.FillRectangle(x, y + h + 7, 400, 2);
+    drawLightPlate(g, x, y, 400, g.PicHeight(g.msgBoxIcon) + 8);
     g.DrawSizePic(g.msgBoxIcon, x + 4, y + 4);
     g.SetFont(kVerdana, 10, true, false, false);
     g.SetForegroundColor(kBlack);
@@ -91,6 +101,8 @@ void QVLGame::MsgBox4(QString first, QString second)
     UpdateScreen();
 }
 
+// The question's lines on the light plate, sized to the text in canvas pixels: a centred line's
+// middle lies 7 above its y.
 void QVLGame::PromptUser(QString first, QString second)
 {
     const int x = flatBoard ? 344 : 414;
@@ -98,7 +110,17 @@ void QVLGame::PromptUser(QString first, QString second)
     const int upper = flatBoard ? 180 : 130;
     SetPenSize(3);
     SetFont(kVerdana, 18, true, false, false);
-    SetForegroundColor(kWhite);
+    QFont font(kVerdana);
+    font.setPixelSize(18);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int textWidth = qMax(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+    const int top = scaled(second.isEmpty() ? lower : upper) - 7 - metrics.height() / 2;
+    const int bottom = scaled(lower) - 7 + (metrics.height() + 1) / 2;
+    const int plateWidth = textWidth + 2 * kPlatePadX;
+    drawLightPlate(*this, scaled(x) + scaled(300) / 2 - plateWidth / 2, top - kPlatePadY, plateWidth,
+                   bottom - top + 2 * kPlatePadY);
+    SetForegroundColor(kBlack);
     if (second.isEmpty()) {
         DrawSizeStringCentered(first, x, lower, 300);
     } else {

@@ -12,6 +12,7 @@ const int kWhite = 0xFFFFFF;
 const int kBlack = 0x000000;
 const int kGrey = 0x808080;
 const int kDarkGreen = 0x466900;
+const int kToAct = 0x00FFFF; // yellow: the nick and lines of the side whose turn it is
 const QString kVerdana = QStringLiteral("Verdana");
 
 // Indexes into the game's picture arrays.
@@ -24,6 +25,12 @@ enum { Make2DPic = 6, Make3DPic = 7 };
 struct SideLines {
     int nickY, pipsY, scoreY;
 };
+
+// The phases in which a side has to act: roll for the opening, roll, or move.
+bool toAct(int phase)
+{
+    return phase == PhaseOpeningRoll || phase == PhaseBeforeRoll || phase == PhaseMoving;
+}
 
 } // namespace
 
@@ -62,17 +69,20 @@ void QVLGame::DrawPanels()
     const int oppScore = getrealscore(1);
     const int length = getrealmatchlength();
     if (playerNames[0]) {
+        SetForegroundColor(toAct(ownPhase) ? kToAct : kWhite);
         DrawSizeStringCentered(QString::fromUtf8(playerNames[0]), 579, 435, 116);
         if (!pipsOff)
             DrawSizeStringCentered(QStringLiteral("Pips : %1").arg(calcpips(1)), 579, 449, 116);
         DrawSizeStringCentered(QStringLiteral("Score : %1").arg(ownScore), 579, 461, 116);
     }
     if (playerNames[1]) {
+        SetForegroundColor(toAct(oppPhase) ? kToAct : kWhite);
         DrawSizeStringCentered(QString::fromUtf8(playerNames[1]), 77, 435, 116);
         if (!pipsOff)
             DrawSizeStringCentered(QStringLiteral("Pips : %1").arg(calcpips(0)), 77, 449, 116);
         DrawSizeStringCentered(QStringLiteral("Score : %1").arg(oppScore), 77, 461, 116);
     }
+    SetForegroundColor(kWhite);
     if (ownSeat != 1 && ownSeat != -1 && length == 0) {
         DrawSizeStringCentered(QStringLiteral("Opponent"), 312, 433, 151);
         DrawSizeStringCentered(QStringLiteral("Setting"), 312, 451, 151);
@@ -150,6 +160,7 @@ void QVLGame::DrawPanels_Flat()
         if (!nick)
             continue;
         const SideLines& at = side == 0 ? own : opp;
+        SetForegroundColor(toAct(side == 0 ? ownPhase : oppPhase) ? kToAct : kWhite);
         SetFont(kVerdana, 10, true, false, false);
         DrawSizeStringCentered(QString::fromUtf8(nick), 662, at.nickY, 116);
         SetFont(kVerdana, 11, true, false, false);
@@ -157,6 +168,7 @@ void QVLGame::DrawPanels_Flat()
             DrawSizeStringCentered(QStringLiteral("Pips : %1").arg(calcpips(side == 0 ? 1 : 0)), 662, at.pipsY, 116);
         DrawSizeStringCentered(QStringLiteral("Score : %1").arg(getrealscore(side)), 662, at.scoreY, 116);
     }
+    SetForegroundColor(kWhite);
     // The centre lines keep the font last set: the opponent's (Verdana 11) or else Verdana 10.
     if (!playerNames[1])
         SetFont(kVerdana, 10, true, false, false);
@@ -226,15 +238,24 @@ void drawButton(QVLGame& g, const QPixmap& pic, int x, int y, BGHotSpot::Id id, 
 
 } // namespace
 
+// The bit alone is also set while the other side sets the match length or while an own double
+// waits; Roll shows only where a click on it rolls.
+bool QVLGame::rollShown() const
+{
+    return (ownButtons & 0x08) && (ownPhase == PhaseOpeningRoll || ownPhase == PhaseBeforeRoll);
+}
+
+// Resign goes with the match's end on both sides, whatever bits the winner's side still holds.
 void QVLGame::DrawButtons()
 {
     using namespace BGHotSpot;
     const bool player = ownSeat >= 0;
-    const bool resignShown = (ownButtons & 0x40) && (resignBeforeRollOnly == 0 || ownPhase == PhaseBeforeRoll);
+    const bool resignShown =
+        (ownButtons & 0x40) && ownPhase != PhaseMatchOver && (resignBeforeRollOnly == 0 || ownPhase == PhaseBeforeRoll);
     drawButton(*this, actionButtonPics[ResignPic], kResignButton.x3D, kResignButton.y3D, Resign, resignShown,
                player && ownPhase != PhaseLocked);
     drawButton(*this, actionButtonPics[UndoPic], kUndoButton.x3D, kUndoButton.y3D, Undo, ownButtons & 0x20, player);
-    drawButton(*this, actionButtonPics[RollPic], kRollButton.x3D, kRollButton.y3D, Roll, ownButtons & 0x08, player);
+    drawButton(*this, actionButtonPics[RollPic], kRollButton.x3D, kRollButton.y3D, Roll, rollShown(), player);
     drawButton(*this, boardButtonPics[Stone1Pic3D], kStone1Button.x3D, kStone1Button.y3D, Stone1, true, true);
     drawButton(*this, boardButtonPics[Stone2Pic3D], kStone2Button.x3D, kStone2Button.y3D, Stone2, true, true);
     drawButton(*this, boardButtonPics[BoardPic3D], kBoardButton.x3D, kBoardButton.y3D, Board, true, true);
@@ -245,11 +266,12 @@ void QVLGame::DrawButtons_Flat()
 {
     using namespace BGHotSpot;
     const bool player = ownSeat >= 0;
-    const bool resignShown = (ownButtons & 0x40) && ((!matchClockOn && !moveTimerOn) || ownPhase == PhaseBeforeRoll);
+    const bool resignShown = (ownButtons & 0x40) && ownPhase != PhaseMatchOver &&
+                             ((!matchClockOn && !moveTimerOn) || ownPhase == PhaseBeforeRoll);
     drawButton(*this, actionButtonPics[ResignPic], kResignButton.xFlat, kResignButton.yFlat, Resign, resignShown,
                player && ownPhase != PhaseLocked);
     drawButton(*this, actionButtonPics[UndoPic], kUndoButton.xFlat, kUndoButton.yFlat, Undo, ownButtons & 0x20, player);
-    drawButton(*this, actionButtonPics[RollPic], kRollButton.xFlat, kRollButton.yFlat, Roll, ownButtons & 0x08, player);
+    drawButton(*this, actionButtonPics[RollPic], kRollButton.xFlat, kRollButton.yFlat, Roll, rollShown(), player);
     drawButton(*this, boardButtonPics[Stone1PicFlat], kStone1Button.xFlat, kStone1Button.yFlat, Stone1, true, true);
     drawButton(*this, boardButtonPics[Stone2PicFlat], kStone2Button.xFlat, kStone2Button.yFlat, Stone2, true, true);
     drawButton(*this, boardButtonPics[BoardPicFlat], kBoardButton.xFlat, kBoardButton.yFlat, Board, true, true);

@@ -89,24 +89,24 @@ void QVLGame::DrawOpeningOptions()
 
     if (!at.wide)
         return;
+    const Rect timer = timerChoice(randomTimerAvailable, botPlayerOptionAvailable);
     if (!matchClockOn) {
-        DrawSizePic(matchStartPics[randomTimerAvailable ? RandomTimerChosen : ClockOnlyOff],
-                    randomTimerAvailable ? 221 : 310, randomTimerAvailable ? 127 : 124);
+        DrawSizePic(matchStartPics[randomTimerAvailable ? RandomTimerChosen : ClockOnlyOff], timer.x, timer.y);
         return;
     }
-    DrawSizePic(matchStartPics[randomTimerAvailable ? ClockChosen : ClockOnlyOn], randomTimerAvailable ? 221 : 310,
-                randomTimerAvailable ? 127 : 124);
+    DrawSizePic(matchStartPics[randomTimerAvailable ? ClockChosen : ClockOnlyOn], timer.x, timer.y);
+    const int dy = timerRowShift(botPlayerOptionAvailable);
     SetFont(kVerdana, 14, false, false, false);
     for (const ClockPreset& preset : kClockPresets)
-        DrawSizeString(QString::fromLatin1(preset.name), preset.nameX, preset.nameY, 200);
+        DrawSizeString(QString::fromLatin1(preset.name), preset.nameX, preset.nameY + dy, 200);
     if (defaultClockIndex >= 0 && defaultClockIndex < 4) {
         for (int i = 0; i < 4; ++i)
             DrawSizePic(matchStartPics[i == defaultClockIndex ? PresetTicked : PresetEmpty], kClockPresets[i].boxX,
-                        kClockPresets[i].boxY);
+                        kClockPresets[i].boxY + dy);
     }
     for (int i = 0; i < 4; ++i)
         DrawSizeString(presetText(i, clockPresets[i][0], clockPresets[i][1]), kClockPresets[i].valueX,
-                       kClockPresets[i].valueY, 100);
+                       kClockPresets[i].valueY + dy, 100);
 }
 
 void QVLGame::AskNumVal2()

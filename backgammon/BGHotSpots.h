@@ -167,7 +167,38 @@ inline constexpr StartPanel startPanel(bool wide, bool bot, bool promptNoHit, bo
             213};
 }
 
-// The four clock presets of the wide panel: box, name and value positions.
+// The human-or-bot picture (or the "only human" text in its place), the no-hit picture and the
+// two timer pictures: the click areas are the pictures' rectangles.
+inline constexpr int kPlayWidth = 254;
+inline constexpr int kPlayHeight = 27;
+inline constexpr int kNoHitWidth = 154;
+inline constexpr int kNoHitHeight = 27;
+inline constexpr int kRandomTimerWidth = 340;
+inline constexpr int kClockOnlyWidth = 159;
+inline constexpr int kTimerHeight = 27;
+
+inline constexpr Rect playChoice(const StartPanel& at)
+{
+    return {at.playX, at.playY, kPlayWidth, kPlayHeight};
+}
+inline constexpr Rect noHitChoice(const StartPanel& at)
+{
+    return {at.noHitX, at.noHitY, kNoHitWidth, kNoHitHeight};
+}
+
+// In the wide panel the bot row shares its height with the timer row: with the bot offered, the
+// timer picture and the clock presets go one row (30 units) lower.
+inline constexpr int timerRowShift(bool bot)
+{
+    return bot ? 30 : 0;
+}
+inline constexpr Rect timerChoice(bool randomTimer, bool bot)
+{
+    return randomTimer ? Rect{221, 127 + timerRowShift(bot), kRandomTimerWidth, kTimerHeight}
+                       : Rect{310, 124 + timerRowShift(bot), kClockOnlyWidth, kTimerHeight};
+}
+
+// The four clock presets of the wide panel: box, name and value positions (without the bot row).
 struct ClockPreset {
     const char* name;
     int boxX, boxY;

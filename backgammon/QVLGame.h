@@ -205,6 +205,8 @@ public:
     // BGDrawMessages.cpp) ----
     void DrawButtons();
     void DrawButtons_Flat();
+    // Roll is drawn, and clickable, only where a click on it rolls.
+    bool rollShown() const;
     void AskNumVal2();
     void PromptUser(QString first, QString second);
     void DisplayMsg(const char* first, const char* second, const char* third);
@@ -330,6 +332,11 @@ public:
     // codes it does not handle.
     bool ReceiveCubeMessage(int fromUser, int low, int value, char* data, int len);
     bool oppNoHitLoss = false;
+    // The match's result box stays on the board while the match is over; where this side opens
+    // the next match, the start panel follows the next click on the board.
+    QStringList matchResultLines;
+    bool startPanelOnClick = false;
+    void showMatchResult(const QString& first, const QString& second);
 
     // A test table carries this game's messages, timers, random numbers and boxes (null: the host).
     void setTableLink(BGTableLink* link) { tableLink = link; }

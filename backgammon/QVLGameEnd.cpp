@@ -35,6 +35,14 @@ void QVLGame::resultBox(const QString& text)
     UpdateScreen();
 }
 
+// A full redraw, so that buttons cleared with the match's end go too; the redraw draws the box.
+void QVLGame::showMatchResult(const QString& first, const QString& second)
+{
+    matchResultLines = QStringList{first, second};
+    Redraw();
+    UpdateScreen();
+}
+
 void QVLGame::DoEndGame_Winner(int points)
 {
     stopTurnTicks();
@@ -138,12 +146,14 @@ void QVLGame::DoEndMatch_Winner(int points, short reason)
         }
     }
     ownPhase = oppPhase = PhaseMatchOver;
+    matchResultLines.clear();
     Redraw();
 
     if (ownSeat < 0) {
-        resultBox(QString::fromLatin1(playerNames[0] ? playerNames[0] : "") + QStringLiteral(" won the match"));
+        showMatchResult(QString::fromLatin1(playerNames[0] ? playerNames[0] : "") + QStringLiteral(" won the match"),
+                        QStringLiteral("Final score %1 - %2").arg(getrealscore(0)).arg(getrealscore(1)));
     } else if (!oppNoHitLoss) {
-        resultBox(QStringLiteral("Match Over!"));
+        showMatchResult(QStringLiteral("Match Over!"), QString());
     } else {
         DrawPanels();
         MsgBox(QStringLiteral("Your opponent hit you,\nand you won the match! "), QStringLiteral("Match Over"), 2);
@@ -160,7 +170,7 @@ void QVLGame::DoEndMatch_Winner(int points, short reason)
     setrealscore(1, 0);
     cubeExponent = cubeOwner = 0;
     if (ownSeat == 1 || botMatch)
-        matchStartAgain();
+        startPanelOnClick = true;
 }
 
 void QVLGame::DoEndMatch_Loser(int points)
@@ -178,19 +188,27 @@ void QVLGame::DoEndMatch_Loser(int points)
         }
     }
     playSound(SoundMatchLost);
-    if (!ownNoHitLoss) {
-        resultBox(QStringLiteral("Match Over"));
+    ownPhase = oppPhase = PhaseMatchOver;
+    matchResultLines.clear();
+    const QString winner = QString::fromLatin1(playerNames[1] ? playerNames[1] : "");
+    const int winnerScore = getrealscore(1);
+    const int loserScore = getrealscore(0);
+    if (ownSeat < 0) {
+        showMatchResult(winner + QStringLiteral(" won the match"),
+                        QStringLiteral("Final score %1 - %2").arg(winnerScore).arg(loserScore));
+    } else if (!ownNoHitLoss) {
+        showMatchResult(QStringLiteral("Match Over"),
+                        QStringLiteral("%1 won the match %2 - %3").arg(winner).arg(winnerScore).arg(loserScore));
     } else {
-        DrawPanels();
+        Redraw();
         MsgBox(QStringLiteral("You hit your opponent,\nand lost the match."), QStringLiteral("Match Over"), 2);
     }
-    ownPhase = oppPhase = PhaseMatchOver;
     if (matchLogOn)
         ML_SaveMatFile(1);
     deleteAutosave();
     if (ownSeat == 1 || botMatch) {
         restoredMatch = false;
-        matchStartAgain();
+        startPanelOnClick = true;
     }
 }
 

@@ -162,6 +162,16 @@ void QVLGame::Do_MouseDown_Player(int x, int y, int button)
     x = int(std::trunc(x / drawScale));
     y = int(std::trunc(y / drawScale));
 
+    // The result box of the match just ended gives way to the next match's panel on a click.
+    if (startPanelOnClick) {
+        startPanelOnClick = false;
+        if (ownPhase == PhaseMatchOver) {
+            matchStartAgain();
+            Redraw();
+            return;
+        }
+    }
+
     auto act = [this](Action a) {
         switch (a) {
         case OpenOptions:

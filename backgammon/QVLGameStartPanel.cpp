@@ -2,6 +2,7 @@
 // no-hit variant, Cancel, and Ok, which starts the match here and on the other client. The rows
 // move with what the room offers (clock, bot) and with what the player has switched on.
 #include "BGGameMsgCodec.h"
+#include "BGHotSpots.h"
 #include "BGMessageCodes.h"
 #include "BGTableOptions.h"
 #include "QVLGame.h"
@@ -30,23 +31,22 @@ char* heapText(const char* text)
 
 void QVLGame::Do_MouseDown_MatchStart(int x, int y)
 {
+    using namespace BGHotSpot;
     const bool c = matchClockAvailable;
-    const int bRow = botPlayerOptionAvailable ? 1 : 0;
-    const int nRow = promptNoHit ? 1 : 0;
-    const int kRow = matchClockOn ? 1 : 0;
+    const StartPanel at = startPanel(c, botPlayerOptionAvailable, promptNoHit, matchClockOn);
     auto in = [x, y](Span xs, Span ys) { return xs.holds(x) && ys.holds(y); };
 
     const int x0 = c ? 482 : 485;
     const Span arrowX{x0, x0 + 31};
     const Span downY = c ? Span{93, 111} : Span{188, 206};
     const Span upY = c ? Span{75, 93} : Span{170, 188};
-    const Span presetY{162, 204};
+    const int yc = at.cancel.y;
+    // The presets' areas (box, name and value) sit under the timer row.
+    const int dy = timerRowShift(botPlayerOptionAvailable);
+    const Span presetY{162 + dy, 204 + dy};
+    const Span lastPresetY{223 + dy, 265 + dy};
     const Span presetX[4] = {{254, 328}, {357, 431}, {444, 518}, {357, 431}};
-    const Span botX = c ? Span{213, 467} : Span{258, 512};
-    const Span botY = c ? Span{118, 145} : Span{213, 240};
-    const int yn = (c ? 170 : 185) + 30 * bRow + 30 + 70 * kRow;
-    const Span noHitX = c ? Span{267, 421} : Span{312, 466};
-    const int yc = 218 + (c ? 0 : 5) + 30 * bRow + 30 * nRow + 70 * kRow;
+    const Rect timer = timerChoice(randomTimerAvailable, botPlayerOptionAvailable);
 
     auto prepareOpeningDice = [this]() {
         if (serverDice) {
@@ -66,14 +66,14 @@ void QVLGame::Do_MouseDown_MatchStart(int x, int y)
     }
     if (c && matchClockOn) {
         for (int p = 0; p < 4; ++p) {
-            if (in(presetX[p], p == 3 ? Span{223, 265} : presetY)) {
+            if (in(presetX[p], p == 3 ? lastPresetY : presetY)) {
                 defaultClockIndex = p;
                 Redraw();
                 return;
             }
         }
     }
-    if (botOffered && in(botX, botY)) {
+    if (botOffered && playChoice(at).contains(x, y)) {
         if (seatUserIds[1] == 0 && !botMatch) {
             testServerRunning = TestForBGBlitz();
             if (testServerRunning) {
@@ -103,20 +103,20 @@ void QVLGame::Do_MouseDown_MatchStart(int x, int y)
         }
         return;
     }
-    if (c && randomTimerAvailable && in(Span{221, 561}, Span{127, 154})) {
+    if (c && randomTimerAvailable && timer.contains(x, y)) {
         moveTimerOn = matchClockOn;
         matchClockOn = !matchClockOn;
         Redraw();
         prepareOpeningDice();
         return;
     }
-    if (c && !randomTimerAvailable && in(Span{310, 469}, Span{124, 151})) {
+    if (c && !randomTimerAvailable && timer.contains(x, y)) {
         matchClockOn = !matchClockOn;
         Redraw();
         prepareOpeningDice();
         return;
     }
-    if (promptNoHit && in(noHitX, Span{yn, yn + 27})) {
+    if (promptNoHit && noHitChoice(at).contains(x, y)) {
         noHitRule = !noHitRule;
         Do_SendGameMsg(MSG_NOHITPLAYON, noHitRule ? 1 : 0);
         Redraw();

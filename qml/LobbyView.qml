@@ -326,7 +326,26 @@ Page {
                         readonly property bool taken: text.indexOf("<br />") >= 0
                         // Only a table with someone at it can be mine (an empty seat and no session both read 0).
                         readonly property bool mine: { card.text; return card.taken && (tableModel.isPlaying(card.table) || tableModel.isSitting(card.table, 1) || tableModel.isSitting(card.table, 2)); }
-                        readonly property string tableState: running ? "Playing" : (taken ? "Waiting" : "Open")
+                        // My seat at this table (0: none); its line turns green once it is ready.
+                        readonly property int mySeat: {
+                            card.text;
+                            for (var s = 1; s <= tableModel.numSeats(); ++s) {
+                                if (tableModel.isSitting(card.table, s))
+                                    return s;
+                            }
+                            return 0;
+                        }
+                        // At a table that waits, a seated member still has to pick "Start" from the seat menu.
+                        readonly property string tableState: {
+                            card.text; // a seat turning ready changes only the text
+                            if (running)
+                                return "Playing";
+                            if (!taken)
+                                return "Open";
+                            if (mySeat === 0)
+                                return "Waiting";
+                            return tableModel.isSittingAndNotStarted(card.table, mySeat) ? "Choose Start" : "Waiting for the other player";
+                        }
 
                         Rectangle {
                             anchors.fill: parent
@@ -351,6 +370,11 @@ Page {
                                 anchors.right: parent.right
                                 anchors.top: parent.top
                                 anchors.margins: 5
+                                // The longer words wrap in the card's right half, clear of the heading.
+                                width: Math.min(implicitWidth, parent.width / 2)
+                                wrapMode: Text.WordWrap
+                                horizontalAlignment: Text.AlignRight
+                                lineHeight: 0.9
                                 text: card.tableState
                                 font.pointSize: 8
                                 font.bold: true

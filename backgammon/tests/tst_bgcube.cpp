@@ -1,5 +1,6 @@
 // The doubling cube, resigns, time-outs, pauses and the match clock in play, between two clients
 // at one fake table: clicks, boxes and timers driven by hand.
+#include "BGHotSpots.h"
 #include "BGMessageCodes.h"
 #include "QVLGame.h"
 #include "support/BGFakeTable.h"
@@ -24,7 +25,20 @@ public:
         centre << line1 + QLatin1Char('/') + line2;
         QVLGame::CenterBox2(line1, line2);
     }
+    // The pictures drawn since the last full redraw began, and whether a centre box came last.
+    void RemoveAllHotSpots() override
+    {
+        drawn.clear();
+        QVLGame::RemoveAllHotSpots();
+    }
+    void DrawPic2(QPixmap pic, int x, int y, int w, int h) override
+    {
+        drawn << pic.cacheKey();
+        QVLGame::DrawPic2(pic, x, y, w, h);
+    }
+    bool resignDrawn() const { return drawn.contains(actionButtonPics[0].cacheKey()); }
     QStringList centre;
+    QList<qint64> drawn;
 };
 
 // Click positions on the 3D board.
@@ -155,6 +169,8 @@ private slots:
     void resignPoints();
     void resignInBotMatchStaysOffTheTable();
     void resignRejected();
+    void endOfMatchBoxes_data();
+    void endOfMatchBoxes();
     void answerAfterTheGameMovedOn_data();
     void answerAfterTheGameMovedOn();
     void receivedValuesChecked_data();
@@ -427,6 +443,83 @@ void TestBGCube::resignInBotMatchStaysOffTheTable()
     c.click(c.a, kResign);
     QVERIFY(c.t.wire.isEmpty());
     QCOMPARE(c.a->ownPhase, int(PhaseBeforeRoll));
+}
+
+void TestBGCube::endOfMatchBoxes_data()
+{
+    QTest::addColumn<bool>("aliceResigns");
+    QTest::addColumn<QString>("aliceBox");
+    QTest::addColumn<QString>("bobBox");
+    QTest::newRow("seat 1 loses") << true << "Match Over/Bob won the match 7 - 3"
+                                  << "Match Over!/";
+    QTest::newRow("seat 1 wins") << false << "Match Over!/"
+                                 << "Match Over/Alice won the match 7 - 3";
+}
+
+// A match ended by a resign: both boards drop the Resign button, each shows its result box (the
+// loser's names the winner and the score); seat 1, which opens the next match, keeps its box
+// until a click on the board opens the start panel.
+void TestBGCube::endOfMatchBoxes()
+{
+    QFETCH(bool, aliceResigns);
+    QFETCH(QString, aliceBox);
+    QFETCH(QString, bobBox);
+    Match m(7);
+    auto name = [](QVLGame* g, int side, const char* nick) {
+        delete[] g->playerNames[side];
+        g->playerNames[side] = qstrdup(nick);
+    };
+    name(m.a, 0, "Alice");
+    name(m.a, 1, "Bob");
+    name(m.b, 0, "Bob");
+    name(m.b, 1, "Alice");
+    BoxGame* resigner = m.a;
+    BoxGame* taker = m.b;
+    if (aliceResigns) {
+        m.setScores(3, 6);
+    } else {
+        m.setScores(6, 3);
+        std::swap(resigner, taker);
+        m.a->ownPhase = PhaseOpponentTurn;
+        m.a->oppPhase = PhaseBeforeRoll;
+        m.b->ownPhase = PhaseBeforeRoll;
+        m.b->oppPhase = PhaseOpponentTurn;
+        m.a->ownButtons = 0;
+        m.b->ownButtons = 0x48;
+        m.a->ownTurn = false;
+        m.b->ownTurn = true;
+    }
+    taker->ownButtons |= 0x40;
+    m.t.queueChoices({0});
+    m.click(resigner, kResign);
+    m.t.deliver();
+    QCOMPARE(taker->ownPhase, int(PhaseAnswerResign));
+    m.click(taker, kAccept);
+    m.t.deliver();
+
+    for (BoxGame* g : {m.a, m.b}) {
+        QCOMPARE(g->ownPhase, int(PhaseMatchOver));
+        QVERIFY2(!g->resignDrawn(), g == m.a ? "Alice" : "Bob");
+        QVERIFY(!g->hotSpots.contains(BGHotSpot::Ok));
+    }
+    QCOMPARE(m.a->centre.last(), aliceBox);
+    QCOMPARE(m.b->centre.last(), bobBox);
+
+    // A redraw meanwhile (the pointer over a spot) keeps the box.
+    m.a->centre.clear();
+    m.a->Redraw();
+    QCOMPARE(m.a->centre, QStringList{aliceBox});
+
+    // Seat 2 never opens the panel; seat 1 opens it on its next click, without the box.
+    m.click(m.b, QPoint(400, 300));
+    QCOMPARE(m.b->ownPhase, int(PhaseMatchOver));
+    m.a->centre.clear();
+    m.click(m.a, QPoint(400, 300));
+    QCOMPARE(m.a->ownPhase, int(PhaseMatchStart));
+    QVERIFY(m.a->hotSpots.contains(BGHotSpot::Ok));
+    QVERIFY(m.a->centre.isEmpty());
+    m.a->Redraw();
+    QVERIFY(m.a->centre.isEmpty());
 }
 
 void TestBGCube::resignRejected()

@@ -495,8 +495,11 @@ void TestBGInput::receivedTurn()
     q.a->ownPhase = PhaseOpponentTurn;
     q.a->cubeExponent = 1;
     q.a->GetGameMsg(2, MSG_ENDMOVE, 0, nick, 4);
-    QCOMPARE(q.a->getrealscore(1), 6);             // a backgammon at cube 2
-    QCOMPARE(q.a->ownPhase, int(PhaseMatchStart)); // seat 1 gets the panel again
+    QCOMPARE(q.a->getrealscore(1), 6); // a backgammon at cube 2
+    // Seat 1 gets the panel again once a click ends the result box.
+    QCOMPARE(q.a->ownPhase, int(PhaseMatchOver));
+    click(q.a, 400, 300);
+    QCOMPARE(q.a->ownPhase, int(PhaseMatchStart));
     QCOMPARE(q.a->oppPhase, int(PhaseMatchOver));
 }
 

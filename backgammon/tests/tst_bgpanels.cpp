@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -103,6 +104,10 @@ private slots:
     void drawPanelsHandsOverToFlat();
     void resignMatrix_data();
     void resignMatrix();
+    void rollOnlyWhereItRolls_data();
+    void rollOnlyWhereItRolls();
+    void sideToActMarked_data();
+    void sideToActMarked();
     void watcherKeepsStyleAndOptionSpots_data();
     void watcherKeepsStyleAndOptionSpots();
     void optionBoxes_data();
@@ -122,6 +127,10 @@ private slots:
     void startPanelPlayChoice();
     void startPanelClicks_data();
     void startPanelClicks();
+    void startPanelControlsApart_data();
+    void startPanelControlsApart();
+    void startPanelClickAreas_data();
+    void startPanelClickAreas();
     void askNumVal2_data();
     void askNumVal2();
     void standingNotices_data();
@@ -130,6 +139,8 @@ private slots:
     void noticeBoxes();
     void questionBox_data();
     void questionBox();
+    void questionPlate_data();
+    void questionPlate();
     void questionBoxClicks_data();
     void questionBoxClicks();
     void timedBoxEndsWithItsTimer_data();
@@ -302,6 +313,117 @@ void TestBGPanels::resignMatrix()
     const QString at = flat ? QStringLiteral("646,271,68,32") : QStringLiteral("224,411,68,32");
     QCOMPARE(g.calls.contains(QStringLiteral("DrawPic2(3571,%1)").arg(at)), drawn);
     QCOMPARE(g.calls.contains(QStringLiteral("DefineHotSpot(4,%1,4)").arg(at)), spot);
+}
+
+void TestBGPanels::rollOnlyWhereItRolls_data()
+{
+    QTest::addColumn<bool>("flat");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<bool>("shown");
+    for (bool flat : {false, true}) {
+        const char* style = flat ? "flat" : "3D";
+        QTest::addRow("%s opening roll", style) << flat << 0x08 << int(PhaseOpeningRoll) << true;
+        QTest::addRow("%s before the roll", style) << flat << 0x08 << int(PhaseBeforeRoll) << true;
+        QTest::addRow("%s before the roll, bit clear", style) << flat << 0x40 << int(PhaseBeforeRoll) << false;
+        QTest::addRow("%s other side sets the length", style) << flat << 0x08 << int(PhaseIdle) << false;
+        QTest::addRow("%s own double waits", style) << flat << 0x08 << int(PhaseAwaitDoubleAnswer) << false;
+        QTest::addRow("%s moving", style) << flat << 0x08 << int(PhaseMoving) << false;
+        QTest::addRow("%s opening rolled", style) << flat << 0x08 << int(PhaseOpeningRolled) << false;
+        QTest::addRow("%s match start", style) << flat << 0x08 << int(PhaseMatchStart) << false;
+    }
+}
+
+void TestBGPanels::rollOnlyWhereItRolls()
+{
+    QFETCH(bool, flat);
+    QFETCH(int, bits);
+    QFETCH(int, phase);
+    QFETCH(bool, shown);
+    BGDrawRecorder g;
+    startPosition(g, flat);
+    g.ownButtons = bits;
+    g.ownPhase = phase;
+    g.MainDraw();
+    const QString at = flat ? QStringLiteral("271,221,68,32") : QStringLiteral("334,163,68,32");
+    const QString rollPic = g.pictureName(g.actionButtonPics[2]);
+    QCOMPARE(g.calls.contains(QStringLiteral("DrawPic2(%1,%2)").arg(rollPic, at)), shown);
+    QCOMPARE(g.calls.contains(QStringLiteral("DefineHotSpot(14,%1,14)").arg(at)), shown);
+    QCOMPARE(g.ownButtons, bits);
+}
+
+void TestBGPanels::sideToActMarked_data()
+{
+    QTest::addColumn<bool>("flat");
+    QTest::addColumn<int>("seat");
+    QTest::addColumn<int>("ownPhase");
+    QTest::addColumn<int>("oppPhase");
+    QTest::addColumn<bool>("ownMarked");
+    QTest::addColumn<bool>("oppMarked");
+    for (bool flat : {false, true}) {
+        for (int seat : {1, 2, -1}) {
+            const QByteArray who = QByteArray(flat ? "flat " : "3D ") +
+                                   (seat < 0 ? "watcher" : seat == 1 ? "seat 1" : "seat 2");
+            auto row = [&](const char* name, int own, int opp, bool ownMarked, bool oppMarked) {
+                QTest::addRow("%s, %s", who.constData(), name) << flat << seat << own << opp << ownMarked << oppMarked;
+            };
+            row("opening roll, both to roll", PhaseOpeningRoll, PhaseOpeningRoll, true, true);
+            row("opening roll, own rolled", PhaseOpeningRolled, PhaseOpeningRoll, false, true);
+            row("own roll", PhaseBeforeRoll, PhaseOpponentTurn, true, false);
+            row("own move", PhaseMoving, PhaseOpponentTurn, true, false);
+            row("opponent's roll", PhaseOpponentTurn, PhaseBeforeRoll, false, true);
+            row("opponent moves", PhaseOpponentTurn, PhaseMoving, false, true);
+            row("own double waits", PhaseAwaitDoubleAnswer, PhaseAnswerDouble, false, false);
+            row("match over", PhaseMatchOver, PhaseMatchOver, false, false);
+            row("idle", PhaseIdle, PhaseIdle, false, false);
+        }
+    }
+}
+
+// The colour in force at each line of one side: its nick, pips and score.
+void TestBGPanels::sideToActMarked()
+{
+    QFETCH(bool, flat);
+    QFETCH(int, seat);
+    QFETCH(int, ownPhase);
+    QFETCH(int, oppPhase);
+    QFETCH(bool, ownMarked);
+    QFETCH(bool, oppMarked);
+    BGDrawRecorder g;
+    startPosition(g, flat);
+    g.ownSeat = seat;
+    g.ownPhase = ownPhase;
+    g.oppPhase = oppPhase;
+    g.setrealscore(0, 2);
+    g.setrealscore(1, 1);
+    g.setrealmatchlength(5);
+    g.MainDraw();
+    QHash<QString, QString> colourAt;
+    QString colour;
+    for (const QString& line : g.calls) {
+        if (line.startsWith(QLatin1String("SetForegroundColor(")))
+            colour = line;
+        else if (line.startsWith(QLatin1String("DrawStringCentered(")))
+            colourAt.insert(line.section(QLatin1Char(','), 0, 2), colour);
+    }
+    const QString marked = QStringLiteral("SetForegroundColor(0x00ffff)");
+    const QString plain = QStringLiteral("SetForegroundColor(0xffffff)");
+    const int ownX = flat ? 662 : 579, oppX = flat ? 662 : 77;
+    const int ownY = flat ? 418 : 435, oppY = flat ? 43 : 435;
+    const int pipsStep = flat ? 12 : 14, scoreStep = flat ? 24 : 26;
+    auto side = [&](const char* nick, int score, int x, int y) {
+        return QStringList{QStringLiteral("DrawStringCentered(%1,%2,%3").arg(QLatin1String(nick)).arg(x).arg(y),
+                           QStringLiteral("DrawStringCentered(Pips : 167,%1,%2").arg(x).arg(y + pipsStep),
+                           QStringLiteral("DrawStringCentered(Score : %1,%2,%3").arg(score).arg(x).arg(y + scoreStep)};
+    };
+    for (const QString& key : side("ann", 2, ownX, ownY))
+        QCOMPARE(colourAt.value(key, QStringLiteral("missing ") + key), ownMarked ? marked : plain);
+    for (const QString& key : side("bob", 1, oppX, oppY))
+        QCOMPARE(colourAt.value(key, QStringLiteral("missing ") + key), oppMarked ? marked : plain);
+    // The centre column stays white.
+    const QString centre = flat ? QStringLiteral("DrawStringCentered(Match Length,662,229")
+                                : QStringLiteral("DrawStringCentered(Match Length,312,447");
+    QCOMPARE(colourAt.value(centre), plain);
 }
 
 void TestBGPanels::watcherKeepsStyleAndOptionSpots_data()
@@ -854,6 +976,189 @@ void TestBGPanels::startPanelClicks()
     QCOMPARE(g.currentHotSpot, current);
 }
 
+namespace
+{
+
+// One drawn element of the start panel: a picture by its name, or a text, with its rectangle.
+struct Drawn {
+    QString what;
+    QRect rect;
+};
+
+QStringList argsOf(const QString& line)
+{
+    return line.section(QLatin1Char('('), 1).chopped(1).split(QLatin1Char(','));
+}
+
+// The pictures and texts the start panel draws; a text's rectangle is its ink, from the font in
+// force (a DrawString's baseline lies 10 below its y).
+QList<Drawn> startPanelElements(const BGDrawRecorder& g)
+{
+    QList<Drawn> drawn;
+    const int from = g.calls.indexOf(QStringLiteral("step DrawOpeningOptions"));
+    QFont font;
+    for (int i = from + 1; i >= 1 && i < g.calls.size(); ++i) {
+        const QString& line = g.calls.at(i);
+        if (line.startsWith(QLatin1String("step ")))
+            break;
+        const QStringList a = argsOf(line);
+        if (line.startsWith(QLatin1String("SetFont("))) {
+            font = QFont(a.at(0));
+            font.setPixelSize(a.at(1).toInt());
+            font.setBold(a.at(2) == QLatin1String("1"));
+        } else if (line.startsWith(QLatin1String("DrawPic2("))) {
+            drawn << Drawn{a.at(0), QRect(a.at(1).toInt(), a.at(2).toInt(), a.at(3).toInt(), a.at(4).toInt())};
+        } else if (line.startsWith(QLatin1String("DrawString("))) {
+            const QString text = a.mid(0, a.size() - 3).join(QLatin1Char(','));
+            const QRect ink = QFontMetrics(font).tightBoundingRect(text);
+            const int x = a.at(a.size() - 3).toInt(), y = a.at(a.size() - 2).toInt();
+            drawn << Drawn{text, ink.translated(x, y + 10)};
+        }
+    }
+    return drawn;
+}
+
+} // namespace
+
+void TestBGPanels::startPanelControlsApart_data()
+{
+    QTest::addColumn<bool>("flat");
+    QTest::addColumn<bool>("clockRoom");
+    QTest::addColumn<bool>("botRoom");
+    QTest::addColumn<bool>("humanSits");
+    QTest::addColumn<bool>("clockOn");
+    QTest::addColumn<bool>("randomTimer");
+    QTest::addColumn<bool>("noHit");
+    for (bool flat : {false, true})
+        for (bool clockRoom : {true, false})
+            for (bool botRoom : {true, false})
+                for (bool humanSits : {false, true})
+                    for (bool clockOn : {false, true})
+                        for (bool randomTimer : {true, false})
+                            for (bool noHit : {false, true}) {
+                                if ((!botRoom && humanSits) || (!clockRoom && (clockOn || randomTimer)))
+                                    continue;
+                                QTest::addRow("%s%s%s%s%s%s%s", flat ? "flat" : "3D",
+                                              clockRoom ? ", clock room" : ", plain room", botRoom ? ", bot" : "",
+                                              humanSits ? ", human sits" : "", clockOn ? ", clock on" : "",
+                                              randomTimer ? ", random timer" : "", noHit ? ", no-hit" : "")
+                                    << flat << clockRoom << botRoom << humanSits << clockOn << randomTimer << noHit;
+                            }
+}
+
+// No two pictures or texts of the panel overlap; the Ok part lies in the Cancel-and-Ok picture.
+void TestBGPanels::startPanelControlsApart()
+{
+    QFETCH(bool, flat);
+    QFETCH(bool, clockRoom);
+    QFETCH(bool, botRoom);
+    QFETCH(bool, humanSits);
+    QFETCH(bool, clockOn);
+    QFETCH(bool, randomTimer);
+    QFETCH(bool, noHit);
+    BGDrawRecorder g;
+    startPosition(g, flat);
+    matchClockAvailable = clockRoom;
+    botPlayerOptionAvailable = botRoom;
+    randomTimerAvailable = randomTimer;
+    g.botOffered = botRoom;
+    g.seatUserIds[1] = humanSits ? 12 : 0;
+    g.matchClockOn = clockOn;
+    g.promptNoHit = noHit;
+    g.chosenMatchLength = 7;
+    g.ownPhase = PhaseMatchStart;
+    g.MainDraw();
+    const QList<Drawn> drawn = startPanelElements(g);
+    QVERIFY(drawn.size() >= 5);
+    // The prompt and the number it announces read as one line; with a font wider than Verdana
+    // they touch, which is no control covering another.
+    const QStringList oneLine = {QStringLiteral("Choose Match Length:"), QStringLiteral("    7")};
+    for (int i = 0; i < drawn.size(); ++i)
+        for (int j = i + 1; j < drawn.size(); ++j)
+            if (!(oneLine.contains(drawn.at(i).what) && oneLine.contains(drawn.at(j).what)))
+                QVERIFY2(!drawn.at(i).rect.intersects(drawn.at(j).rect),
+                         qPrintable(QStringLiteral("%1 and %2 overlap").arg(drawn.at(i).what, drawn.at(j).what)));
+}
+
+void TestBGPanels::startPanelClickAreas_data()
+{
+    QTest::addColumn<bool>("flat");
+    QTest::addColumn<bool>("clockRoom");
+    QTest::addColumn<bool>("randomTimer");
+    QTest::addColumn<bool>("clockOn");
+    QTest::addColumn<bool>("botRoom");
+    for (bool flat : {false, true})
+        for (bool botRoom : {true, false}) {
+            const char* style = flat ? "flat" : "3D";
+            const char* room = botRoom ? "bot room" : "plain room";
+            QTest::addRow("%s %s, random timer", style, room) << flat << true << true << false << botRoom;
+            QTest::addRow("%s %s, clock only, on", style, room) << flat << true << false << true << botRoom;
+            QTest::addRow("%s %s, narrow", style, room) << flat << false << false << false << botRoom;
+        }
+}
+
+// A click on each corner of the human-or-bot, timer and no-hit pictures works that control; a
+// click just outside each edge does not.
+void TestBGPanels::startPanelClickAreas()
+{
+    QFETCH(bool, flat);
+    QFETCH(bool, clockRoom);
+    QFETCH(bool, randomTimer);
+    QFETCH(bool, clockOn);
+    QFETCH(bool, botRoom);
+    auto fresh = [&](BGDrawRecorder& g) {
+        startPosition(g, flat);
+        matchClockAvailable = clockRoom;
+        botPlayerOptionAvailable = botRoom;
+        randomTimerAvailable = randomTimer;
+        g.botOffered = g.botMatch = botRoom;
+        g.matchClockOn = clockOn;
+        g.promptNoHit = true;
+        g.chosenMatchLength = 7;
+        g.ownPhase = PhaseMatchStart;
+        g.MainDraw();
+    };
+    // Each control by its pictures and the state it switches.
+    struct Control {
+        QStringList pictures;
+        std::function<bool(const QVLGame&)> state;
+    };
+    const QList<Control> controls = {
+        {{"160", "161"}, [](const QVLGame& g) { return g.botMatch; }},
+        {{"164", "165", "168", "169"}, [](const QVLGame& g) { return g.matchClockOn; }},
+        {{"162", "163"}, [](const QVLGame& g) { return g.noHitRule; }},
+    };
+    BGDrawRecorder probe;
+    fresh(probe);
+    const QList<Drawn> drawn = startPanelElements(probe);
+    int checked = 0;
+    for (const Control& control : controls) {
+        QRect r;
+        for (const Drawn& d : drawn)
+            if (control.pictures.contains(d.what))
+                r = d.rect;
+        if (r.isNull())
+            continue;
+        ++checked;
+        const QList<QPoint> inside = {r.topLeft(), r.bottomRight(), r.topRight(), r.bottomLeft()};
+        const QList<QPoint> outside = {{r.left() - 1, r.center().y()},
+                                       {r.right() + 1, r.center().y()},
+                                       {r.center().x(), r.top() - 1},
+                                       {r.center().x(), r.bottom() + 1}};
+        for (bool in : {true, false}) {
+            for (const QPoint& p : in ? inside : outside) {
+                BGDrawRecorder g;
+                fresh(g);
+                const bool before = control.state(g);
+                g.MouseDown(p.x(), p.y(), 0);
+                QVERIFY2(control.state(g) == (in ? !before : before),
+                         qPrintable(QStringLiteral("%1 at %2,%3").arg(control.pictures.first()).arg(p.x()).arg(p.y())));
+            }
+        }
+    }
+    QCOMPARE(checked, (botRoom ? 1 : 0) + 1 + (clockRoom ? 1 : 0));
+}
+
 void TestBGPanels::askNumVal2_data()
 {
     QTest::addColumn<int>("seat");
@@ -989,7 +1294,8 @@ void TestBGPanels::questionBox_data()
     QTest::addColumn<int>("seat");
     QTest::addColumn<QString>("second");
     QTest::addColumn<Lines>("expected");
-    const Lines prompt{"SetPenSize(3)", "SetFont(Verdana,18,1,0,0)", "SetForegroundColor(0xffffff)"};
+    // The plate behind the lines is checked in questionPlate; here its fills are left out.
+    const Lines prompt{"SetPenSize(3)", "SetFont(Verdana,18,1,0,0)", "SetForegroundColor(0x000000)"};
     QTest::newRow("3D one line") << false << 1 << QString()
                                  << Lines{"DrawPic2(1583,389,162,110,60)"} + prompt +
                                         Lines{"DrawStringCentered(Your opponent doubled,414,160,300)",
@@ -1026,7 +1332,74 @@ void TestBGPanels::questionBox()
     g.ownSeat = seat;
     g.calls.clear();
     g.MsgBox4(QStringLiteral("Your opponent doubled"), second);
-    QCOMPARE(g.calls.mid(1), expected);
+    Lines calls;
+    for (const QString& line : g.calls.mid(1)) {
+        if (line.startsWith(QLatin1String("FillRectangle(")))
+            continue;
+        if (line.startsWith(QLatin1String("SetForegroundColor(")) && !calls.isEmpty() &&
+            calls.last().startsWith(QLatin1String("SetForegroundColor(")))
+            calls.removeLast();
+        calls << line;
+    }
+    QCOMPARE(calls, expected);
+}
+
+void TestBGPanels::questionPlate_data()
+{
+    QTest::addColumn<bool>("flat");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("3D double") << false << "Your opponent doubled" << QString();
+    QTest::newRow("flat double") << true << "Your opponent doubled" << QString();
+    QTest::newRow("3D resign") << false << "Your opponent offered to" << "resign for 2 points. ";
+    QTest::newRow("flat resign") << true << "Your opponent offered to" << "resign for 2 points. ";
+    QTest::newRow("flat frozen") << true << "Your opponent has frozen" << "Take Win?";
+}
+
+// The question's lines sit on the light plate of the centre boxes, the plate sized to the text:
+// it holds every line with a small margin, and is no wider than the longest line needs.
+void TestBGPanels::questionPlate()
+{
+    QFETCH(bool, flat);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    BGDrawRecorder g;
+    g.flatBoard = flat;
+    g.ownSeat = 1;
+    g.calls.clear();
+    g.MsgBox4(first, second);
+    const int plateAt = g.calls.indexOf(QStringLiteral("SetForegroundColor(0xffe4e4)"));
+    QVERIFY2(plateAt >= 0, qPrintable(g.calls.join('\n')));
+    const QStringList fill = g.calls.at(plateAt + 1).section(QLatin1Char('('), 1).chopped(1).split(QLatin1Char(','));
+    QVERIFY(g.calls.at(plateAt + 1).startsWith(QLatin1String("FillRectangle(")));
+    const QRect plate(fill.at(0).toInt(), fill.at(1).toInt(), fill.at(2).toInt(), fill.at(3).toInt());
+
+    QFont font(QStringLiteral("Verdana"));
+    font.setPixelSize(18);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    QString colour;
+    int lines = 0;
+    for (int i = plateAt + 1; i < g.calls.size(); ++i) {
+        const QString& line = g.calls.at(i);
+        if (line.startsWith(QLatin1String("SetForegroundColor(")))
+            colour = line;
+        if (!line.startsWith(QLatin1String("DrawStringCentered(")))
+            continue;
+        // DrawStringCentered(text,x,y,w): centred in (x, y - 32, w, 50).
+        const QStringList args = line.section(QLatin1Char('('), 1).chopped(1).split(QLatin1Char(','));
+        const int w = args.at(3).toInt(), y = args.at(2).toInt(), x = args.at(1).toInt();
+        const int width = metrics.horizontalAdvance(args.at(0));
+        const QRect text(x + w / 2 - width / 2, y - 7 - metrics.height() / 2, width, metrics.height());
+        QVERIFY2(plate.adjusted(2, 2, -2, -2).contains(text), qPrintable(line));
+        QCOMPARE(colour, QStringLiteral("SetForegroundColor(0x000000)"));
+        widest = qMax(widest, width);
+        ++lines;
+    }
+    QCOMPARE(lines, second.isEmpty() ? 1 : 2);
+    QVERIFY2(plate.width() <= widest + 24, qPrintable(QString::number(plate.width())));
+    QVERIFY(plate.height() <= lines * metrics.height() + 40);
 }
 
 void TestBGPanels::questionBoxClicks_data()

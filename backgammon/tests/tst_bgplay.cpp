@@ -475,7 +475,9 @@ void TestBGPlay::fivePointMatch()
     QCOMPARE(m.t.seat(w->ownUserId)->notes.filter("ReportFinalResults").size(), 1);
     QVERIFY(m.t.seat(w->ownUserId)->notes.contains("Do_RatedMatchFinish(0,0)"));
     QVERIFY(m.t.seat(l->ownUserId)->notes.filter("ReportFinalResults").isEmpty());
-    // The panel returns to seat 1 whoever won; seat 2 waits.
+    // The panel returns to seat 1 whoever won, on the click that ends the result box; seat 2 waits.
+    QCOMPARE(m.a->ownPhase, int(PhaseMatchOver));
+    click(m.a, 400, 300);
     QCOMPARE(m.a->ownPhase, int(PhaseMatchStart));
     QCOMPARE(m.a->chosenMatchLength, 5);
     QCOMPARE(m.b->ownPhase, int(PhaseMatchOver));

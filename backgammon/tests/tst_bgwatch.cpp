@@ -29,8 +29,10 @@ public:
     void CenterBox2(QString first, QString second) override
     {
         boxes << first;
+        twoLines << first + QLatin1Char('/') + second;
         QVLGame::CenterBox2(first, second);
     }
+    QStringList twoLines;
     void invokeGameOptions() override { ++optionsOpened; }
     QStringList boxes;
     int optionsOpened = 0;
@@ -170,6 +172,8 @@ private slots:
     void noNewMatchLine();
     void clicks_data();
     void clicks();
+    void matchResult_data();
+    void matchResult();
 };
 
 void TestBGWatch::watcherFollowsSeat2()
@@ -490,6 +494,36 @@ void TestBGWatch::clicks()
         QCOMPARE(w->gameHeight, flat ? 514 : 503);
     // Nothing of a click reaches the table.
     QVERIFY(std::none_of(m.t.wire.begin(), m.t.wire.end(), [](const BGFakeTable::Wire& x) { return x.from == 9; }));
+}
+
+void TestBGWatch::matchResult_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("the watched player wins") << 2 << 2 << "Bob won the match/Final score 5 - 2";
+    QTest::newRow("the other player wins") << 1 << 3 << "Alice won the match/Final score 5 - 3";
+}
+
+// The end of a watched match: the box names the winner and the final score, and stays on
+// through later redraws; a watcher never gets the start panel.
+void TestBGWatch::matchResult()
+{
+    QFETCH(int, from);
+    QFETCH(int, points);
+    QFETCH(QString, box);
+    Lone m;
+    m.w->setrealscore(0, 3);
+    m.w->setrealscore(1, 2);
+    const QByteArray nick = from == 1 ? QByteArray("Alice") : QByteArray("Bob");
+    m.w->GetGameMsg(from, MSG_ACCEPTRESIGN, points, const_cast<char*>(nick.constData()), nick.size());
+    QCOMPARE(m.w->ownPhase, int(PhaseMatchOver));
+    QCOMPARE(m.w->twoLines.last(), box);
+    m.w->twoLines.clear();
+    m.w->Redraw();
+    QCOMPARE(m.w->twoLines, QStringList{box});
+    m.w->MouseDown(400, 300, 1);
+    QCOMPARE(m.w->ownPhase, int(PhaseMatchOver));
 }
 
 QTEST_MAIN(TestBGWatch)

@@ -708,6 +708,16 @@ void TestMainPage::enteringARoom()
     QVERIFY(table1 && table5);
     QCOMPARE(table1->property("tableState").toString(), QStringLiteral("Open"));
     QCOMPARE(table5->property("tableState").toString(), QStringLiteral("Waiting"));
+    // Seated at the table where dave waits: the card asks for Start until the seat is ready.
+    m_index->updateTableInfo(m_index->myUserId(), 5, 2, false);
+    QTRY_COMPARE(table5->property("tableState").toString(), QStringLiteral("Choose Start"));
+    QCOMPARE(table3->property("tableState").toString(), QStringLiteral("Playing"));
+    shoot("lobby-choose-start");
+    m_index->updateTableInfo(m_index->myUserId(), 5, 2, true);
+    QTRY_COMPARE(table5->property("tableState").toString(), QStringLiteral("Waiting for the other player"));
+    shoot("lobby-waiting-for-other");
+    m_index->unsitAtTable(5, m_index->myUserId());
+    QTRY_COMPARE(table5->property("tableState").toString(), QStringLiteral("Waiting"));
 
     QQuickItem* population = find("populationView");
     QTRY_COMPARE(population->property("count").toInt(), m_index->pop.rowCount());

@@ -67,7 +67,8 @@ QStringList BGScenarios::names()
     return {QStringLiteral("opening"),    QStringLiteral("running"),     QStringLiteral("bearoff"),
             QStringLiteral("cube"),       QStringLiteral("clock"),       QStringLiteral("paused"),
             QStringLiteral("matchstart"), QStringLiteral("matchnarrow"), QStringLiteral("question"),
-            QStringLiteral("endofgame")};
+            QStringLiteral("endofgame"),  QStringLiteral("resign"),      QStringLiteral("botstart"),
+            QStringLiteral("matchwon"),   QStringLiteral("matchlost"),   QStringLiteral("matchwatched")};
 }
 
 QSize BGScenarios::boardSize(const QString& name, bool flat)
@@ -99,8 +100,13 @@ bool BGScenarios::setUp(QVLGame& g, const QString& name)
     g.setrealmatchlength(0);
     cutHighlights(g);
     if (name == QLatin1String("opening")) {
+        // The opponent threw a 3 for the opening; the own side is still to throw: its nick is marked.
         g.SetNewBoard();
+        setName(g, 0, "Annika");
+        setName(g, 1, "Bartholomew");
         g.ownPhase = PhaseOpeningRoll;
+        g.oppPhase = PhaseOpeningRolled;
+        g.ownButtons = 0x08;
         g.setrealdice(0, 5);
         g.oppDice[0] = 3;
     } else if (name == QLatin1String("running")) {
@@ -109,7 +115,10 @@ bool BGScenarios::setUp(QVLGame& g, const QString& name)
                   {{24, 2}, {13, 4}, {8, 3}, {6, 4}, {4, 2}});
         g.boardColour = 1;
         g.flatBoardColour = 1;
+        setName(g, 0, "Annika");
+        setName(g, 1, "Bartholomew");
         g.ownPhase = PhaseMoving;
+        g.oppPhase = PhaseOpponentTurn;
         g.setrealdice(0, 6);
         g.setrealdice(1, 4);
         g.canMoveToSlot[19] = g.canMoveToSlot[21] = true;
@@ -177,6 +186,46 @@ bool BGScenarios::setUp(QVLGame& g, const QString& name)
         } else {
             botPlayerOptionAvailable = true;
             g.botOffered = true;
+        }
+    } else if (name == QLatin1String("botstart")) {
+        // Seat 1 in a room with the bot and the match clock with the random timer, the clock on.
+        g.SetNewBoard();
+        setName(g, 0, "Annika");
+        g.ownPhase = PhaseMatchStart;
+        g.chosenMatchLength = 5;
+        matchClockAvailable = true;
+        randomTimerAvailable = true;
+        botPlayerOptionAvailable = true;
+        g.botOffered = true;
+        g.matchClockOn = true;
+        defaultClockIndex = 0;
+    } else if (name == QLatin1String("resign")) {
+        // The opponent offers to resign for 2 points.
+        setBoards(g, {{24, 2}, {13, 4}, {8, 3}, {6, 4}, {5, 2}}, {{24, 2}, {13, 5}, {8, 3}, {6, 4}, {3, 1}});
+        matchUnderWay(g);
+        g.ownPhase = PhaseAnswerResign;
+        g.oppPhase = PhaseAwaitResignAnswer;
+        g.gamePoints = 2;
+    } else if (name == QLatin1String("matchwon") || name == QLatin1String("matchlost") ||
+               name == QLatin1String("matchwatched")) {
+        // The match is over at 7 to 3: the result box stays until the next match's panel.
+        setBoards(g, {{0, 15}}, {{0, 9}, {1, 2}, {3, 2}, {5, 2}});
+        matchUnderWay(g);
+        g.setrealmatchlength(7);
+        const bool won = name != QLatin1String("matchlost");
+        g.setrealscore(0, won ? 7 : 3);
+        g.setrealscore(1, won ? 3 : 7);
+        g.ownPhase = g.oppPhase = PhaseMatchOver;
+        g.ownButtons = 0x40;
+        if (name == QLatin1String("matchwon")) {
+            g.matchResultLines = QStringList{QStringLiteral("Match Over!"), QString()};
+        } else if (name == QLatin1String("matchlost")) {
+            g.matchResultLines =
+                QStringList{QStringLiteral("Match Over"), QStringLiteral("Bartholomew won the match 7 - 3")};
+        } else {
+            g.ownSeat = -1;
+            g.matchResultLines =
+                QStringList{QStringLiteral("Annika won the match"), QStringLiteral("Final score 7 - 3")};
         }
     } else if (name == QLatin1String("question")) {
         // The opponent doubled: Accept or Reject.

@@ -7,7 +7,8 @@
 class QVLGame;
 
 // Named board scenarios for tests and for looking at: "opening", "running", "bearoff", "cube",
-// "clock", "paused", "matchstart", "matchnarrow", "question", "endofgame".
+// "clock", "paused", "matchstart", "matchnarrow", "question", "endofgame", "resign", "botstart",
+// "matchwon", "matchlost", "matchwatched".
 namespace BGScenarios
 {
 QStringList names();
