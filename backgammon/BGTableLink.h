@@ -28,6 +28,18 @@ public:
         Q_UNUSED(key);
         note(what, count, block.size());
     }
+    // The stored matches of the user that the lobby server knows; the answer comes as OnMatchQuery.
+    virtual void MatchQuery(int userId) { note("MatchQuery", userId, 0); }
+    // Leaves the table (the host's ExitGame).
+    virtual void ExitGame() { note("ExitGame", 0, 0); }
+    // The end of a match for the lobby server: "MatchFinished" (with the match length as word)
+    // or "MatchComplete", the player ids and, beside each, its place.
+    virtual void MatchResult(const char* what, int count, const int* ids, const short* places, short word)
+    {
+        Q_UNUSED(ids);
+        Q_UNUSED(places);
+        note(what, count, word);
+    }
     // The lobby's type as the lobby connection reports it (bit 0x100: a rated lobby).
     virtual unsigned int LobbyType() { return 0; }
     // The score line and the final result for the lobby server.
