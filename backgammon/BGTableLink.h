@@ -18,8 +18,8 @@ public:
     virtual void SendGameMsg2(int toUser, int code, int value, const char* data, int len) = 0;
     // A table-chat line on this client only.
     virtual void AddChat(const QString& name, const QString& text) = 0;
-    // A call the test table records: parts of the game not built yet (stored matches, the bot)
-    // and the calls into the match files and score reports.
+    // A trace the test table records beside a real step (the match files, the score reports,
+    // the stored-match calls); never a step's only effect.
     virtual void note(const char* what, int a, int b) = 0;
     // A stored-match service of the lobby server (save, restore, cancel, start) with its key and,
     // for a save, the block.
