@@ -197,6 +197,8 @@ private slots:
     void decidedMatchEndsAtOnce();
     void damagedBlockRefused_data();
     void damagedBlockRefused();
+    void finishReport_data();
+    void finishReport();
     void nothingStoredOnceTheMatchIsOver_data();
     void nothingStoredOnceTheMatchIsOver();
     void restoredPhasesPlayOn_data();
@@ -315,6 +317,48 @@ void TestBGStored::damagedBlockRefused()
     QCOMPARE(m.a->ownPhase, int(PhaseMatchStart));
     QCOMPARE(m.a->getrealscore(1), 0);
     QVERIFY(m.t.seat(1)->chat.contains(BGServer + "|The saved match could not be restored."));
+}
+
+void TestBGStored::finishReport_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("own");
+    QTest::addColumn<int>("other");
+    QTest::addColumn<QString>("places"); // Alice's (id 1), then Bob's; empty: no report
+    QTest::addColumn<int>("roll");
+    QTest::newRow("won") << 5 << 5 << 3 << "1,2" << 5;
+    QTest::newRow("lost") << 5 << 2 << 6 << "2,1" << 5;
+    QTest::newRow("equal scores: the reporting side second") << 3 << 3 << 3 << "2,1" << 3;
+    QTest::newRow("37 points: the statistics line's roll 0") << 37 << 37 << 1 << "1,2" << 0;
+    QTest::newRow("not decided") << 5 << 4 << 4 << "" << 0;
+}
+
+// Seat 1's report of a decided match: the ids ascending with their places and the length, the
+// completion, and the match-length statistics line.
+void TestBGStored::finishReport()
+{
+    QFETCH(int, length);
+    QFETCH(int, own);
+    QFETCH(int, other);
+    QFETCH(QString, places);
+    QFETCH(int, roll);
+    Table m;
+    m.a->setrealmatchlength(length);
+    m.a->setrealscore(0, own);
+    m.a->setrealscore(1, other);
+    m.a->Do_RatedMatchFinish();
+    const QStringList reports = m.t.seat(1)->services.filter(QRegularExpression("^Match(Finished|Complete)"));
+    if (places.isEmpty()) {
+        QVERIFY(reports.isEmpty());
+        QVERIFY(m.t.seat(1)->database.isEmpty());
+        return;
+    }
+    QCOMPARE(reports, QStringList({QStringLiteral("MatchFinished(1,2|%1|%2)").arg(places).arg(length),
+                                   QStringLiteral("MatchComplete(1,2|%1|0)").arg(places)}));
+    QCOMPARE(m.t.seat(1)->database,
+             QStringList{QStringLiteral("update dicecount set count = count + 1 where gamename='BackgammonGame' and "
+                                        "roll =%1 ")
+                             .arg(roll)});
 }
 
 // Once the match is over nothing of it is stored: the site has dropped its copy, and a block
