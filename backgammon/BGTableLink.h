@@ -18,8 +18,8 @@ public:
     virtual void SendGameMsg2(int toUser, int code, int value, const char* data, int len) = 0;
     // A table-chat line on this client only.
     virtual void AddChat(const QString& name, const QString& text) = 0;
-    // A call the test table records: parts of the game not built yet (stored matches, the bot)
-    // and the calls into the match files and score reports.
+    // A trace the test table records beside a real step (the match files, the score reports,
+    // the stored-match calls); never a step's only effect.
     virtual void note(const char* what, int a, int b) = 0;
     // A stored-match service of the lobby server (save, restore, cancel, start) with its key and,
     // for a save, the block.
@@ -27,6 +27,18 @@ public:
     {
         Q_UNUSED(key);
         note(what, count, block.size());
+    }
+    // The stored matches of the user that the lobby server knows; the answer comes as OnMatchQuery.
+    virtual void MatchQuery(int userId) { note("MatchQuery", userId, 0); }
+    // Leaves the table (the host's ExitGame).
+    virtual void ExitGame() { note("ExitGame", 0, 0); }
+    // The end of a match for the lobby server: "MatchFinished" (with the match length as word)
+    // or "MatchComplete", the player ids and, beside each, its place.
+    virtual void MatchResult(const char* what, int count, const int* ids, const short* places, short word)
+    {
+        Q_UNUSED(ids);
+        Q_UNUSED(places);
+        note(what, count, word);
     }
     // The lobby's type as the lobby connection reports it (bit 0x100: a rated lobby).
     virtual unsigned int LobbyType() { return 0; }

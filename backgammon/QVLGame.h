@@ -81,6 +81,8 @@ public:
     void Do_RatedMatchQuery();
     void Do_RatedMatchRestore(bool force);
     void Do_RatedMatchCancel();
+    // The end of a decided match for the lobby server: the players' places and the statistics line.
+    void Do_RatedMatchFinish();
     void Save_Blitz_Values();
     void SendCurrentGameStats(int toUser);
     void ReportFinalResults(int how);
@@ -283,9 +285,15 @@ public:
     // The stored-match key: the two player ids in ascending order and, at multi-table rooms, the
     // table id. Returns the count.
     int storedMatchKey(int key[3]) const;
+    // The match is over, or none runs: nothing of it is stored any more.
+    bool matchDecided() const;
+    // Drops the site's stored copy of this pair's match.
+    void cancelStoredMatch();
     void restoreDirect(const char* block);
     void restoreExchanged(const char* block);
     void rebuildAfterRestore();
+    bool storedBetweenGames() const;
+    void nextGameAfterRestore();
     void takeOverOpponentBlock(const char* block);
     void tick(bool own);
 

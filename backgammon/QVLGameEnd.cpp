@@ -142,7 +142,7 @@ void QVLGame::DoEndMatch_Winner(int points, short reason)
         if (getrealscore(1) < getrealscore(0)) {
             ReportFinalResults(reason);
             ReportCurrentScore();
-            note("Do_RatedMatchFinish", 0, 0);
+            Do_RatedMatchFinish();
         }
     }
     ownPhase = oppPhase = PhaseMatchOver;
@@ -184,7 +184,11 @@ void QVLGame::DoEndMatch_Loser(int points)
         if (botMatch && getrealscore(0) < getrealscore(1)) {
             ReportFinalResults(0);
             ReportCurrentScore();
-            note("Do_RatedMatchFinish", 0, 0);
+            Do_RatedMatchFinish();
+        } else if (!botMatch) {
+            // The winner's report drops the site's copy, but this side's last store may reach the
+            // site after it: this side drops the copy as well, after its own last store.
+            cancelStoredMatch();
         }
     }
     playSound(SoundMatchLost);

@@ -248,7 +248,7 @@ void QVLGame::UserExit(int userId, char* nick, int seat)
 void QVLGame::leaveTable()
 {
     if (tableLink)
-        note("ExitGame", 0, 0);
+        tableLink->ExitGame();
     else
         ExitGame();
 }
@@ -340,7 +340,7 @@ void QVLGame::Do_RatedMatchQuery()
     if (ownSeat != 1)
         return;
     if (tableLink)
-        note("MatchQuery", ownUserId, 0);
+        tableLink->MatchQuery(ownUserId);
     else
         MatchQuery(ownUserId);
 }

@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,7 @@ namespace
 
 enum : int {
     EvtDoMatchCancel = 9,
+    EvtDoMatchFinish = 10,
     EvtDoMatchRestore = 12,
     EvtDoMatchSave = 14,
     EvtDoMatchStart = 15,
@@ -77,6 +79,10 @@ void QVLGame::Do_RatedMatchSave(bool force)
     const int count = storedMatchKey(key);
     if (ownSeat < 0 && !force)
         return;
+    // A match that is over is never stored again: the site has dropped its copy, and a block
+    // stored now would come back at the pair's next meeting.
+    if (matchDecided())
+        return;
     for (int i = 0; i < 4; ++i)
         usedDice[i] = getrealdice(i);
     savedOppScore = getrealscore(1);
@@ -111,15 +117,72 @@ void QVLGame::Do_RatedMatchRestore(bool force)
 void QVLGame::Do_RatedMatchCancel()
 {
     debugLog.FMessage({EvtDoMatchCancel, seatUserIds[0], seatUserIds[1], storedMatchTableId});
-    if (ownSeat == 1) {
-        int key[3];
-        const int count = storedMatchKey(key);
-        if (tableLink)
-            tableLink->MatchService("MatchCancel", count, key, QByteArray());
-        else
-            MatchCancel(count, key);
-    }
+    if (ownSeat == 1)
+        cancelStoredMatch();
     DeleteMLXFile();
+}
+
+void QVLGame::cancelStoredMatch()
+{
+    int key[3];
+    const int count = storedMatchKey(key);
+    if (tableLink)
+        tableLink->MatchService("MatchCancel", count, key, QByteArray());
+    else
+        MatchCancel(count, key);
+}
+
+bool QVLGame::matchDecided() const
+{
+    const int length = getrealmatchlength();
+    return length <= 0 || getrealscore(0) >= length || getrealscore(1) >= length;
+}
+
+void QVLGame::Do_RatedMatchFinish()
+{
+    const int length = getrealmatchlength();
+    const int own = getrealscore(0);
+    const int opp = getrealscore(1);
+    if (length <= 0 || (own < length && opp < length))
+        return;
+    debugLog.FMessage({EvtDoMatchFinish, seatUserIds[0], seatUserIds[2], storedMatchTableId});
+    if (ownSeat < 0)
+        return;
+    // The ids in ascending order, each with its place: 1 for the higher score, 2 for the other
+    // (the own side on equal scores); the table id rides along with place 0.
+    const bool ownFirst = own > opp;
+    const int ownId = seatUserIds[0];
+    const int oppId = seatUserIds[1];
+    int ids[3];
+    short places[3];
+    if (ownId <= oppId) {
+        ids[0] = ownId;
+        ids[1] = oppId;
+        places[0] = ownFirst ? 1 : 2;
+        places[1] = ownFirst ? 2 : 1;
+    } else {
+        ids[0] = oppId;
+        ids[1] = ownId;
+        places[0] = ownFirst ? 2 : 1;
+        places[1] = ownFirst ? 1 : 2;
+    }
+    ids[2] = storedMatchTableId;
+    places[2] = 0;
+    const int count = (multiTableOn ? 1 : 0) + 2;
+    if (tableLink) {
+        tableLink->MatchResult("MatchFinished", count, ids, places, short(length));
+        tableLink->MatchResult("MatchComplete", 2, ids, places, 0);
+    } else {
+        MatchFinished(count, ids, places, short(length));
+        MatchComplete(2, ids, places);
+    }
+    const QString statistics =
+        length <= 36 ? QStringLiteral("update dicecount set count = count + 1 where gamename='BackgammonGame' and "
+                                      "roll =%1 ")
+                           .arg(length)
+                     : QStringLiteral("update dicecount set count = count + 1 where gamename='BackgammonGame' and "
+                                      "roll =0 ");
+    CallDatabase(statistics, 0);
 }
 
 void QVLGame::OnMatchRestore(int, int*, int, int, int len, char* data)
@@ -137,6 +200,7 @@ void QVLGame::OnMatchRestore(int, int*, int, int, int len, char* data)
     // Whatever the other client last stored: checked whole before anything is taken.
     if (!stateBlockValid(data, qMin(len, int(BlockSize)))) {
         qWarning() << "Backgammon: the stored match is not restored";
+        AddChatLine(BGServer, QStringLiteral("The saved match could not be restored."));
         if (ownSeat == 1) {
             ownPhase = PhaseMatchStart;
             if (chosenMatchLength < 1)
@@ -152,7 +216,34 @@ void QVLGame::OnMatchRestore(int, int*, int, int, int len, char* data)
         restoreDirect(data);
     else
         restoreExchanged(data);
+    if (storedBetweenGames())
+        nextGameAfterRestore();
     rebuildAfterRestore();
+}
+
+// Stored in the moments between two games: the side that lost waits (locked) for its timer to
+// start the next game, both boards set up again, no dice on either side.
+bool QVLGame::storedBetweenGames() const
+{
+    static const int start[26] = {0, 0, 0, 0, 0, 0, 5, 0, 3, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0};
+    if (ownPhase != PhaseLocked && oppPhase != PhaseLocked &&
+        !(ownPhase == PhaseOpeningRoll && oppPhase == PhaseOpeningRoll))
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        if (getrealdice(i) != 0 || oppDice[i] != 0)
+            return false;
+    }
+    return std::equal(start, start + 26, ownBoard) && std::equal(start, start + 26, oppBoard);
+}
+
+// Such a block comes back as the start of the next game, as the timer would have begun it: both
+// sides in the opening roll, the own Roll button up.
+void QVLGame::nextGameAfterRestore()
+{
+    ownPhase = oppPhase = PhaseOpeningRoll;
+    ownPhaseDepth = oppPhaseDepth = savedOwnPhaseDepth = savedOppPhaseDepth = 0;
+    ownTurn = true;
+    ownButtons = qint8(ownButtons | ButtonRoll);
 }
 
 void QVLGame::restoreDirect(const char* block)
@@ -381,6 +472,8 @@ void QVLGame::takeOverOpponentBlock(const char* b)
         highDieForced = CheckHighDice();
         bothDiceForced = CheckTwoDicePossible();
     }
+    if (storedBetweenGames())
+        nextGameAfterRestore();
     auto set = [this](int bits) { ownButtons = qint8(ownButtons | bits); };
     auto clear = [this](int bits) { ownButtons = qint8(ownButtons & ~bits); };
     auto moving = [&] {

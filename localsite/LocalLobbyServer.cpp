@@ -309,7 +309,9 @@ void LocalLobbyServer::MatchCommand(QVL_Cmd* cmd, Member& m)
         match.word3 = w3;
         match.data =
             QByteArray(data ? data : "", data ? int(qMin<uint32_t>(length, LocalMatchStore::kMaxData + 1)) : 0);
-        if (!names(match.ids, m.id) || !m_Matches->save(match))
+        if (names(match.ids, m.id) && m_Matches->finished(match.ids))
+            Trace("[%s] match of %s has ended: not stored", qPrintable(Name()), m.nick.constData());
+        else if (!names(match.ids, m.id) || !m_Matches->save(match))
             Trace("[%s] match of %s not stored", qPrintable(Name()), m.nick.constData());
         return;
     }
@@ -346,20 +348,33 @@ void LocalLobbyServer::MatchCommand(QVL_Cmd* cmd, Member& m)
             0);
         return;
     }
-    case CM_MATCH_CANCELLED:
-    case CM_MATCH_FINISHED:
-    case CM_MATCH_COMPLETE: {
-        const bool read = id == CM_MATCH_CANCELLED
-                              ? cmd->GetCommand_ALW(id, &count, &ids, &table)
-                              : cmd->GetCommand_AL2WAW(id, &count, &ids, &table, &w2, &scores, &scoreList);
-        const QVector<uint32_t> key = idList(count, ids);
-        if (read && names(key, m.id) && m_Matches->remove(key))
+    case CM_MATCH_CANCELLED: {
+        const QVector<uint32_t> key =
+            cmd->GetCommand_ALW(id, &count, &ids, &table) ? idList(count, ids) : QVector<uint32_t>();
+        if (names(key, m.id) && m_Matches->remove(key))
             Trace("[%s] stored match of %s removed", qPrintable(Name()), m.nick.constData());
         return;
     }
-    case CM_MATCH_START:
+    case CM_MATCH_FINISHED:
+    case CM_MATCH_COMPLETE: {
+        if (!cmd->GetCommand_AL2WAW(id, &count, &ids, &table, &w2, &scores, &scoreList))
+            return;
+        const QVector<uint32_t> key = idList(count, ids);
+        if (!names(key, m.id))
+            return;
+        if (m_Matches->find(key, nullptr))
+            Trace("[%s] stored match of %s removed", qPrintable(Name()), m.nick.constData());
+        m_Matches->finish(key);
+        return;
+    }
+    case CM_MATCH_START: {
+        const QVector<uint32_t> key =
+            cmd->GetCommand_AL2W(id, &count, &ids, &table, &w2) ? idList(count, ids) : QVector<uint32_t>();
+        if (names(key, m.id))
+            m_Matches->start(key);
         Trace("[%s] match start reported by %s", qPrintable(Name()), m.nick.constData());
         return;
+    }
     default:
         return;
     }

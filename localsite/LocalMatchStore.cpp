@@ -49,7 +49,7 @@ void LocalMatchStore::load()
 
 bool LocalMatchStore::save(const Match& match)
 {
-    if (!validKey(match.ids) || match.data.size() > kMaxData)
+    if (!validKey(match.ids) || match.data.size() > kMaxData || finished(match.ids))
         return false;
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -89,4 +89,23 @@ QVector<uint32_t> LocalMatchStore::keysOf(uint32_t playerId, int width) const
             flat += m.ids;
     }
     return flat;
+}
+
+void LocalMatchStore::finish(const QVector<uint32_t>& ids)
+{
+    if (!validKey(ids))
+        return;
+    remove(ids);
+    m_Finished.insert(keyText(ids));
+}
+
+void LocalMatchStore::start(const QVector<uint32_t>& ids)
+{
+    if (validKey(ids))
+        m_Finished.remove(keyText(ids));
+}
+
+bool LocalMatchStore::finished(const QVector<uint32_t>& ids) const
+{
+    return m_Finished.contains(keyText(ids));
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -30,6 +31,12 @@ public:
     bool save(const Match& match);
     bool find(const QVector<uint32_t>& ids, Match* out) const;
     bool remove(const QVector<uint32_t>& ids);
+    // The end of the pair's match: its stored copy goes, and a save that comes after (one of the
+    // two clients' last ones may come after the other's report) is refused until the pair's next
+    // match starts. Kept in memory only: the late saves come within moments.
+    void finish(const QVector<uint32_t>& ids);
+    void start(const QVector<uint32_t>& ids);
+    bool finished(const QVector<uint32_t>& ids) const;
     // The flat id list of every stored match with keys of that width (2 or 3) that names the player
     // among its first two ids.
     QVector<uint32_t> keysOf(uint32_t playerId, int width) const;
@@ -42,4 +49,5 @@ private:
 
     QString m_Dir;
     QMap<QString, Match> m_Matches;
+    QSet<QString> m_Finished;
 };

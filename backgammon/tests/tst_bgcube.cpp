@@ -418,6 +418,8 @@ void TestBGCube::resignPoints()
     QCOMPARE(ends(m.b), QStringList{bobsEnd});
     QVERIFY(logged(m.b).contains(QStringLiteral("1:4:%1").arg(points)));
     QVERIFY(m.t.seat(2)->notes.contains("Do_RatedMatchSave(0,0)"));
+    // Stored after the game's end; after the match's end nothing is stored any more.
+    QCOMPARE(m.t.seat(2)->storedBlocks.size(), bobsEnd.startsWith("DoEndMatch") ? 0 : 1);
 
     m.t.deliver();
     QCOMPARE(m.a->getrealscore(1), 2 + points);

@@ -8,6 +8,9 @@
 #include "support/BGFakeTable.h"
 #include "support/BGTestHome.h"
 
+#include "FakeHost.h"
+#include "LobbySession.h"
+
 #include "QVLImageProvider.h"
 
 #include <QDir>
@@ -89,6 +92,14 @@ struct Table {
     }
 };
 
+// The games draw on canvases of their own while the scope lives.
+struct ProviderScope {
+    ProviderScope() { qvlImageProvider = &provider; }
+    ~ProviderScope() { qvlImageProvider = previous; }
+    QVLImageProvider* previous = qvlImageProvider;
+    QVLImageProvider provider;
+};
+
 // One action by whichever side can act; false when neither can.
 bool act(Table& m, bool flat)
 {
@@ -166,7 +177,7 @@ void TestBGPlay::panelAndStart()
     QCOMPARE(m.a->chosenMatchLength, length);
     QCOMPARE(countSent(m.t, 1, MSG_READYTOSTART), 1);
     QCOMPARE(countSent(m.t, 2, MSG_READYTOSTART), 1);
-    QVERIFY(m.t.seat(1)->notes.contains("MatchQuery(1,0)"));
+    QVERIFY(m.t.seat(1)->services.contains("MatchQuery(1)"));
 
     const int first = m.t.wire.size();
     m.start();
@@ -194,7 +205,7 @@ void TestBGPlay::panelThroughEmptyQuery()
 {
     Table m("");
     QCOMPARE(m.a->ownPhase, int(PhaseIdle));
-    QVERIFY(m.t.seat(1)->notes.contains("MatchQuery(1,0)"));
+    QVERIFY(m.t.seat(1)->services.contains("MatchQuery(1)"));
     m.a->OnMatchQuery(0, 0, nullptr);
     QCOMPARE(m.a->ownPhase, int(PhaseMatchStart));
     QCOMPARE(m.a->chosenMatchLength, 3);
@@ -423,20 +434,34 @@ void TestBGPlay::endings()
 void TestBGPlay::fivePointMatch_data()
 {
     QTest::addColumn<int>("winnerSeat");
-    QTest::newRow("seat 1 wins") << 1;
-    QTest::newRow("seat 2 wins") << 2;
+    QTest::addColumn<bool>("byResign");
+    QTest::newRow("seat 1 bears off") << 1 << false;
+    QTest::newRow("seat 2 bears off") << 2 << false;
+    QTest::newRow("seat 1 takes a resignation") << 1 << true;
+    QTest::newRow("seat 2 takes a resignation") << 2 << true;
 }
 
+// A gammon, a gammon and a single game (borne off, or resigned by the loser): 2, 4 and then 5
+// points. The last game's stored-match traffic goes through the games' own host services to a
+// lobby connection, and the test server says what came.
 void TestBGPlay::fivePointMatch()
 {
     QFETCH(int, winnerSeat);
+    QFETCH(bool, byResign);
+    ProviderScope provider;
+    LobbySession lobby;
+    QVERIFY(lobby.ok);
+    QVERIFY(lobby.setPermissions(0xFFFFFFFFu));
+    FakeHost host;
+    host.comm = &lobby.comm;
+
     Table m("BP");
     m.a->chosenMatchLength = 5;
     m.start();
     QVLGame* w = m.game(winnerSeat);
     QVLGame* l = m.other(w);
-    // A gammon, a gammon and a single game: 2, 4 and then 5 points.
     const int loserOff[3] = {0, 0, 1};
+    QStringList wire;
     for (int game = 0; game < 3; ++game) {
         int wb[26] = {}, lb[26] = {};
         wb[0] = 13;
@@ -447,16 +472,16 @@ void TestBGPlay::fivePointMatch()
             m.setBoards(wb, lb);
         else
             m.setBoards(lb, wb);
-        m.toRoll(w);
-        script(w, 6, 6);
-        const QPoint roll = rollPoint(false);
-        click(w, roll.x(), roll.y());
-        m.t.deliver();
-        const QPoint p = placePoint(6, false);
-        click(w, p.x(), p.y());
-        click(w, p.x(), p.y());
-        m.t.deliver();
         if (game < 2) {
+            m.toRoll(w);
+            script(w, 6, 6);
+            const QPoint roll = rollPoint(false);
+            click(w, roll.x(), roll.y());
+            m.t.deliver();
+            const QPoint p = placePoint(6, false);
+            click(w, p.x(), p.y());
+            click(w, p.x(), p.y());
+            m.t.deliver();
             QCOMPARE(m.t.timerPeriod(w->ownUserId, 103), 1500);
             QCOMPARE(m.t.timerPeriod(l->ownUserId, 103), 2000);
             m.t.advance(1500);
@@ -464,7 +489,36 @@ void TestBGPlay::fivePointMatch()
             QCOMPARE(l->ownPhase, int(PhaseLocked));
             m.t.advance(500);
             QCOMPARE(l->ownPhase, int(PhaseOpeningRoll));
+            continue;
         }
+        m.t.viaHost = true;
+        m.a->tableNumber = m.b->tableNumber = m.t.tableNumber;
+        wire = lobby.received([&] {
+            if (byResign) {
+                m.toRoll(l);
+                l->ownButtons = qint8(l->ownButtons | 0x40);
+                m.t.queueChoices({0});
+                click(l, 250, 425);
+                m.t.deliver();
+                QCOMPARE(w->ownPhase, int(PhaseAnswerResign));
+                click(w, 500, 200);
+                m.t.deliver();
+                return;
+            }
+            m.toRoll(w);
+            script(w, 6, 6);
+            const QPoint roll = rollPoint(false);
+            click(w, roll.x(), roll.y());
+            m.t.deliver();
+            const QPoint p = placePoint(6, false);
+            click(w, p.x(), p.y());
+            click(w, p.x(), p.y());
+            m.t.deliver();
+        });
+        // A stored block as its size only.
+        for (QString& line : wire)
+            if (line.startsWith("CM_MATCH_SAVE"))
+                line = "CM_MATCH_SAVE" + line.mid(line.lastIndexOf(" |"));
     }
     QCOMPARE(w->getrealscore(0), 5); // the winner's own score stays
     QCOMPARE(w->getrealscore(1), 0);
@@ -473,8 +527,23 @@ void TestBGPlay::fivePointMatch()
     QVERIFY(!m.t.timerRunning(1, 103) && !m.t.timerRunning(2, 103));
     // Only the winner reports.
     QCOMPARE(m.t.seat(w->ownUserId)->notes.filter("ReportFinalResults").size(), 1);
-    QVERIFY(m.t.seat(w->ownUserId)->notes.contains("Do_RatedMatchFinish(0,0)"));
     QVERIFY(m.t.seat(l->ownUserId)->notes.filter("ReportFinalResults").isEmpty());
+
+    // On the wire: the winner's places (ids ascending, 1 for the winner) with the match length,
+    // the completion and the statistics line; the loser drops the stored copy after its own last
+    // store; nothing is stored once the match is over.
+    const QString places = winnerSeat == 1 ? QStringLiteral("1,2") : QStringLiteral("2,1");
+    const QStringList end = lobby.expand({
+        QStringLiteral("CM_MATCH_FINISHED longs=1,2 shorts=7,5,%1 to=%S kind=0x0").arg(places),
+        QStringLiteral("CM_MATCH_COMPLETE longs=1,2 shorts=7,0,%1 to=%S kind=0x0").arg(places),
+        QStringLiteral("CM_CALL_DATABASE strings=\"update dicecount set count = count + 1 where "
+                       "gamename='BackgammonGame' and roll =5 \" longs=7,1001 shorts=0 to=%S kind=0x0 |84"),
+        QStringLiteral("CM_MATCH_CANCELLED longs=1,2 shorts=7 to=%S kind=0x0"),
+    });
+    const int finished = wire.indexOf(QRegularExpression("^CM_MATCH_FINISHED.*"));
+    QVERIFY2(finished >= 0 && wire.mid(finished) == end,
+             qPrintable(QStringLiteral("got\n%1\nwant from the finish\n%2").arg(wire.join('\n'), end.join('\n'))));
+
     // The panel returns to seat 1 whoever won, on the click that ends the result box; seat 2 waits.
     QCOMPARE(m.a->ownPhase, int(PhaseMatchOver));
     click(m.a, 400, 300);
@@ -482,6 +551,7 @@ void TestBGPlay::fivePointMatch()
     QCOMPARE(m.a->chosenMatchLength, 5);
     QCOMPARE(m.b->ownPhase, int(PhaseMatchOver));
     // A new match from the panel starts both sides again.
+    m.t.viaHost = false;
     m.start();
     QCOMPARE(m.b->ownPhase, int(PhaseOpeningRoll));
     QCOMPARE(m.b->getrealscore(0), 0);

@@ -91,7 +91,7 @@ void TestBGReceiver::readyToStart()
     QCOMPARE(p.t.wire.last().from, 2);
     QCOMPARE(p.t.wire.last().to, 1);
     QCOMPARE(p.t.wire.last().value, 1);
-    QVERIFY(p.t.seat(1)->notes.contains("MatchQuery(1,0)"));
+    QVERIFY(p.t.seat(1)->services.contains("MatchQuery(1)"));
     QCOMPARE(QByteArray(p.a->matchLog.logOwnName), QByteArray("Alice"));
     // A side with a game under way answers 0.
     p.b->ownPhase = PhaseMoving;
@@ -267,7 +267,7 @@ void TestBGReceiver::otherStartMessages()
     QCOMPARE(p.a->ownBoard[0], 15);
     QCOMPARE(p.a->oppBoard[25], 1);
     p.a->GetGameMsg(2, MSG_BOOT, 0, nullptr, 0);
-    QVERIFY(p.t.seat(1)->notes.contains("ExitGame(0,0)"));
+    QVERIFY(p.t.seat(1)->services.contains("ExitGame()"));
 }
 
 void TestBGReceiver::foreignSendersChangeNothing_data()

@@ -1,10 +1,10 @@
 // The game's start at its table and the people who come and go, on the test table.
-#include "support/BGTestHome.h"
 #include "BGMessageCodes.h"
 #include "BGTableOptions.h"
 #include "QVLGame.h"
 #include "QVLSettings.h"
 #include "support/BGFakeTable.h"
+#include "support/BGTestHome.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -12,7 +12,6 @@
 
 namespace
 {
-
 
 QStringList sent(const BGFakeTable& t, int code)
 {
@@ -185,7 +184,7 @@ void TestBGSeats::opponentLeaves()
         QVLGame* a = t.join(1, "Alice", 1);
         a->UserEnter(2, const_cast<char*>("Bob"), 2);
         a->UserExit(2, const_cast<char*>("Bob"), 2);
-        QVERIFY(t.seat(1)->notes.contains("ExitGame(0,0)"));
+        QVERIFY(t.seat(1)->services.contains("ExitGame()"));
         QCOMPARE(a->seatedCount, 1);
     }
     {
@@ -195,7 +194,7 @@ void TestBGSeats::opponentLeaves()
         a->setrealmatchlength(5);
         a->setrealscore(1, 2);
         a->UserExit(2, const_cast<char*>("Bob"), 2);
-        QVERIFY(!t.seat(1)->notes.contains("ExitGame(0,0)"));
+        QVERIFY(!t.seat(1)->services.contains("ExitGame()"));
         QVERIFY(t.seat(1)->notes.contains("Do_RatedMatchSave(0,0)"));
         QVERIFY(t.seat(1)->notes.contains("ReportFinalResults(0,0)"));
         QCOMPARE(t.seat(1)->results.size(), 1);
@@ -211,9 +210,9 @@ void TestBGSeats::reconnect()
     BGFakeTable t;
     QVLGame* a = t.join(1, "Alice", 1);
     a->UserReconnect(2, const_cast<char*>("Bob"), 2);
-    QVERIFY(!t.seat(1)->notes.contains("ExitGame(0,0)"));
+    QVERIFY(!t.seat(1)->services.contains("ExitGame()"));
     a->UserReconnect(1, const_cast<char*>("Alice"), 1);
-    QVERIFY(t.seat(1)->notes.contains("ExitGame(0,0)"));
+    QVERIFY(t.seat(1)->services.contains("ExitGame()"));
 }
 
 void TestBGSeats::emptyMatchQueryOpensPanel()
@@ -223,7 +222,7 @@ void TestBGSeats::emptyMatchQueryOpensPanel()
     QVLGame* b = t.join(2, "Bob", 2);
     a->UserEnter(2, const_cast<char*>("Bob"), 2);
     a->Do_RatedMatchQuery();
-    QCOMPARE(t.seat(1)->notes.filter("MatchQuery").size(), 1);
+    QCOMPARE(t.seat(1)->services.filter("MatchQuery").size(), 1);
     a->OnMatchQuery(0, 0, nullptr);
     QCOMPARE(a->ownPhase, int(PhaseMatchStart));
     QCOMPARE(a->chosenMatchLength, 3);

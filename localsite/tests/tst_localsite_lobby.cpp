@@ -319,6 +319,62 @@ private slots:
         QVERIFY(QDir(m_Dir->filePath("matches")).entryList(QDir::Files).isEmpty());
     }
 
+    void aSaveAfterTheMatchEndStoresNothing_data()
+    {
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("match complete") << true;
+        QTest::newRow("match finished") << false;
+    }
+
+    // The two clients' last messages of a match reach the site in either order: a save that comes
+    // after the match's end is not kept, until the pair's next match starts.
+    void aSaveAfterTheMatchEndStoresNothing()
+    {
+        QFETCH(bool, complete);
+        Player alice, bob;
+        enter(alice, "alice", kSocial);
+        enter(bob, "bob", kSocial);
+        alice.comm->Snd_SitAtTable(5, 1);
+        bob.comm->Snd_SitAtTable(5, 2);
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 5, 2)").arg(bob.id())); }));
+        unsigned int ids[2] = {qMin(alice.id(), bob.id()), qMax(alice.id(), bob.id())};
+        unsigned short places[2] = {1, 2};
+        QByteArray block(2080, '\0');
+        auto storedBytes = [&](QVL_LobbyComm* who) {
+            const int before = alice.cb.log.count("Rcv_RestoreMatch");
+            who->Snd_MatchRestore(5, 2, ids);
+            if (!m_Loop->until([&] { return alice.cb.log.count("Rcv_RestoreMatch") > before; }))
+                return -1;
+            return alice.cb.log.last("Rcv_RestoreMatch")->args[4].toInt();
+        };
+        auto end = [&] {
+            if (complete)
+                alice.comm->Snd_MatchComplete(5, 2, ids, places);
+            else
+                alice.comm->Snd_MatchFinished(5, 2, ids, places, 3);
+        };
+
+        bob.comm->Snd_MatchSave(5, 2, ids, 3, 0, block.size(), block.data());
+        QCOMPARE(storedBytes(bob.comm.get()), 2080);
+        end();
+        QCOMPARE(storedBytes(alice.comm.get()), 0);
+        // Bob's last save, sent before Alice's report, arrives after it.
+        bob.comm->Snd_MatchSave(5, 2, ids, 3, 0, block.size(), block.data());
+        QCOMPARE(storedBytes(bob.comm.get()), 0);
+        QVERIFY(QDir(m_Dir->filePath("matches")).entryList(QDir::Files).isEmpty());
+        // The pair's next match is stored again.
+        alice.comm->Snd_MatchStart(5, 2, ids, 3);
+        QCOMPARE(storedBytes(alice.comm.get()), 0);
+        bob.comm->Snd_MatchSave(5, 2, ids, 3, 0, block.size(), block.data());
+        QCOMPARE(storedBytes(bob.comm.get()), 2080);
+        // A cancelled match leaves no such mark.
+        alice.comm->Snd_MatchCancelled(5, 2, ids);
+        QCOMPARE(storedBytes(alice.comm.get()), 0);
+        bob.comm->Snd_MatchSave(5, 2, ids, 3, 0, block.size(), block.data());
+        QCOMPARE(storedBytes(bob.comm.get()), 2080);
+    }
+
     void wrongPasswordIsRefusedAndAccountsSurviveARestart()
     {
         {

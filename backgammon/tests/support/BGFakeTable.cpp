@@ -2,6 +2,7 @@
 
 #include "QVLGame.h"
 
+#include <algorithm>
 #include <cstring>
 
 unsigned int BGFakeTable::Seat::Rand(unsigned int n)
@@ -99,14 +100,71 @@ void BGFakeTable::Seat::note(const char* what, int a, int b)
     notes << QStringLiteral("%1(%2,%3)").arg(QLatin1String(what)).arg(a).arg(b);
 }
 
+namespace
+{
+
+QString joined(int count, const int* values)
+{
+    QStringList out;
+    for (int i = 0; i < count && i < 3; ++i)
+        out << QString::number(values[i]);
+    return out.join(QLatin1Char(','));
+}
+
+} // namespace
+
 void BGFakeTable::Seat::MatchService(const char* what, int count, const int* key, const QByteArray& block)
 {
-    QStringList ids;
-    for (int i = 0; i < count && i < 3; ++i)
-        ids << QString::number(key[i]);
-    services << QStringLiteral("%1(%2)").arg(QLatin1String(what), ids.join(QLatin1Char(',')));
+    services << QStringLiteral("%1(%2)").arg(QLatin1String(what), joined(count, key));
     if (!block.isEmpty())
         storedBlocks << block;
+    if (!table->viaHost || !game)
+        return;
+    int ids[3] = {};
+    std::copy(key, key + qBound(0, count, 3), ids);
+    const QString name = QLatin1String(what);
+    if (name == QLatin1String("MatchSave")) {
+        QByteArray copy = block;
+        game->VelmorGame::MatchSave(count, ids, short(game->getrealmatchlength()), copy.size(), copy.data());
+    } else if (name == QLatin1String("MatchStart")) {
+        game->VelmorGame::MatchStart(count, ids, short(game->getrealmatchlength()));
+    } else if (name == QLatin1String("MatchRestore")) {
+        game->VelmorGame::MatchRestore(count, ids);
+    } else if (name == QLatin1String("MatchCancel")) {
+        game->VelmorGame::MatchCancel(count, ids);
+    }
+}
+
+void BGFakeTable::Seat::MatchResult(const char* what, int count, const int* ids, const short* places, short word)
+{
+    int p[3] = {};
+    for (int i = 0; i < count && i < 3; ++i)
+        p[i] = places[i];
+    services << QStringLiteral("%1(%2|%3|%4)").arg(QLatin1String(what), joined(count, ids), joined(count, p)).arg(word);
+    if (!table->viaHost || !game)
+        return;
+    int idCopy[3] = {};
+    short placeCopy[3] = {};
+    std::copy(ids, ids + qBound(0, count, 3), idCopy);
+    std::copy(places, places + qBound(0, count, 3), placeCopy);
+    if (QLatin1String(what) == QLatin1String("MatchFinished"))
+        game->VelmorGame::MatchFinished(count, idCopy, placeCopy, word);
+    else
+        game->VelmorGame::MatchComplete(count, idCopy, placeCopy);
+}
+
+void BGFakeTable::Seat::MatchQuery(int userId)
+{
+    services << QStringLiteral("MatchQuery(%1)").arg(userId);
+    if (table->viaHost && game)
+        game->VelmorGame::MatchQuery(userId);
+}
+
+void BGFakeTable::Seat::CallDatabase(const QString& query, short v)
+{
+    database << query;
+    if (table->viaHost && game)
+        game->VelmorGame::CallDatabase(query, v);
 }
 
 BGFakeTable::BGFakeTable(const char* tableOptions, int tableNumber) : tableNumber(tableNumber), options(tableOptions) {}

@@ -45,7 +45,7 @@ public:
         qint64 currentTime() override;
         void StartTimer(int id, int ms) override;
         void SoundStart(int number) override { sounds << number; }
-        void CallDatabase(const QString& query, short) override { database << query; }
+        void CallDatabase(const QString& query, short v) override;
         void GetNewRandomNumbers(unsigned short count, unsigned long tag) override;
         bool MsgBox(const QString& informative, const QString& text, int type) override;
         void SendGameMsg(int code, int value, const char* data, int len) override;
@@ -54,8 +54,13 @@ public:
         void note(const char* what, int a, int b) override;
         int ChoiceBox(const QString& text, const QStringList& buttons, int defaultIndex) override;
         void ReportScore(const QByteArray& text) override { scores << text; }
-        // Stored-match services: "what(key...)" in services, a saved block in storedBlocks.
+        // Stored-match services: "what(key...)" in services, a saved block in storedBlocks; the
+        // end of a match as "what(ids|places|word)"; the query as "MatchQuery(user)"; leaving as
+        // "ExitGame()".
         void MatchService(const char* what, int count, const int* key, const QByteArray& block) override;
+        void MatchResult(const char* what, int count, const int* ids, const short* places, short word) override;
+        void MatchQuery(int userId) override;
+        void ExitGame() override { services << QStringLiteral("ExitGame()"); }
         void ReportResult(const QByteArray& text) override { results << text; }
         // A real GET through the host's GetURL when the URL is under the table's web root, else
         // nothing comes; every URL asked for is kept in urls.
@@ -122,6 +127,10 @@ public:
     QByteArray options;
     // The lobby's type as the lobby reports it to every game at the table (0x100: rated).
     unsigned int lobbyType = 0;
+    // The stored-match services, the end of a match and the database calls are recorded and also
+    // go through each game's own host services (VelmorGame), to the lobby connection of the
+    // test's host: what they put on the wire.
+    bool viaHost = false;
 
 private:
     struct Timer {
