@@ -34,7 +34,7 @@ void pause(int ms)
 
 QString storedValue()
 {
-    QSettings raw(QLatin1String(QVLSettings::kOrganisation), QLatin1String(QVLSettings::kApplication));
+    QSettings raw{QLatin1String(QVLSettings::kOrganisation), QLatin1String(QVLSettings::kApplication)};
     return raw.value("LoginPassword").toString();
 }
 
