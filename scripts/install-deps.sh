@@ -11,11 +11,12 @@ pkgs=(
     libcpp-httplib-dev gnubg
     tzdata
     lame
+    # The client's sounds play through Qt Multimedia's GStreamer back end.
+    libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 if [ "${1:-}" = "--tests" ]; then
     pkgs+=(libbenchmark-dev clang libclang-rt-14-dev python3 python3-crcmod gnubg
-           dbus gnome-keyring libsecret-tools libqt5multimedia5-plugins libxml2-utils locales
-           gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+           dbus gnome-keyring libsecret-tools libxml2-utils locales)
 fi
 missing=()
 for p in "${pkgs[@]}"; do
