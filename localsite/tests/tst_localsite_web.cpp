@@ -247,13 +247,19 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("post");
         QTest::addColumn<int>("status");
-        QTest::newRow("status without fields") << "xx2008xx/mv200804.php" << QByteArray("mn=x") << true << 400;
-        QTest::newRow("login without password") << "login/login.php" << QByteArray("uname=a") << true << 400;
-        QTest::newRow("block check without nick") << "login/checkBlocked.php" << QByteArray("route=1") << true << 400;
-        QTest::newRow("engine without query") << "games/getBGBlitz.php?timer=2" << QByteArray() << false << 400;
+        QTest::addColumn<QString>("logged"); // the site's line for a 400
+        QTest::newRow("status without fields") << "xx2008xx/mv200804.php" << QByteArray("mn=x") << true << 400
+                                               << "web: 400 for POST /xx2008xx/mv200804.php: missing fields";
+        QTest::newRow("login without password") << "login/login.php" << QByteArray("uname=a") << true << 400
+                                                << "web: 400 for POST /login/login.php: missing fields";
+        QTest::newRow("block check without nick") << "login/checkBlocked.php" << QByteArray("route=1") << true << 400
+                                                  << "web: 400 for POST /login/checkBlocked.php: missing fields";
+        QTest::newRow("engine without query") << "games/getBGBlitz.php?timer=2" << QByteArray() << false << 400
+                                              << "web: 400 for GET /games/getBGBlitz.php: bad request";
         QTest::newRow("engine with junk")
-            << "games/getBGBlitz2.php?query=%3CTutorRequest%3Ejunk&timer=2" << QByteArray() << false << 400;
-        QTest::newRow("unknown path") << "admin.php" << QByteArray() << false << 404;
+            << "games/getBGBlitz2.php?query=%3CTutorRequest%3Ejunk&timer=2" << QByteArray() << false << 400
+            << "web: 400 for GET /games/getBGBlitz2.php: bad request";
+        QTest::newRow("unknown path") << "admin.php" << QByteArray() << false << 404 << QString();
     }
     void badRequests()
     {
@@ -261,6 +267,9 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, post);
         QFETCH(int, status);
+        QFETCH(QString, logged);
+        if (!logged.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(logged));
         QCOMPARE(fetch(m_Site->SiteUrl() + path, body, post).first, status);
     }
 
@@ -269,10 +278,42 @@ private slots:
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, m_Site->WebPort());
         QVERIFY(socket.waitForConnected(5000));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^web: 400 for .*: unparsable request line, headers or body$"));
         socket.write("GARBAGE\r\n\r\n");
         QVERIFY(socket.waitForReadyRead(5000));
         QVERIFY(socket.readAll().startsWith("HTTP/1.1 400"));
         QCOMPARE(fetch(m_Site->SiteUrl() + "games/testBGBlitza.php?timer=1").first, 200);
+    }
+
+    // The client's status requests in a row on the connection its access manager keeps, while the
+    // server closes idle connections at once (0) or soon after: each reply is the status text.
+    void statusRequestsInARowOnAKeptConnection_data()
+    {
+        QTest::addColumn<int>("keepAliveSeconds");
+        QTest::newRow("closed once answered") << 0;
+        QTest::newRow("kept a second") << 1;
+    }
+    void statusRequestsInARowOnAKeptConnection()
+    {
+        QFETCH(int, keepAliveSeconds);
+        QTemporaryDir dir;
+        LocalAccounts accounts(dir.path(), 1);
+        LocalBotRelay relay(QString{});
+        LocalWebServer web(&accounts, &relay, {});
+        web.SetKeepAliveTimeout(keepAliveSeconds);
+        QVERIFY(web.Start(0));
+        const QByteArray oldBase = qgetenv(networkConnect::siteBaseUrlEnv);
+        qputenv(networkConnect::siteBaseUrlEnv, QByteArray("http://127.0.0.1:") + QByteArray::number(web.Port()) + '/');
+        networkConnect client(nullptr);
+        for (int i = 0; i < 50; ++i) {
+            for (const char* game : {"Friends", "Backgammon"}) {
+                client.requestInfo(game, "05.05.018", "alice", "", 0);
+                QString text;
+                QCOMPARE(client.waitForReply(20000, &text), networkConnect::WaitResult::Replied);
+                QVERIFY2(text.startsWith("current|"), qPrintable(QStringLiteral("%1 %2: %3").arg(i).arg(game, text)));
+            }
+        }
+        qputenv(networkConnect::siteBaseUrlEnv, oldBase);
     }
 
     // A stop right after the start must reach the server thread: before, it could be lost and the
