@@ -187,6 +187,10 @@ void networkConnect::replyFinished(QNetworkReply* reply)
         const QString url = m_retryUrl;
         m_retryUrl.clear();
         qDebug() << "Sending once more" << url;
+        // On a fresh connection: the failed one may still carry the rest of the request the
+        // server gave up on, which it would read as the start of the next one.
+        if (manager)
+            manager->clearConnectionCache();
         post(url, m_retryBody);
         return;
     }

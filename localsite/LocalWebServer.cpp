@@ -85,7 +85,7 @@ LocalWebServer::~LocalWebServer()
 bool LocalWebServer::Start(uint16_t port)
 {
     m_Server->set_payload_max_length(kMaxPayload);
-    m_Server->set_read_timeout(10, 0);
+    m_Server->set_read_timeout(m_ReadSeconds, 0);
     m_Server->set_keep_alive_timeout(m_KeepAliveSeconds);
     int bound = -1;
     if (port == 0)

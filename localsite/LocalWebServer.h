@@ -49,6 +49,8 @@ public:
     void SetSessionLimits(int maxSessions, int64_t lifetimeMs);
     // How long an idle kept-alive connection stays open (seconds, 0: closed once answered); before Start.
     void SetKeepAliveTimeout(int seconds) { m_KeepAliveSeconds = seconds; }
+    // How long a begun request may take to arrive whole (seconds); before Start.
+    void SetReadTimeout(int seconds) { m_ReadSeconds = seconds; }
     int SessionCount() const;
 
     // The comm side reports each room's population; the listing shows it.
@@ -87,4 +89,5 @@ private:
     int m_MaxSessions = kMaxSessions;
     int64_t m_SessionLifetimeMs = kSessionLifetimeMs;
     int m_KeepAliveSeconds = 5;
+    int m_ReadSeconds = 10;
 };

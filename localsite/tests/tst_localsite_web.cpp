@@ -316,6 +316,48 @@ private slots:
         qputenv(networkConnect::siteBaseUrlEnv, oldBase);
     }
 
+    // The client's thread is busy (a heavy page on a loaded machine) between the request's header,
+    // which the network thread sends, and its body, which it hands over: the server gives up on the
+    // body with a 400. The status request goes once more and gets its answer.
+    void statusRequestWhileTheClientIsBusy()
+    {
+        QTemporaryDir dir;
+        LocalAccounts accounts(dir.path(), 1);
+        LocalBotRelay relay(QString{});
+        LocalWebServer web(&accounts, &relay, {});
+        web.SetReadTimeout(1);
+        QVERIFY(web.Start(0));
+        static std::mutex refusedMutex;
+        static std::condition_variable refusedCv;
+        static int refused = 0;
+        refused = 0;
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+            if (msg.startsWith(QLatin1String("web: 400"))) {
+                std::lock_guard<std::mutex> lock(refusedMutex);
+                ++refused;
+                refusedCv.notify_all();
+            }
+            previous(type, context, msg);
+        });
+        const QByteArray oldBase = qgetenv(networkConnect::siteBaseUrlEnv);
+        qputenv(networkConnect::siteBaseUrlEnv, QByteArray("http://127.0.0.1:") + QByteArray::number(web.Port()) + '/');
+        networkConnect client(nullptr);
+        client.requestInfo("Backgammon", "05.05.018", "alice", "", 0);
+        // Busy from the first event after the request has started until the server has refused it.
+        QTimer::singleShot(0, [] {
+            std::unique_lock<std::mutex> lock(refusedMutex);
+            refusedCv.wait_for(lock, std::chrono::seconds(30), [] { return refused > 0; });
+        });
+        QString text;
+        const networkConnect::WaitResult result = client.waitForReply(30000, &text);
+        qInstallMessageHandler(previous);
+        qputenv(networkConnect::siteBaseUrlEnv, oldBase);
+        QVERIFY(refused >= 1);
+        QCOMPARE(result, networkConnect::WaitResult::Replied);
+        QVERIFY2(text.startsWith("current|"), qPrintable(text));
+    }
+
     // A stop right after the start must reach the server thread: before, it could be lost and the
     // join wait for ever.
     void stopRightAfterStart()
