@@ -338,7 +338,8 @@ private slots:
                 ++refused;
                 refusedCv.notify_all();
             }
-            previous(type, context, msg);
+            if (previous)
+                previous(type, context, msg);
         });
         const QByteArray oldBase = qgetenv(networkConnect::siteBaseUrlEnv);
         qputenv(networkConnect::siteBaseUrlEnv, QByteArray("http://127.0.0.1:") + QByteArray::number(web.Port()) + '/');
