@@ -278,7 +278,8 @@ private slots:
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, m_Site->WebPort());
         QVERIFY(socket.waitForConnected(5000));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^web: 400 for .*: unparsable request line, headers or body$"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^web: 400 for .*: unparsable request line, headers or body$"));
         socket.write("GARBAGE\r\n\r\n");
         QVERIFY(socket.waitForReadyRead(5000));
         QVERIFY(socket.readAll().startsWith("HTTP/1.1 400"));
