@@ -39,6 +39,7 @@ networkConnect::networkConnect(QObject* parent)
     connect(manager, &QObject::destroyed, this, [this] {
         m_reply = nullptr;
         followUpUrl.clear();
+        m_retryUrl.clear();
         m_waiting = false;
         finishWaiters(false);
     });
@@ -97,13 +98,14 @@ void networkConnect::loginConnection(QString url, QString uname, QString pword)
 void networkConnect::requestInfo(QString mn, QString mv, QString un, QString mc, int id)
 {
     beginRequest();
-    post(siteBaseUrl() + QLatin1String("xx2008xx/mv200804.php"),
-         formBody({{QStringLiteral("mn"), mn},
-                   {QStringLiteral("mv"), mv},
-                   {QStringLiteral("un"), un},
-                   {QStringLiteral("mc"), mc},
-                   {QStringLiteral("id"), QString::number(id)},
-                   {QStringLiteral("os"), QStringLiteral("3")}}));
+    m_retryUrl = siteBaseUrl() + QLatin1String("xx2008xx/mv200804.php");
+    m_retryBody = formBody({{QStringLiteral("mn"), mn},
+                            {QStringLiteral("mv"), mv},
+                            {QStringLiteral("un"), un},
+                            {QStringLiteral("mc"), mc},
+                            {QStringLiteral("id"), QString::number(id)},
+                            {QStringLiteral("os"), QStringLiteral("3")}});
+    post(m_retryUrl, m_retryBody);
 }
 
 void networkConnect::requestBlockedInfo(int route, QString un)
@@ -128,6 +130,8 @@ void networkConnect::beginRequest()
         old->abort();
     }
     followUpUrl.clear();
+    m_retryUrl.clear();
+    m_retryBody.clear();
     finishWaiters(false);
     ++m_serial;
     m_waiting = true;
@@ -178,6 +182,19 @@ void networkConnect::replyFinished(QNetworkReply* reply)
         qDebug() << "Reply error" << reply->error() << reply->errorString() << body;
     else
         qDebug() << "Return onLogin" << followUpUrl;
+
+    if (failed && !m_retryUrl.isEmpty()) {
+        const QString url = m_retryUrl;
+        m_retryUrl.clear();
+        qDebug() << "Sending once more" << url;
+        // On a fresh connection: the failed one may still carry the rest of the request the
+        // server gave up on, which it would read as the start of the next one.
+        if (manager)
+            manager->clearConnectionCache();
+        post(url, m_retryBody);
+        return;
+    }
+    m_retryUrl.clear();
 
     if (!followUpUrl.isEmpty()) {
         // The follow-up goes whether or not the login reply was an error; its reply is the final one.
@@ -233,6 +250,7 @@ networkConnect::WaitResult networkConnect::waitForReply(int timeoutMs, QString* 
         QNetworkReply* late = m_reply;
         m_reply = nullptr;
         followUpUrl.clear();
+        m_retryUrl.clear();
         m_waiting = false;
         qDebug() << "Request timed out" << late->url().toString();
         late->abort();

@@ -31,6 +31,8 @@ public:
     // Site login; when its reply arrives, `url` is POSTed with the cookies the login set.
     void loginConnection(QString url, QString uname, QString pword);
     // Status request: game name, version, nick, device text, the id an earlier status reply assigned.
+    // It only asks, so a failed one (a dropped connection, a request the server could not read)
+    // goes once more before its failure counts.
     void requestInfo(QString mn, QString mv, QString un, QString mc, int id);
     // Lobby block check for the lobby on port `route`.
     void requestBlockedInfo(int route, QString un);
@@ -79,6 +81,8 @@ private:
     QString m_password;
     bool m_autoLogin = false;
     QString followUpUrl;
+    QString m_retryUrl; // the request started last, to send once more if it fails
+    QByteArray m_retryBody;
     QNetworkCookieJar* cookieJar;
     bool m_waiting = false;
     QString m_replyText;

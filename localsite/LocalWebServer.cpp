@@ -44,6 +44,17 @@ void text(httplib::Response& res, const QByteArray& body, int status = 200)
     res.set_content(body.toStdString(), "text/plain; charset=utf-8");
 }
 
+// Set by refuse() on the worker thread that answers; the logger then knows the 400 is told already.
+thread_local bool refusalLogged = false;
+
+// A route's 400, logged with its reason.
+void refuse(const httplib::Request& req, httplib::Response& res, const char* reason)
+{
+    qWarning("web: 400 for %s %s: %s", req.method.c_str(), req.path.c_str(), reason);
+    refusalLogged = true;
+    text(res, reason, 400);
+}
+
 int64_t nowMs()
 {
     const QVL_MachineTime t = QVL_MachineNow();
@@ -74,7 +85,8 @@ LocalWebServer::~LocalWebServer()
 bool LocalWebServer::Start(uint16_t port)
 {
     m_Server->set_payload_max_length(kMaxPayload);
-    m_Server->set_read_timeout(10, 0);
+    m_Server->set_read_timeout(m_ReadSeconds, 0);
+    m_Server->set_keep_alive_timeout(m_KeepAliveSeconds);
     int bound = -1;
     if (port == 0)
         bound = m_Server->bind_to_any_port("127.0.0.1");
@@ -203,7 +215,7 @@ void LocalWebServer::Routes()
         param(req, "mn", &ok);
         param(req, "mv", &ok);
         if (!ok)
-            return text(res, "missing fields", 400);
+            return refuse(req, res, "missing fields");
         text(res, StatusText(QString::fromUtf8(un), id.toInt()));
     });
     s.Post("/login/login.php", [this](const httplib::Request& req, httplib::Response& res) {
@@ -211,7 +223,7 @@ void LocalWebServer::Routes()
         const QByteArray un = param(req, "uname", &ok);
         const QByteArray pw = param(req, "pword", &ok);
         if (!ok)
-            return text(res, "missing fields", 400);
+            return refuse(req, res, "missing fields");
         uint32_t id = 0;
         const LocalAccounts::Result r = m_Accounts->login(QString::fromUtf8(un), pw, &id);
         {
@@ -242,7 +254,7 @@ void LocalWebServer::Routes()
         param(req, "route", &ok);
         param(req, "un", &ok);
         if (!ok)
-            return text(res, "missing fields", 400);
+            return refuse(req, res, "missing fields");
         text(res, QByteArray()); // nobody is blocked here
     });
     auto alive = [](const httplib::Request&, httplib::Response& res) { text(res, LocalBotRelay::aliveText()); };
@@ -252,12 +264,19 @@ void LocalWebServer::Routes()
         LocalBotRelay::Request r;
         if (!req.has_param("query") ||
             !LocalBotRelay::parse(QByteArray::fromStdString(req.get_param_value("query")), &r))
-            return text(res, "bad request", 400);
+            return refuse(req, res, "bad request");
         text(res, m_Relay->answer(r));
     };
     s.Get("/games/getBGBlitz.php", engine);
     s.Get("/games/getBGBlitz2.php", engine);
     AddLocalSitePages(s);
+    // Every 400 is logged: the routes' own with their reason, the rest come from the server's parsing.
+    s.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        if (res.status == 400 && !refusalLogged)
+            qWarning("web: 400 for %s %s: unparsable request line, headers or body",
+                     req.method.empty() ? "?" : req.method.c_str(), req.path.empty() ? "?" : req.path.c_str());
+        refusalLogged = false;
+    });
     s.set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr) { text(res, "error", 500); });
 }

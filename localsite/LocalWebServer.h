@@ -2,7 +2,7 @@
 // The local site's web server (cpp-httplib on its own thread, 127.0.0.1 only): the status
 // request, the site login with its session cookie and the lobby listing that needs it, the block
 // check, the bot engine relay, and the pages the client opens in the browser. Unknown paths get
-// 404, requests that lack their fields 400.
+// 404, requests that lack their fields 400; every 400 is logged with its reason.
 // Sessions are bounded: the oldest goes when there are too many, and each ends after its lifetime.
 
 #include <QByteArray>
@@ -47,6 +47,10 @@ public:
     uint16_t Port() const { return m_Port; }
 
     void SetSessionLimits(int maxSessions, int64_t lifetimeMs);
+    // How long an idle kept-alive connection stays open (seconds, 0: closed once answered); before Start.
+    void SetKeepAliveTimeout(int seconds) { m_KeepAliveSeconds = seconds; }
+    // How long a begun request may take to arrive whole (seconds); before Start.
+    void SetReadTimeout(int seconds) { m_ReadSeconds = seconds; }
     int SessionCount() const;
 
     // The comm side reports each room's population; the listing shows it.
@@ -84,4 +88,6 @@ private:
     uint64_t m_LastSession = 0;
     int m_MaxSessions = kMaxSessions;
     int64_t m_SessionLifetimeMs = kSessionLifetimeMs;
+    int m_KeepAliveSeconds = 5;
+    int m_ReadSeconds = 10;
 };

@@ -53,6 +53,8 @@ private slots:
     void loginErrorStillSendsFollowUp();
     void finalReplyText_data();
     void finalReplyText();
+    void statusRequestSentAgainOnceAfterAFailure_data();
+    void statusRequestSentAgainOnceAfterAFailure();
     void timeoutAbortsRequest();
     void lateReplyIsNotTakenByNextRequest();
     void nestedRequestCancelsOuterWait();
@@ -267,6 +269,41 @@ void tst_networkConnect::finalReplyText()
     reply = "unset";
     QCOMPARE(client.waitForReply(10, &reply), networkConnect::WaitResult::Replied); // already here
     QCOMPARE(reply, text);
+}
+
+void tst_networkConnect::statusRequestSentAgainOnceAfterAFailure_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one Bad Request") << 1 << "current|x";
+    QTest::newRow("Bad Request each time") << 1000 << "";
+}
+
+void tst_networkConnect::statusRequestSentAgainOnceAfterAFailure()
+{
+    // The status query asks and changes nothing: a failed one goes once more, then its failure stands.
+    QFETCH(int, failures);
+    QFETCH(QString, text);
+    auto left = std::make_shared<int>(failures);
+    site->setHandler(statusPath, [left](const FakeSiteRequest&) {
+        return (*left)-- > 0 ? FakeSiteReply::text("", 400) : FakeSiteReply::text("current|x");
+    });
+    networkConnect client(nullptr);
+    client.requestInfo("Friends", "04.01.01", "nick", "", 0);
+    QString reply = "unset";
+    QCOMPARE(client.waitForReply(10000, &reply), networkConnect::WaitResult::Replied);
+    QCOMPARE(reply, text);
+    QCOMPARE(site->requests().size(), 2);
+    QCOMPARE(site->requests()[1].body, site->requests()[0].body);
+    checkHeaders(site->requests()[1]);
+
+    // Other requests are not sent again.
+    site->clearRequests();
+    site->setReply(blockPath, FakeSiteReply::text("", 400));
+    client.requestBlockedInfo(1, "nick");
+    QCOMPARE(client.waitForReply(10000, &reply), networkConnect::WaitResult::Replied);
+    QCOMPARE(reply, QString());
+    QCOMPARE(site->requests().size(), 1);
 }
 
 void tst_networkConnect::timeoutAbortsRequest()

@@ -362,7 +362,8 @@ void tst_QVLSiteIndex::statusReplies()
     settings.setAnyValue("OriginalID", 4242);
     site->setReply(statusPath, reply);
     QCOMPARE(model->initializeConnection("Backgammon", "05.05.018", "02:fc:00:00:00:01"), result);
-    QCOMPARE(site->requests().size(), 1);
+    // A failed status request goes once more.
+    QCOMPARE(site->requests().size(), reply.status == 200 ? 1 : 2);
     QCOMPARE(site->requests()[0].form, (QList<QPair<QString, QString>>{{"mn", "Backgammon"},
                                                                        {"mv", "05.05.018"},
                                                                        {"un", nick},

@@ -257,8 +257,8 @@ void TestFriendsWindow::loginResults()
     QVERIFY(!window.connectingDialog);
     QCOMPARE(window.macID(), QString());
 
-    // The status request went out with the stored nick and the fixed name and version.
-    QCOMPARE(site->requestsTo(SitePaths::status).size(), 1);
+    // The status request went out with the stored nick and the fixed name and version (a failed one twice).
+    QCOMPARE(site->requestsTo(SitePaths::status).size(), siteReply.status == 200 ? 1 : 2);
     const FakeSiteRequest request = site->requestsTo(SitePaths::status).first();
     QCOMPARE(request.formValue("mn"), QString("Friends"));
     QCOMPARE(request.formValue("mv"), QString("04.01.01"));

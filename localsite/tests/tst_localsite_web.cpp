@@ -247,13 +247,19 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("post");
         QTest::addColumn<int>("status");
-        QTest::newRow("status without fields") << "xx2008xx/mv200804.php" << QByteArray("mn=x") << true << 400;
-        QTest::newRow("login without password") << "login/login.php" << QByteArray("uname=a") << true << 400;
-        QTest::newRow("block check without nick") << "login/checkBlocked.php" << QByteArray("route=1") << true << 400;
-        QTest::newRow("engine without query") << "games/getBGBlitz.php?timer=2" << QByteArray() << false << 400;
+        QTest::addColumn<QString>("logged"); // the site's line for a 400
+        QTest::newRow("status without fields") << "xx2008xx/mv200804.php" << QByteArray("mn=x") << true << 400
+                                               << "web: 400 for POST /xx2008xx/mv200804.php: missing fields";
+        QTest::newRow("login without password") << "login/login.php" << QByteArray("uname=a") << true << 400
+                                                << "web: 400 for POST /login/login.php: missing fields";
+        QTest::newRow("block check without nick") << "login/checkBlocked.php" << QByteArray("route=1") << true << 400
+                                                  << "web: 400 for POST /login/checkBlocked.php: missing fields";
+        QTest::newRow("engine without query") << "games/getBGBlitz.php?timer=2" << QByteArray() << false << 400
+                                              << "web: 400 for GET /games/getBGBlitz.php: bad request";
         QTest::newRow("engine with junk")
-            << "games/getBGBlitz2.php?query=%3CTutorRequest%3Ejunk&timer=2" << QByteArray() << false << 400;
-        QTest::newRow("unknown path") << "admin.php" << QByteArray() << false << 404;
+            << "games/getBGBlitz2.php?query=%3CTutorRequest%3Ejunk&timer=2" << QByteArray() << false << 400
+            << "web: 400 for GET /games/getBGBlitz2.php: bad request";
+        QTest::newRow("unknown path") << "admin.php" << QByteArray() << false << 404 << QString();
     }
     void badRequests()
     {
@@ -261,6 +267,9 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, post);
         QFETCH(int, status);
+        QFETCH(QString, logged);
+        if (!logged.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(logged));
         QCOMPARE(fetch(m_Site->SiteUrl() + path, body, post).first, status);
     }
 
@@ -269,10 +278,86 @@ private slots:
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, m_Site->WebPort());
         QVERIFY(socket.waitForConnected(5000));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^web: 400 for .*: unparsable request line, headers or body$"));
         socket.write("GARBAGE\r\n\r\n");
         QVERIFY(socket.waitForReadyRead(5000));
         QVERIFY(socket.readAll().startsWith("HTTP/1.1 400"));
         QCOMPARE(fetch(m_Site->SiteUrl() + "games/testBGBlitza.php?timer=1").first, 200);
+    }
+
+    // The client's status requests in a row on the connection its access manager keeps, while the
+    // server closes idle connections at once (0) or soon after: each reply is the status text.
+    void statusRequestsInARowOnAKeptConnection_data()
+    {
+        QTest::addColumn<int>("keepAliveSeconds");
+        QTest::newRow("closed once answered") << 0;
+        QTest::newRow("kept a second") << 1;
+    }
+    void statusRequestsInARowOnAKeptConnection()
+    {
+        QFETCH(int, keepAliveSeconds);
+        QTemporaryDir dir;
+        LocalAccounts accounts(dir.path(), 1);
+        LocalBotRelay relay(QString{});
+        LocalWebServer web(&accounts, &relay, {});
+        web.SetKeepAliveTimeout(keepAliveSeconds);
+        QVERIFY(web.Start(0));
+        const QByteArray oldBase = qgetenv(networkConnect::siteBaseUrlEnv);
+        qputenv(networkConnect::siteBaseUrlEnv, QByteArray("http://127.0.0.1:") + QByteArray::number(web.Port()) + '/');
+        networkConnect client(nullptr);
+        for (int i = 0; i < 50; ++i) {
+            for (const char* game : {"Friends", "Backgammon"}) {
+                client.requestInfo(game, "05.05.018", "alice", "", 0);
+                QString text;
+                QCOMPARE(client.waitForReply(20000, &text), networkConnect::WaitResult::Replied);
+                QVERIFY2(text.startsWith("current|"), qPrintable(QStringLiteral("%1 %2: %3").arg(i).arg(game, text)));
+            }
+        }
+        qputenv(networkConnect::siteBaseUrlEnv, oldBase);
+    }
+
+    // The client's thread is busy (a heavy page on a loaded machine) between the request's header,
+    // which the network thread sends, and its body, which it hands over: the server gives up on the
+    // body with a 400. The status request goes once more and gets its answer.
+    void statusRequestWhileTheClientIsBusy()
+    {
+        QTemporaryDir dir;
+        LocalAccounts accounts(dir.path(), 1);
+        LocalBotRelay relay(QString{});
+        LocalWebServer web(&accounts, &relay, {});
+        web.SetReadTimeout(1);
+        QVERIFY(web.Start(0));
+        static std::mutex refusedMutex;
+        static std::condition_variable refusedCv;
+        static int refused = 0;
+        refused = 0;
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+            if (msg.startsWith(QLatin1String("web: 400"))) {
+                std::lock_guard<std::mutex> lock(refusedMutex);
+                ++refused;
+                refusedCv.notify_all();
+            }
+            if (previous)
+                previous(type, context, msg);
+        });
+        const QByteArray oldBase = qgetenv(networkConnect::siteBaseUrlEnv);
+        qputenv(networkConnect::siteBaseUrlEnv, QByteArray("http://127.0.0.1:") + QByteArray::number(web.Port()) + '/');
+        networkConnect client(nullptr);
+        client.requestInfo("Backgammon", "05.05.018", "alice", "", 0);
+        // Busy from the first event after the request has started until the server has refused it.
+        QTimer::singleShot(0, [] {
+            std::unique_lock<std::mutex> lock(refusedMutex);
+            refusedCv.wait_for(lock, std::chrono::seconds(30), [] { return refused > 0; });
+        });
+        QString text;
+        const networkConnect::WaitResult result = client.waitForReply(30000, &text);
+        qInstallMessageHandler(previous);
+        qputenv(networkConnect::siteBaseUrlEnv, oldBase);
+        QVERIFY(refused >= 1);
+        QCOMPARE(result, networkConnect::WaitResult::Replied);
+        QVERIFY2(text.startsWith("current|"), qPrintable(text));
     }
 
     // A stop right after the start must reach the server thread: before, it could be lost and the
