@@ -175,7 +175,7 @@ void TestQVLGame::playSound()
 
 void TestQVLGame::freshStore()
 {
-    QSettings raw(QLatin1String(QVLSettings::kOrganisation), QLatin1String(QVLSettings::kApplication));
+    QSettings raw{QLatin1String(QVLSettings::kOrganisation), QLatin1String(QVLSettings::kApplication)};
     QVERIFY(raw.allKeys().isEmpty());
     BGFakeTable t;
     QVLGame* g = t.join(1, "Alice", 1);
