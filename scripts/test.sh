@@ -70,13 +70,16 @@ trap finish EXIT
 bash scripts/install-deps.sh --tests
 phase_done install
 jobs=$(nproc)
+# Suites spend much of their time waiting on sockets, timers and child processes: on a small machine
+# four run at once.
+test_jobs=$((jobs < 4 ? 4 : jobs))
 
 # ctest in build directory $1 (further arguments pass through); the QtTest "SKIP" lines of its
 # suites are collected from ctest's JUnit report.
 run_ctest() {
     local dir=$1
     shift
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" --output-junit ctest-junit.xml "$@")
+    (cd "$dir" && ctest --output-on-failure -j "$test_jobs" --output-junit ctest-junit.xml "$@")
     python3 - "$dir/ctest-junit.xml" "$dir" >>"$skipped" <<'PY'
 import sys
 import xml.etree.ElementTree as ET
@@ -88,8 +91,11 @@ PY
 }
 
 # Both builds carry line tables only (-g1): enough for the sanitizers' and a crash's stack traces
-# with file and line, and much less to write and link than full debug information.
+# with file and line, and much less to write and link than full debug information. The normal build
+# uses clang, which parses the Qt headers in about two thirds of GCC's time; the sanitizer build
+# stays with GCC, so the code goes through both compilers.
 QVL_BUILD_DIR=build bash scripts/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVL_BENCHMARKS=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 phase_done "normal build"
 run_ctest build
