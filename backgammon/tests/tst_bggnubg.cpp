@@ -1,4 +1,5 @@
 // Outside check of the move rules and of the GNU Backgammon ids against gnubg itself.
+#include "support/BGGnubgRun.h"
 #include "support/BGRecorder.h"
 
 #include "BGGnubgId.h"
@@ -10,7 +11,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
@@ -78,14 +78,6 @@ for line in open(os.environ['QVL_GNUBG_IN']):
 out.write('END\n')
 out.close()
 )PY";
-
-QString gnubgPath()
-{
-    QString path = QStandardPaths::findExecutable(QStringLiteral("gnubg"));
-    if (path.isEmpty())
-        path = QStandardPaths::findExecutable(QStringLiteral("gnubg"), {QStringLiteral("/usr/games")});
-    return path;
-}
 
 // A random position seen from the side to move, of one of three kinds.
 void randomPosition(std::mt19937& rng, int kind, int* own, int* opp)
@@ -306,7 +298,7 @@ void TestBGGnubg::initTestCase()
         m_moveCases.append(c);
     }
 
-    m_gnubg = gnubgPath();
+    m_gnubg = BGGnubgRun::path();
     if (!m_gnubg.isEmpty())
         m_ran = runGnubg();
 }

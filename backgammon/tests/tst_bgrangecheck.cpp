@@ -1,6 +1,7 @@
 // The one range check for peer, room, stored and settings values, and the least payload lengths.
 #include "BGGameMsgCodec.h"
 #include "BGMessageCodes.h"
+#include "BGStates.h"
 #include "BGRangeCheck.h"
 #include "GmPhs.h"
 
@@ -135,13 +136,7 @@ namespace
 // The starting position on both boards, a 5-point match in play.
 BGGameStateData playing()
 {
-    BGGameStateData s;
-    for (int* board : {s.ownBoard, s.oppBoard}) {
-        board[24] = 2;
-        board[13] = 5;
-        board[8] = 3;
-        board[6] = 5;
-    }
+    BGGameStateData s = bgStartingState();
     s.matchLength = 5;
     s.ownPhase = PhaseMoving;
     s.oppPhase = PhaseOpponentTurn;

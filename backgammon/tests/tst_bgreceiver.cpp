@@ -1,6 +1,7 @@
 // The player's receiver for the start of a match: who may send what, and what it changes.
 #include "BGGameMsgCodec.h"
 #include "BGMessageCodes.h"
+#include "BGStates.h"
 #include "BGTableOptions.h"
 #include "QVLGame.h"
 #include "support/BGFakeTable.h"
@@ -29,13 +30,7 @@ struct Pair {
 // A position as a player hands it over: the starting board on both sides, seat 2 sending.
 BGGameStateData startState()
 {
-    BGGameStateData s;
-    for (int* board : {s.ownBoard, s.oppBoard}) {
-        board[24] = 2;
-        board[13] = 5;
-        board[8] = 3;
-        board[6] = 5;
-    }
+    BGGameStateData s = bgStartingState();
     s.ownSeat = 2;
     return s;
 }

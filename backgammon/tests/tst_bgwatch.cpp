@@ -3,6 +3,7 @@
 // hostile value changes nothing; the watcher's clicks change only his own options.
 #include "BGGameMsgCodec.h"
 #include "BGMessageCodes.h"
+#include "BGStates.h"
 #include "BGTableOptions.h"
 #include "QVLGame.h"
 #include "support/BGClicks.h"
@@ -314,13 +315,7 @@ void TestBGWatch::ignoredOrRefused_data()
 
     // Positions whose every byte is in range, taken whole before: the same check as a player's.
     auto bad = [](const char* name, std::function<void(BGGameStateData&)> change) {
-        BGGameStateData s;
-        for (int* board : {s.ownBoard, s.oppBoard}) {
-            board[24] = 2;
-            board[13] = 5;
-            board[8] = 3;
-            board[6] = 5;
-        }
+        BGGameStateData s = bgStartingState();
         s.matchLength = 5;
         s.ownSeat = 2;
         s.ownPhase = PhaseBeforeRoll;

@@ -37,10 +37,7 @@ public:
     QStringList sent(const std::function<void()>& call)
     {
         const int mark = rig.logSize();
-        const int barriers = rig.count("CM_AM_NOW_IN_LOBBY");
-        call();
-        comm.Snd_AmNowInLobby();
-        if (!rig.until([&] { return rig.count("CM_AM_NOW_IN_LOBBY") > barriers; }))
+        if (!rig.sendWithBarrier(comm, call))
             return {"(barrier never arrived)"};
         QStringList out;
         for (const QJsonObject& e : rig.commandsSince(mark)) {

@@ -9,11 +9,24 @@
 #include "QVL_RecordingCallbacks.h"
 
 #include <QElapsedTimer>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
+
+// Status and body of a web request once it finished; -1 and nothing when it did not within 15 s.
+inline QPair<int, QByteArray> finishedReply(QNetworkReply* reply)
+{
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    if (!done.wait(15000))
+        return {-1, QByteArray()};
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    return {status, body};
+}
 
 class LocalSiteLoop
 {

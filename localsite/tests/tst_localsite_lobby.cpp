@@ -68,6 +68,16 @@ class TestLocalSiteLobby : public QObject
         p.comm->Snd_Ask2EnterRoom(0);
         QVERIFY(m_Loop->until([&] { return p.cb.log.count("Msg_LobbyInitialized") > 0; }));
     }
+    // Alice and Bob in the room, at seats 1 and 2 of the table: true once Alice has seen Bob sit.
+    bool seatPair(Player& alice, Player& bob, int room, int table)
+    {
+        enter(alice, "alice", room);
+        enter(bob, "bob", room);
+        alice.comm->Snd_SitAtTable(table, 1);
+        bob.comm->Snd_SitAtTable(table, 2);
+        return m_Loop->until(
+            [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, %2, 2)").arg(bob.id()).arg(table)); });
+    }
 
     void leave(Player& p)
     {
@@ -295,12 +305,7 @@ private slots:
         m_Site.reset();
         startSite();
         Player alice, bob;
-        enter(alice, "alice", kRated);
-        enter(bob, "bob", kRated);
-        alice.comm->Snd_SitAtTable(7, 1);
-        bob.comm->Snd_SitAtTable(7, 2);
-        QVERIFY(m_Loop->until(
-            [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 7, 2)").arg(bob.id())); }));
+        QVERIFY(seatPair(alice, bob, kRated, 7));
         unsigned int ids[2] = {qMin(alice.id(), bob.id()), qMax(alice.id(), bob.id())};
         // The restore answer goes to everyone at the table.
         alice.comm->Snd_MatchRestore(7, 2, ids);
@@ -332,12 +337,7 @@ private slots:
     {
         QFETCH(bool, complete);
         Player alice, bob;
-        enter(alice, "alice", kSocial);
-        enter(bob, "bob", kSocial);
-        alice.comm->Snd_SitAtTable(5, 1);
-        bob.comm->Snd_SitAtTable(5, 2);
-        QVERIFY(m_Loop->until(
-            [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 5, 2)").arg(bob.id())); }));
+        QVERIFY(seatPair(alice, bob, kSocial, 5));
         unsigned int ids[2] = {qMin(alice.id(), bob.id()), qMax(alice.id(), bob.id())};
         unsigned short places[2] = {1, 2};
         QByteArray block(2080, '\0');

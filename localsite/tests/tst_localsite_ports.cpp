@@ -19,14 +19,7 @@ namespace
 QPair<int, QByteArray> get(const QString& url)
 {
     QNetworkAccessManager manager;
-    QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
-    QSignalSpy done(reply, &QNetworkReply::finished);
-    if (!done.wait(15000))
-        return {-1, QByteArray()};
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->readAll();
-    reply->deleteLater();
-    return {status, body};
+    return finishedReply(manager.get(QNetworkRequest(QUrl(url))));
 }
 
 // The site page paths the pages open, as written in the QML sources.

@@ -267,21 +267,15 @@ private slots:
         QTest::newRow("die of seven") << request(opening(), opening(), 7, 1);
         // Counts that would overflow a sum of ints.
         const QByteArray base = request(opening(), opening(), 3, 1);
-        QByteArray huge = base;
-        QTest::newRow("2147483647 on a point") << huge.replace("<points>2,", "<points>2147483647,");
-        QByteArray negative = base;
-        QTest::newRow("-2147483648 on a point") << negative.replace("<points>2,", "<points>-2147483648,");
-        QByteArray bar = base;
-        QTest::newRow("2147483647 on the bar") << bar.replace("<bar red='0'", "<bar red='2147483647'");
-        QByteArray off = base;
-        QTest::newRow("16 off") << off.replace("<off red='0'", "<off red='16'");
-        QByteArray over = base;
-        QTest::newRow("beyond an int") << over.replace("<bar red='0'", "<bar red='99999999999'");
-        QByteArray cube = base;
-        QTest::newRow("cube of three") << cube.replace("cube='1'", "cube='3'");
-        QByteArray score = base;
-        QTest::newRow("match already won") << score.replace("<score red='0'", "<score red='5'");
-        QTest::newRow("points missing") << request(opening(), opening(), 3, 1).replace("<points>", "<pts>");
+        auto changed = [&base](const char* from, const char* to) { return QByteArray(base).replace(from, to); };
+        QTest::newRow("2147483647 on a point") << changed("<points>2,", "<points>2147483647,");
+        QTest::newRow("-2147483648 on a point") << changed("<points>2,", "<points>-2147483648,");
+        QTest::newRow("2147483647 on the bar") << changed("<bar red='0'", "<bar red='2147483647'");
+        QTest::newRow("16 off") << changed("<off red='0'", "<off red='16'");
+        QTest::newRow("beyond an int") << changed("<bar red='0'", "<bar red='99999999999'");
+        QTest::newRow("cube of three") << changed("cube='1'", "cube='3'");
+        QTest::newRow("match already won") << changed("<score red='0'", "<score red='5'");
+        QTest::newRow("points missing") << changed("<points>", "<pts>");
         QTest::newRow("not a request") << QByteArray("<TutorRequest></TutorRequest>");
         QTest::newRow("empty") << QByteArray();
     }

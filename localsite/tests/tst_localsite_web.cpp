@@ -25,14 +25,7 @@ QPair<int, QByteArray> fetch(const QString& url, const QByteArray& postBody = QB
     QNetworkAccessManager manager;
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    QNetworkReply* reply = post ? manager.post(request, postBody) : manager.get(request);
-    QSignalSpy done(reply, &QNetworkReply::finished);
-    if (!done.wait(15000))
-        return {-1, QByteArray()};
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->readAll();
-    reply->deleteLater();
-    return {status, body};
+    return finishedReply(post ? manager.post(request, postBody) : manager.get(request));
 }
 // A site login: the session cookie's value, empty when none was set.
 QByteArray siteLogin(const QString& base, const QByteArray& nick)

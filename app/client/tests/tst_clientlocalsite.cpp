@@ -1,5 +1,6 @@
 // Start-up in-process against the real local site: the friends login through the dialog, the
 // site's status, login and listing, then a room picked on the listing page up to the lobby page.
+#include "ClientRootKit.h"
 #include "LocalAccounts.h"
 #include "LocalSite.h"
 #include "LocalTestConfig.h"
@@ -139,13 +140,8 @@ void TestClientLocalSite::roomThroughTheListingPage()
                 return;
             for (int row = 0; row < tables->pop.rowCount(); ++row)
                 populationNames << tables->pop.data(tables->pop.index(row), populationList::UserNameRole).toString();
-            for (const QVariant& v : root->property("alertMessageObject").toList()) {
-                if (QObject* popup = v.value<QObject*>())
-                    alerts << popup->property("alertTitle").toString() + "|" +
-                                  popup->property("alertMessage").toString();
-            }
-            if (auto* window = qobject_cast<QQuickWindow*>(root.data()))
-                window->close();
+            alerts << shownAlerts(root);
+            closeMainWindow(root);
         });
     };
     const int exitCode = qvlRunClient(*qApp, options);
@@ -189,13 +185,8 @@ void TestClientLocalSite::helpPageWithoutABrowser()
             QObject* friendsPage = call(root, "pageAt", 1).value<QObject*>();
             if (friendsPage)
                 call(friendsPage, "openSitePage", QStringLiteral("/sitepolicies/sitefaq.php"));
-            for (const QVariant& v : root->property("alertMessageObject").toList()) {
-                if (QObject* popup = v.value<QObject*>())
-                    alerts << popup->property("alertTitle").toString() + "|" +
-                                  popup->property("alertMessage").toString();
-            }
-            if (auto* window = qobject_cast<QQuickWindow*>(root.data()))
-                window->close();
+            alerts << shownAlerts(root);
+            closeMainWindow(root);
         });
     };
     qvlRunClient(*qApp, options);
@@ -240,11 +231,7 @@ void TestClientLocalSite::unsavedLoginEndsWithTheRun()
     QVLClientOptions options;
     options.onEventLoop = [&](QVLClientParts& parts) {
         loginResult = parts.loginResult;
-        QPointer<QObject> root = parts.root;
-        QTimer::singleShot(0, [root] {
-            if (auto* window = qobject_cast<QQuickWindow*>(root.data()))
-                window->close();
-        });
+        closePageSoon(parts.root);
     };
     qvlRunClient(*qApp, options);
     if (accept)

@@ -1,5 +1,6 @@
 // Start-up run in-process: the friends login against the loopback friends server, the site's
 // status, login and listing against the fake site, and what the page is told on each road.
+#include "ClientRootKit.h"
 #include "FakeSite.h"
 #include "LoginDialogScript.h"
 #include "QVLClient.h"
@@ -70,16 +71,6 @@ struct Run
     int listingRows = 0;
     int alertCount = 0; // the real main page's count of open alerts
 };
-
-// Closes the page as the member would, once the event loop runs.
-void closePageSoon(QObject* page)
-{
-    QPointer<QObject> root = page;
-    QTimer::singleShot(0, [root] {
-        if (auto* window = qobject_cast<QQuickWindow*>(root.data()))
-            window->close();
-    });
-}
 
 } // namespace
 
@@ -387,13 +378,8 @@ void TestClientStartup::blockedRoom()
                                       Q_ARG(QVariant, QStringLiteral("a")));
             entered = result.toBool();
             lobbyOpened = root->property("lobbyOpened").toBool();
-            for (const QVariant& v : root->property("alertMessageObject").toList()) {
-                if (QObject* popup = v.value<QObject*>())
-                    alerts << popup->property("alertTitle").toString() + "|" +
-                                  popup->property("alertMessage").toString();
-            }
-            if (auto* window = qobject_cast<QQuickWindow*>(root.data()))
-                window->close();
+            alerts << shownAlerts(root);
+            closeMainWindow(root);
         });
     };
     options.mainPage = QUrl(QStringLiteral("qrc:/main.qml"));

@@ -89,6 +89,15 @@ bool QVL_RoleRig::push(const std::function<void(QVL_Packet&)>& fill, uint8_t bro
     return slot->SendPacketHere(&packet) >= 0;
 }
 
+bool QVL_RoleRig::sendWithBarrier(QVL_ClientComm& role, const std::function<void()>& call)
+{
+    const int barriers = count("CM_AM_NOW_IN_LOBBY");
+    if (call)
+        call();
+    role.Snd_AmNowInLobby();
+    return until([&] { return count("CM_AM_NOW_IN_LOBBY") > barriers; });
+}
+
 bool QVL_RoleRig::setPermissions(QVL_ClientComm& role, const QVL_CallLog& log, uint32_t word)
 {
     const int before = log.count("Rcv_SetPlayerLevel");

@@ -46,6 +46,10 @@ public:
     // player (0: the server itself).
     bool push(const std::function<void(QVL_Packet&)>& fill, uint8_t broadcast = 0, uint32_t from = 0);
 
+    // Runs call (when given), then sends a CM_AM_NOW_IN_LOBBY from role and steps until the server has it:
+    // everything call sent has arrived by then. False when the barrier never came.
+    bool sendWithBarrier(QVL_ClientComm& role, const std::function<void()>& call = {});
+
     // The server gives the role (logged in as "me") the permission word through a level change for its id;
     // log is the window's call log, which sees the change arrive. True once the role holds the word.
     bool setPermissions(QVL_ClientComm& role, const QVL_CallLog& log, uint32_t word);

@@ -96,9 +96,7 @@ public:
     // The table commands the server received since the last call.
     QStringList sent()
     {
-        const int barriers = rig.count("CM_AM_NOW_IN_LOBBY");
-        comm.Snd_AmNowInLobby();
-        if (!rig.until([&] { return rig.count("CM_AM_NOW_IN_LOBBY") > barriers; }))
+        if (!rig.sendWithBarrier(comm))
             return {"(barrier never arrived)"};
         QStringList out;
         const QList<QJsonObject> commands = rig.commandsSince(mark);

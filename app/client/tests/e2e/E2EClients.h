@@ -1,5 +1,8 @@
 #pragma once
 
+#include "LocalSite.h"
+#include "LocalTestConfig.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QStringList>
@@ -7,6 +10,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 // One scripted client (qvl_e2e_client) in its own process with its own home, settings and data
 // folders; its stdout lines are kept as they come.
@@ -98,3 +102,66 @@ inline bool waitForExit(E2EClient& c, int ms)
     (void)QTest::qWaitFor([&] { return c.process.state() == QProcess::NotRunning; }, ms);
     return c.process.state() == QProcess::NotRunning;
 }
+
+// The local site in this process on a data folder of its own, and the scripted clients
+// (QVL_E2E_CLIENT) started against it, each with a home below one shared folder.
+class E2ESiteRig
+{
+public:
+    // The clients' Qt platform: pictures need a real display (xcb under Xvfb).
+    QString platform = QStringLiteral("offscreen");
+    std::unique_ptr<QTemporaryDir> data;
+    std::unique_ptr<QTemporaryDir> homes;
+    std::unique_ptr<LocalSite> site;
+    std::vector<std::unique_ptr<E2EClient>> clients;
+
+    // Fresh data and home folders; false when either could not be made.
+    bool makeFolders()
+    {
+        data = std::make_unique<QTemporaryDir>();
+        homes = std::make_unique<QTemporaryDir>();
+        return data->isValid() && homes->isValid();
+    }
+    // The site (anew, when one runs) on the data folder.
+    bool startSite(QString* error)
+    {
+        site.reset();
+        site = std::make_unique<LocalSite>(LocalTestConfig(data->path()));
+        return site->Start(error);
+    }
+    // Clients first: they may still talk to the site.
+    void stop()
+    {
+        clients.clear();
+        site.reset();
+        homes.reset();
+        data.reset();
+    }
+
+    QProcessEnvironment siteEnv() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QVL_SITE_URL", site->SiteUrl());
+        env.insert("QVL_FRIENDS_PORT", QString::number(site->FriendsPort()));
+        env.insert("QT_QPA_PLATFORM", platform);
+        env.insert("QT_QUICK_BACKEND", "software");
+        return env;
+    }
+    // A driver logged in as nick in room, running steps; options go before the steps.
+    E2EClient* client(const QString& nick, const QString& room, const QStringList& steps,
+                      const QStringList& options = QStringList())
+    {
+        auto* c = new E2EClient(nick + QString::number(clients.size()), *homes);
+        clients.push_back(std::unique_ptr<E2EClient>(c));
+        QStringList args{"--nick", nick, "--password", nick + "-Pw-9", "--room", room, "--step-seconds", "40"};
+        c->start(QStringLiteral(QVL_E2E_CLIENT), args + options + steps, siteEnv());
+        return c;
+    }
+    QString transcripts() const
+    {
+        QString out;
+        for (const auto& c : clients)
+            out += c->transcript() + "\n";
+        return out;
+    }
+};

@@ -34,79 +34,47 @@ private slots:
     void roomsOfTwoSizes();
 
 private:
-    QProcessEnvironment siteEnv() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QVL_SITE_URL", site->SiteUrl());
-        env.insert("QVL_FRIENDS_PORT", QString::number(site->FriendsPort()));
-        // Pictures need a real display: under Xvfb, QVL_E2E_PLATFORM=xcb.
-        env.insert("QT_QPA_PLATFORM", qEnvironmentVariable("QVL_E2E_PLATFORM", "offscreen"));
-        env.insert("QT_QUICK_BACKEND", "software");
-        return env;
-    }
     E2EClient* client(const QString& nick, const QString& room, const QStringList& steps)
     {
-        auto* c = new E2EClient(nick + QString::number(clients.size()), *homes);
-        clients.push_back(std::unique_ptr<E2EClient>(c));
-        QStringList args{"--nick", nick, "--password", nick + "-Pw-9", "--room", room, "--step-seconds", "40"};
-        if (!shots.isEmpty())
-            args << "--shots" << shots;
-        c->start(QStringLiteral(QVL_E2E_CLIENT), args + steps, siteEnv());
-        return c;
-    }
-    QString transcripts() const
-    {
-        QString out;
-        for (const auto& c : clients)
-            out += c->transcript() + "\n";
-        return out;
+        return rig.client(nick, room, steps, shots.isEmpty() ? QStringList() : QStringList{"--shots", shots});
     }
     // Writes every transcript on failure, so a red run says what each client saw.
     bool expect(E2EClient* c, const QString& prefix, int ms = kStepMs)
     {
         if (waitForLine(*c, prefix, ms))
             return true;
-        qWarning().noquote() << transcripts();
+        qWarning().noquote() << rig.transcripts();
         return false;
     }
     void stopAll()
     {
-        for (auto& c : clients)
+        for (auto& c : rig.clients)
             c->say("bye");
-        for (auto& c : clients)
+        for (auto& c : rig.clients)
             QVERIFY2(waitForExit(*c, kStepMs), qPrintable(c->transcript()));
-        for (auto& c : clients)
+        for (auto& c : rig.clients)
             QVERIFY2(c->process.exitCode() == 0 && !c->failed(), qPrintable(c->transcript()));
-        clients.clear();
+        rig.clients.clear();
     }
 
-    QTemporaryDir* data = nullptr;
-    QTemporaryDir* homes = nullptr;
-    LocalSite* site = nullptr;
-    std::vector<std::unique_ptr<E2EClient>> clients;
+    E2ESiteRig rig;
     QString shots;
 };
 
 void TestE2EPlay::init()
 {
-    data = new QTemporaryDir;
-    homes = new QTemporaryDir;
-    QVERIFY(data->isValid() && homes->isValid());
-    site = new LocalSite(LocalTestConfig(data->path()));
+    QVERIFY(rig.makeFolders());
+    // Pictures need a real display: under Xvfb, QVL_E2E_PLATFORM=xcb.
+    rig.platform = qEnvironmentVariable("QVL_E2E_PLATFORM", "offscreen");
     QString error;
-    QVERIFY2(site->Start(&error), qPrintable(error));
+    QVERIFY2(rig.startSite(&error), qPrintable(error));
     // Pictures only when asked for (QVL_E2E_SHOTS names a folder).
     shots = qEnvironmentVariable("QVL_E2E_SHOTS");
 }
 
 void TestE2EPlay::cleanup()
 {
-    clients.clear();
-    delete site;
-    site = nullptr;
-    delete homes;
-    delete data;
-    homes = data = nullptr;
+    rig.stop();
 }
 
 // Alice and Bob meet in the plain room, chat, befriend each other and talk privately, then sit
@@ -186,22 +154,20 @@ void TestE2EPlay::ratedMatchComesBack()
     bob->say("stop");
     QVERIFY(expect(bob, "OK stopped playing"));
     stopAll();
-    QVERIFY(!QDir(data->filePath("matches")).entryList(QDir::Files).isEmpty());
+    QVERIFY(!QDir(rig.data->filePath("matches")).entryList(QDir::Files).isEmpty());
 
     // The site restarts on the same data folder: accounts and the stored match are still there,
     // and a wrong password is refused.
-    delete site;
-    site = new LocalSite(LocalTestConfig(data->path()));
     QString error;
-    QVERIFY2(site->Start(&error), qPrintable(error));
-    E2EClient* impostor = new E2EClient("impostor", *homes);
-    clients.push_back(std::unique_ptr<E2EClient>(impostor));
+    QVERIFY2(rig.startSite(&error), qPrintable(error));
+    E2EClient* impostor = new E2EClient("impostor", *rig.homes);
+    rig.clients.push_back(std::unique_ptr<E2EClient>(impostor));
     impostor->start(QStringLiteral(QVL_E2E_CLIENT),
-                    {"--nick", "Alice", "--password", "not-her-password", "--room", "Rated", "quit"}, siteEnv());
+                    {"--nick", "Alice", "--password", "not-her-password", "--room", "Rated", "quit"}, rig.siteEnv());
     QVERIFY2(waitForExit(*impostor, kStepMs), qPrintable(impostor->transcript()));
     QCOMPARE(impostor->process.exitCode(), 1);
     QVERIFY2(impostor->has("FAIL site login:  (friends loginFailure"), qPrintable(impostor->transcript()));
-    clients.clear();
+    rig.clients.clear();
 
     alice = client("Alice", "Rated", {"see:Bob", "sit:1:1", "taken:1:2", "start", "restored", "wait:bye", "quit"});
     bob = client("Bob", "Rated", {"see:Alice", "taken:1:1", "sit:1:2", "start", "restored", "wait:bye", "quit"});

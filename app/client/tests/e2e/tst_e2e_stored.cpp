@@ -37,67 +37,30 @@ private slots:
     void finishedMatchesLeaveNothingStored();
 
 private:
-    QProcessEnvironment siteEnv() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QVL_SITE_URL", site->SiteUrl());
-        env.insert("QVL_FRIENDS_PORT", QString::number(site->FriendsPort()));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QT_QUICK_BACKEND", "software");
-        return env;
-    }
-    E2EClient* client(const QString& nick, const QString& room, const QStringList& steps)
-    {
-        auto* c = new E2EClient(nick + QString::number(clients.size()), *homes);
-        clients.push_back(std::unique_ptr<E2EClient>(c));
-        c->start(QStringLiteral(QVL_E2E_CLIENT),
-                 QStringList{"--nick", nick, "--password", nick + "-Pw-9", "--room", room, "--step-seconds", "40"} +
-                     steps,
-                 siteEnv());
-        return c;
-    }
-    QString transcripts() const
-    {
-        QString out;
-        for (const auto& c : clients)
-            out += c->transcript() + "\n";
-        return out;
-    }
     // Until the client has printed n lines starting with prefix; every transcript on failure.
     bool expect(E2EClient* c, const QString& prefix, int n = 1, int ms = kStepMs)
     {
         (void)QTest::qWaitFor([&] { return count(*c, prefix) >= n || c->failed(); }, ms);
         if (count(*c, prefix) >= n && !c->failed())
             return true;
-        qWarning().noquote() << transcripts();
+        qWarning().noquote() << rig.transcripts();
         return false;
     }
-    QStringList stored() const { return QDir(data->filePath("matches")).entryList(QDir::Files); }
+    QStringList stored() const { return QDir(rig.data->filePath("matches")).entryList(QDir::Files); }
 
-    QTemporaryDir* data = nullptr;
-    QTemporaryDir* homes = nullptr;
-    LocalSite* site = nullptr;
-    std::vector<std::unique_ptr<E2EClient>> clients;
+    E2ESiteRig rig;
 };
 
 void TestE2EStored::init()
 {
-    data = new QTemporaryDir;
-    homes = new QTemporaryDir;
-    QVERIFY(data->isValid() && homes->isValid());
-    site = new LocalSite(LocalTestConfig(data->path()));
+    QVERIFY(rig.makeFolders());
     QString error;
-    QVERIFY2(site->Start(&error), qPrintable(error));
+    QVERIFY2(rig.startSite(&error), qPrintable(error));
 }
 
 void TestE2EStored::cleanup()
 {
-    clients.clear();
-    delete site;
-    site = nullptr;
-    delete homes;
-    delete data;
-    homes = data = nullptr;
+    rig.stop();
 }
 
 void TestE2EStored::finishedMatchesLeaveNothingStored_data()
@@ -136,8 +99,8 @@ void TestE2EStored::finishedMatchesLeaveNothingStored()
             bobSteps << "play";
         bobSteps << "wait:bye"
                  << "quit";
-        E2EClient* alice = client("Alice", room, aliceSteps);
-        E2EClient* bob = client("Bob", room, bobSteps);
+        E2EClient* alice = rig.client("Alice", room, aliceSteps);
+        E2EClient* bob = rig.client("Bob", room, bobSteps);
         QVERIFY(expect(alice, "OK game 1"));
         QVERIFY(expect(bob, "OK game 1"));
         // No stored match of the pair: the match-start panel, without a question.
@@ -156,11 +119,11 @@ void TestE2EStored::finishedMatchesLeaveNothingStored()
             QVERIFY2(c->process.exitCode() == 0 && !c->failed(), qPrintable(c->transcript()));
             for (const QString& l : c->lines)
                 QVERIFY2(!l.startsWith("BOX Previous Match Found") && !l.startsWith("OK restored"),
-                         qPrintable(transcripts()));
+                         qPrintable(rig.transcripts()));
         }
         // Both sides have sent all they will: nothing of the match is stored.
-        QVERIFY2(stored().isEmpty(), qPrintable(stored().join(' ') + "\n" + transcripts()));
-        clients.clear();
+        QVERIFY2(stored().isEmpty(), qPrintable(stored().join(' ') + "\n" + rig.transcripts()));
+        rig.clients.clear();
     }
 }
 
