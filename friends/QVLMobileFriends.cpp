@@ -101,6 +101,8 @@ QVLMobileFriends::~QVLMobileFriends()
         QTimer::singleShot(3000, &pump, &QEventLoop::quit);
         pump.exec();
     }
+    // A login the server turned away leaves its connection set up: it goes with the window.
+    StopQVLCommunications();
     delete siteConnection;
     siteConnection = nullptr;
     // The widgets held by value leave the Qt tree first, so that no parent deletes one of them.
