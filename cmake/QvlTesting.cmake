@@ -76,6 +76,26 @@ function(_qvl_test_homes_fixture)
 endfunction()
 cmake_language(DEFER CALL _qvl_test_homes_fixture)
 
+# Test code compiles without optimisation (the code under test keeps the build's own) and with one
+# precompiled header of the Qt modules, made once for every suite and test support library. A
+# precompiled header serves only code compiled with the same macros and flags, so every test target
+# links the same Qt modules through qvl_test_qt.
+add_library(qvl_test_qt INTERFACE)
+target_link_libraries(qvl_test_qt INTERFACE Qt5::Test Qt5::Core Qt5::Concurrent Qt5::Gui Qt5::Widgets
+                      Qt5::Network Qt5::Qml Qt5::Quick Qt5::QuickControls2 Qt5::Multimedia)
+add_library(qvl_test_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/qvl_test_pch.cpp)
+target_link_libraries(qvl_test_pch PRIVATE qvl_test_qt)
+target_compile_options(qvl_test_pch PRIVATE -O0)
+target_precompile_headers(qvl_test_pch PRIVATE <QtTest/QtTest> <QtWidgets/QtWidgets> <QtNetwork/QtNetwork>
+                          <QtQml/QtQml> <QtQuick/QtQuick>)
+
+# qvl_test_code(<target>): <target> is test code (a suite, or a library or tool only tests use).
+function(qvl_test_code target)
+    target_link_libraries(${target} PRIVATE qvl_test_qt)
+    target_compile_options(${target} PRIVATE -O0)
+    target_precompile_headers(${target} REUSE_FROM qvl_test_pch)
+endfunction()
+
 # qvl_add_tests(DIR <dir> LIBS <libs...> [LABELS <labels...>] [EXTRA_SOURCES <files...>])
 # Every tst_*.cpp in DIR becomes one QtTest executable registered with CTest.
 function(qvl_add_tests)
@@ -86,6 +106,7 @@ function(qvl_add_tests)
         get_filename_component(name ${src} NAME_WE)
         add_executable(${name} ${src} ${T_EXTRA_SOURCES})
         target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
+        qvl_test_code(${name})
         target_include_directories(${name} PRIVATE ${T_DIR})
         add_test(NAME ${name} COMMAND ${name})
         # Sounds go to GStreamer's fake sink: no test needs an audio device.
