@@ -96,6 +96,27 @@ function(qvl_test_code target)
     target_precompile_headers(${target} REUSE_FROM qvl_test_pch)
 endfunction()
 
+# qvl_sanitize_gui(<suites...> [QUICK <suites...>]): the suites run under the sanitizers too (label
+# "sanitize"), with Qt's own GUI leaks suppressed (window/tests/lsan-qt-gui.supp). The allocating
+# frame, which frame pointers give, is all the platform's suppressions need. The QUICK suites draw
+# Quick pages, whose scene graph suppressions name frames deeper in Qt's own code: their stacks are
+# unwound in full on every allocation, which costs several times the run.
+function(qvl_sanitize_gui)
+    cmake_parse_arguments(G "" "" "QUICK" ${ARGN})
+    set(_supp suppressions=${CMAKE_SOURCE_DIR}/window/tests/lsan-qt-gui.supp)
+    foreach(suite ${G_UNPARSED_ARGUMENTS} ${G_QUICK})
+        get_property(_labels TEST ${suite} PROPERTY LABELS)
+        if(NOT "sanitize" IN_LIST _labels)
+            set_property(TEST ${suite} APPEND PROPERTY LABELS sanitize)
+        endif()
+        if(suite IN_LIST G_QUICK)
+            set_property(TEST ${suite} APPEND PROPERTY ENVIRONMENT "LSAN_OPTIONS=fast_unwind_on_malloc=0:${_supp}")
+        else()
+            set_property(TEST ${suite} APPEND PROPERTY ENVIRONMENT "LSAN_OPTIONS=${_supp}")
+        endif()
+    endforeach()
+endfunction()
+
 # qvl_add_tests(DIR <dir> LIBS <libs...> [LABELS <labels...>] [EXTRA_SOURCES <files...>])
 # Every tst_*.cpp in DIR becomes one QtTest executable registered with CTest.
 function(qvl_add_tests)
