@@ -10,7 +10,8 @@ struct BGGameStateData;
 class BGRangeCheck
 {
 public:
-    enum Kind {
+    // Any int is a value of the type, so a kind out of the list reaches inRange's own check.
+    enum Kind : int {
         BoardIndex,      // 0..25: [0] borne off, [25] the bar
         MoveFrom,        // 1..25
         MoveTo,          // 0..24

@@ -76,6 +76,47 @@ function(_qvl_test_homes_fixture)
 endfunction()
 cmake_language(DEFER CALL _qvl_test_homes_fixture)
 
+# Test code compiles without optimisation (the code under test keeps the build's own) and with one
+# precompiled header of the Qt modules, made once for every suite and test support library. A
+# precompiled header serves only code compiled with the same macros and flags, so every test target
+# links the same Qt modules through qvl_test_qt.
+add_library(qvl_test_qt INTERFACE)
+target_link_libraries(qvl_test_qt INTERFACE Qt5::Test Qt5::Core Qt5::Concurrent Qt5::Gui Qt5::Widgets
+                      Qt5::Network Qt5::Qml Qt5::Quick Qt5::QuickControls2 Qt5::Multimedia)
+add_library(qvl_test_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/qvl_test_pch.cpp)
+target_link_libraries(qvl_test_pch PRIVATE qvl_test_qt)
+target_compile_options(qvl_test_pch PRIVATE -O0)
+target_precompile_headers(qvl_test_pch PRIVATE <QtTest/QtTest> <QtWidgets/QtWidgets> <QtNetwork/QtNetwork>
+                          <QtQml/QtQml> <QtQuick/QtQuick>)
+
+# qvl_test_code(<target>): <target> is test code (a suite, or a library or tool only tests use).
+function(qvl_test_code target)
+    target_link_libraries(${target} PRIVATE qvl_test_qt)
+    target_compile_options(${target} PRIVATE -O0)
+    target_precompile_headers(${target} REUSE_FROM qvl_test_pch)
+endfunction()
+
+# qvl_sanitize_gui(<suites...> [QUICK <suites...>]): the suites run under the sanitizers too (label
+# "sanitize"), with Qt's own GUI leaks suppressed (window/tests/lsan-qt-gui.supp). The allocating
+# frame, which frame pointers give, is all the platform's suppressions need. The QUICK suites draw
+# Quick pages, whose scene graph suppressions name frames deeper in Qt's own code: their stacks are
+# unwound in full on every allocation, which costs several times the run.
+function(qvl_sanitize_gui)
+    cmake_parse_arguments(G "" "" "QUICK" ${ARGN})
+    set(_supp suppressions=${CMAKE_SOURCE_DIR}/window/tests/lsan-qt-gui.supp)
+    foreach(suite ${G_UNPARSED_ARGUMENTS} ${G_QUICK})
+        get_property(_labels TEST ${suite} PROPERTY LABELS)
+        if(NOT "sanitize" IN_LIST _labels)
+            set_property(TEST ${suite} APPEND PROPERTY LABELS sanitize)
+        endif()
+        if(suite IN_LIST G_QUICK)
+            set_property(TEST ${suite} APPEND PROPERTY ENVIRONMENT "LSAN_OPTIONS=fast_unwind_on_malloc=0:${_supp}")
+        else()
+            set_property(TEST ${suite} APPEND PROPERTY ENVIRONMENT "LSAN_OPTIONS=${_supp}")
+        endif()
+    endforeach()
+endfunction()
+
 # qvl_add_tests(DIR <dir> LIBS <libs...> [LABELS <labels...>] [EXTRA_SOURCES <files...>])
 # Every tst_*.cpp in DIR becomes one QtTest executable registered with CTest.
 function(qvl_add_tests)
@@ -86,6 +127,7 @@ function(qvl_add_tests)
         get_filename_component(name ${src} NAME_WE)
         add_executable(${name} ${src} ${T_EXTRA_SOURCES})
         target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
+        qvl_test_code(${name})
         target_include_directories(${name} PRIVATE ${T_DIR})
         add_test(NAME ${name} COMMAND ${name})
         # Sounds go to GStreamer's fake sink: no test needs an audio device.

@@ -5,7 +5,9 @@
 #include "VelmorHost.h"
 
 #include <QBitmap>
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
@@ -18,6 +20,17 @@ void applyTransparentColor(QPixmap& pic, int colorref)
     if (colorref < 0 || colorref >= 0x1000000 || pic.isNull())
         return;
     pic.setMask(pic.createMaskFromColor(colorFromRef(colorref), Qt::MaskInColor));
+}
+
+// Every table loads the same few hundred pictures: each is decoded and masked once, by resource
+// number and transparent colour, and the tables share it (a pixmap is copied only when one is
+// changed). Released with the application, while pixmaps can still go.
+QHash<QPair<int, int>, QPixmap>* loadedPictures = nullptr;
+
+void releaseLoadedPictures()
+{
+    delete loadedPictures;
+    loadedPictures = nullptr;
 }
 
 // Longest wait for a picture download.
@@ -138,8 +151,18 @@ void VelmorGame::ClearScreen()
 QPixmap VelmorGame::LoadPic(int id, int colorref)
 {
     transColor.insert(id, colorref);
+    if (!loadedPictures) {
+        loadedPictures = new QHash<QPair<int, int>, QPixmap>;
+        qAddPostRoutine(releaseLoadedPictures);
+    }
+    const QPair<int, int> key(id, colorref);
+    auto it = loadedPictures->constFind(key);
+    if (it != loadedPictures->constEnd())
+        return *it;
     QPixmap pic = QPixmap::fromImage(QImage(QStringLiteral(":/res/%1").arg(id)));
     applyTransparentColor(pic, colorref);
+    if (!pic.isNull())
+        loadedPictures->insert(key, pic);
     return pic;
 }
 

@@ -15,7 +15,7 @@ pkgs=(
     libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 if [ "${1:-}" = "--tests" ]; then
-    pkgs+=(libbenchmark-dev clang libclang-rt-14-dev python3 python3-crcmod gnubg
+    pkgs+=(libbenchmark-dev clang lld libclang-rt-14-dev python3 python3-crcmod gnubg
            dbus gnome-keyring libsecret-tools libxml2-utils locales)
 fi
 missing=()

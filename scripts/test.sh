@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a normal build, then the sanitizer build for the
-# labelled suites, then the fuzz corpus replays and a short fuzz run when clang is present.
+# labelled suites, then the fuzz corpus replays and a short fuzz run, all built with clang.
 # A test function that skips (a missing tool, say) is listed at the end; under CI (CI=true)
 # any skip fails the run, so that no suite can go missing silently. Every test runs in a home of
 # its own (see cmake/QvlTesting.cmake); at the end the client's settings and data folders under the
@@ -90,12 +90,12 @@ for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
 PY
 }
 
-# Both builds carry line tables only (-g1): enough for the sanitizers' and a crash's stack traces
-# with file and line, and much less to write and link than full debug information. The normal build
-# uses clang, which parses the Qt headers in about two thirds of GCC's time; the sanitizer build
-# stays with GCC, so the code goes through both compilers.
-QVL_BUILD_DIR=build bash scripts/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVL_BENCHMARKS=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+# Every build uses clang, which parses the Qt headers in about half of GCC's time, and links with
+# lld. Both builds carry line tables only (-g1): enough for the sanitizers' and a crash's stack traces
+# with file and line, and much less to write and link than full debug information.
+clang_lld=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+           -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
+QVL_BUILD_DIR=build bash scripts/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVL_BENCHMARKS=ON "${clang_lld[@]}" \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 phase_done "normal build"
 run_ctest build
@@ -103,24 +103,19 @@ phase_done "normal tests"
 
 # Sanitizer build: every suite labelled "sanitize" runs again under ASan and UBSan; only those
 # suites and what they need are built.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVL_SANITIZE=ON -DCMAKE_C_FLAGS_DEBUG=-g1 \
-    -DCMAKE_CXX_FLAGS_DEBUG=-g1
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVL_SANITIZE=ON "${clang_lld[@]}" \
+    -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 cmake --build build-asan --target sanitize_tests
 phase_done "sanitizer build"
 run_ctest build-asan -L sanitize
 phase_done "sanitizer tests"
 
 # libFuzzer targets with a bounded run each.
-if command -v clang++ >/dev/null; then
-    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVL_FUZZ=ON \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-    cmake --build build-fuzz --target fuzzers
-    phase_done "fuzz build"
-    run_ctest build-fuzz -L '^fuzz$'
-    phase_done "fuzz runs"
-elif [ "${CI:-}" = "true" ]; then
-    echo "build-fuzz: SKIP: clang++ is not installed, the fuzz targets did not run" >>"$skipped"
-fi
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVL_FUZZ=ON "${clang_lld[@]}"
+cmake --build build-fuzz --target fuzzers
+phase_done "fuzz build"
+run_ctest build-fuzz -L '^fuzz$'
+phase_done "fuzz runs"
 
 if [ -s "$skipped" ]; then
     echo

@@ -10,8 +10,9 @@
 class QScrollArea;
 class QT_ClientWindow;
 
-// What clearTree removes; the friends list model takes the same values.
-enum ClearTreeOptions { ClearAll = 0, ClearFriends = 1, ClearBlocked = 2, ClearIgnored = 3 };
+// What clearTree removes; the friends list model takes the same values. Any int is a value of the
+// type, so an unknown one can reach the range check without undefined behaviour.
+enum ClearTreeOptions : int { ClearAll = 0, ClearFriends = 1, ClearBlocked = 2, ClearIgnored = 3 };
 
 // A row of the tree. A player row carries the record it stands for and owns it.
 class QTTreeWidgetItem : public QTreeWidgetItem

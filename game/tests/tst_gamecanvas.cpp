@@ -360,7 +360,7 @@ void TestGameCanvas::maskedPictures()
     QVERIFY(!plain.hasAlpha());
     QCOMPARE(transColor.value(5000), -1);
 
-    const QPixmap masked = VelmorGame::LoadPic(5000, 0xFF00FF);
+    QPixmap masked = VelmorGame::LoadPic(5000, 0xFF00FF);
     QCOMPARE(transColor.value(5000), 0xFF00FF);
     const QImage image = masked.toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(qAlpha(image.pixel(0, 0)), 0); // magenta: transparent
@@ -381,6 +381,15 @@ void TestGameCanvas::maskedPictures()
     QCOMPARE(qAlpha(green.toImage().convertToFormat(QImage::Format_ARGB32).pixel(1, 0)), 0);
     // A value beyond 24 bits names no colour: nothing becomes transparent.
     QVERIFY(!VelmorGame::LoadPic(5000, 0x1000000).hasAlpha());
+    // Loaded again, a picture is the one decoded before, and painting on a copy leaves it as it
+    // was; the colour asked last is the one recorded.
+    QPixmap again = VelmorGame::LoadPic(5000, 0xFF00FF);
+    QCOMPARE(transColor.value(5000), 0xFF00FF);
+    QCOMPARE(again.cacheKey(), masked.cacheKey());
+    const QImage maskedImage = masked.toImage();
+    again.fill(Qt::red);
+    masked = QPixmap();
+    QCOMPARE(VelmorGame::LoadPic(5000, 0xFF00FF).toImage(), maskedImage);
     // A missing resource gives an empty picture, and drawing it draws nothing.
     const QPixmap missing = VelmorGame::LoadPic(4999, 0xFF00FF);
     QVERIFY(missing.isNull());

@@ -1,0 +1,1 @@
+// Carries the precompiled header that every test target reuses (qvl_test_code in QvlTesting.cmake).
