@@ -65,6 +65,13 @@ public:
                 return true;
         return false;
     }
+    int count(const QString& prefix) const
+    {
+        int n = 0;
+        for (const QString& l : lines)
+            n += l.startsWith(prefix);
+        return n;
+    }
     QString line(const QString& prefix) const
     {
         for (const QString& l : lines)
@@ -89,12 +96,12 @@ public:
     QByteArray errors;
 };
 
-// Waits (events running, no sleep) until the client printed a line starting with prefix, it
+// Waits (events running, no sleep) until the client printed n lines starting with prefix, it
 // failed, or the deadline passed.
-inline bool waitForLine(E2EClient& c, const QString& prefix, int ms)
+inline bool waitForLine(E2EClient& c, const QString& prefix, int ms, int n = 1)
 {
-    (void)QTest::qWaitFor([&] { return c.has(prefix) || c.failed(); }, ms);
-    return c.has(prefix);
+    (void)QTest::qWaitFor([&] { return c.count(prefix) >= n || c.failed(); }, ms);
+    return c.count(prefix) >= n;
 }
 
 inline bool waitForExit(E2EClient& c, int ms)

@@ -363,6 +363,11 @@ private:
             if (game())
                 next(QStringLiteral("game ") + QString::number(table));
         } else if (verb == "panel") {
+            // After a match its result stays on the board until a click brings the panel.
+            if (QVLGame* g = game(); g && g->ownPhase == PhaseMatchOver && actions == 0) {
+                click(QPoint(300, 200));
+                ++actions;
+            }
             if (QVLGame* g = game(); g && g->ownPhase == PhaseMatchStart)
                 next(QStringLiteral("panel length=%1").arg(g->chosenMatchLength));
         } else if (verb == "length") {
@@ -597,7 +602,8 @@ private:
                      .arg(other));
             return;
         }
-        if (g->getrealmatchlength() > 0)
+        // Only a match under way counts: the loser of the last one keeps its length until the next.
+        if (g->getrealmatchlength() > 0 && g->ownPhase != PhaseMatchStart && g->ownPhase != PhaseMatchOver)
             started = true;
         if (limit >= 0 && actions >= limit)
             return next(QStringLiteral("played %1").arg(limit));

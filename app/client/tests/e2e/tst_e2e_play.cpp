@@ -32,6 +32,7 @@ private slots:
     void ratedMatchComesBack();
     void botMatchToItsEnd();
     void roomsOfTwoSizes();
+    void twoMatchesInARow();
 
 private:
     E2EClient* client(const QString& nick, const QString& room, const QStringList& steps)
@@ -39,9 +40,9 @@ private:
         return rig.client(nick, room, steps, shots.isEmpty() ? QStringList() : QStringList{"--shots", shots});
     }
     // Writes every transcript on failure, so a red run says what each client saw.
-    bool expect(E2EClient* c, const QString& prefix, int ms = kStepMs)
+    bool expect(E2EClient* c, const QString& prefix, int ms = kStepMs, int n = 1)
     {
-        if (waitForLine(*c, prefix, ms))
+        if (waitForLine(*c, prefix, ms, n))
             return true;
         qWarning().noquote() << rig.transcripts();
         return false;
@@ -216,6 +217,27 @@ void TestE2EPlay::roomsOfTwoSizes()
     QVERIFY(expect(erin, "OK tables 50"));
     QVERIFY(expect(erin, "OK entered Social"));
     QVERIFY(expect(erin, "OK seated 100 1"));
+    stopAll();
+}
+
+// Two matches in a row by the same two clients at one table: the first match's result stays on
+// the board until Alice clicks, the click brings the panel, and the second match is played to its
+// end, both sides agreeing on its winner.
+void TestE2EPlay::twoMatchesInARow()
+{
+    E2EClient* alice = client("Alice", "Social",
+                              {"see:Bob", "sit:1:1", "taken:1:2", "start", "panel", "length:1", "ok", "play", "panel",
+                               "length:1", "ok", "play", "wait:bye", "quit"});
+    E2EClient* bob =
+        client("Bob", "Social", {"see:Alice", "taken:1:1", "sit:1:2", "start", "play", "play", "wait:bye", "quit"});
+    QVERIFY(expect(alice, "OK match over", kMatchMs));
+    QVERIFY(expect(alice, "OK panel length=1"));
+    QVERIFY(expect(alice, "OK match started length=1", kStepMs, 2));
+    QVERIFY(expect(alice, "OK match over", kMatchMs, 2));
+    QVERIFY(expect(bob, "OK match over", kMatchMs, 2));
+    const QString a = alice->lines.filter(QRegularExpression("^OK match over")).last();
+    const QString b = bob->lines.filter(QRegularExpression("^OK match over")).last();
+    QVERIFY2(a.contains("winner=Alice") != b.contains("winner=Bob"), qPrintable(rig.transcripts()));
     stopAll();
 }
 

@@ -16,14 +16,6 @@ namespace
 constexpr int kStepMs = 60000;
 constexpr int kMatchMs = 240000;
 
-int count(const E2EClient& c, const QString& prefix)
-{
-    int n = 0;
-    for (const QString& l : c.lines)
-        n += l.startsWith(prefix);
-    return n;
-}
-
 } // namespace
 
 class TestE2EStored : public QObject
@@ -40,8 +32,7 @@ private:
     // Until the client has printed n lines starting with prefix; every transcript on failure.
     bool expect(E2EClient* c, const QString& prefix, int n = 1, int ms = kStepMs)
     {
-        (void)QTest::qWaitFor([&] { return count(*c, prefix) >= n || c->failed(); }, ms);
-        if (count(*c, prefix) >= n && !c->failed())
+        if (waitForLine(*c, prefix, ms, n) && !c->failed())
             return true;
         qWarning().noquote() << rig.transcripts();
         return false;
