@@ -193,6 +193,19 @@ class TestFileTransferE2E : public QObject
         }
         return true;
     }
+    // Polls the server alone; the client's socket still moves its bytes in the event loop.
+    bool PumpServer(const std::function<bool()>& done, int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms)
+                return false;
+            m_Server->Poll();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        return true;
+    }
     void PumpFor(int ms)
     {
         QElapsedTimer t;
@@ -394,7 +407,17 @@ private slots:
         QVERIFY(Pump([&] { return m_Server->pieces.received.size() >= 2; }));
         QCOMPARE(ServerEngine()->GetNumTransfers(), uint16_t(1));
         QCOMPARE(Files(m_ServerRecv.path()).size(), 2); // the empty final file and the temporary file
-        delete m_Client;                                // says goodbye
+        // Both ends share this thread, so the server reads nothing while the client goes: what the client has
+        // queued and what its socket holds reach the server first (the client starting no more pieces), else
+        // its goodbye could wait behind them past the half second it is given, and the server would rightly
+        // keep the transfer of a lost connection for a reconnection.
+        QVERIFY(PumpServer([&] {
+            QVL_Conn* c = ClientSlot();
+            if (c->m_pOutQueue)
+                c->DrainOutputQueue(0);
+            return !c->m_pOutQueue && !c->HasPendingPacket() && c->m_pSocket->bytesToWrite() == 0;
+        }));
+        delete m_Client; // says goodbye
         m_Client = nullptr;
         QVERIFY(Pump([&] { return ServerEngine()->GetNumTransfers() == 0; }));
         QCOMPARE(Files(m_ServerRecv.path()), QStringList{"up.bin"});
