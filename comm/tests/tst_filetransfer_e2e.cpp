@@ -387,9 +387,13 @@ private slots:
             ServerEngine()->XFer_FileTransferDenied(kClientId, name, true);
         QVERIFY(Pump([&] { return BothIdle(); }));
         const int pieces = m_Client->pieces.received.size();
+        const int sent = m_Server->pieces.sentSizes.size();
         PumpFor(300);
-        QVERIFY(pieces < 90); // far from the whole file
-        QCOMPARE(m_Server->pieces.sentSizes.size() <= pieces + 2, true);
+        // Both stopped far from the whole file (the pieces on the way when the denial came may be more
+        // on a busy machine), and nothing is sent once the transfer ended.
+        QVERIFY(pieces < 90);
+        QVERIFY(sent < 90);
+        QCOMPARE(m_Server->pieces.sentSizes.size(), sent);
         QCOMPARE(Files(ClientRecv()), QStringList());
         // Whoever gave up was told by the other side: a denial arrived for "big.bin".
         const QList<Seen> told = receiverGivesUp ? m_Server->seen() : m_Client->seen;
