@@ -97,7 +97,7 @@ echo "PASS: build lock"
 export QVL_LOCALSITE_BIN=$site_bin
 site_args=(--web-port 0 --friends-port 0 --bots-port 0 --social-port 0 --rated-port 0 --no-gnubg)
 export QVL_LOCALSITE_ARGS="${site_args[*]}"
-# The port of a server in a site's port lines ("web 127.0.0.1:<port>", "room ... 127.0.0.1:<port> options ...").
+# The port of server $1 in the port lines of file $2 ("web 127.0.0.1:<port>", "room ... 127.0.0.1:<port> ...").
 port_of() {
     sed -n "s/^$1 .*127\.0\.0\.1:\([0-9]*\).*/\1/p" "$2" | head -n 1
 }
