@@ -13,6 +13,9 @@
 # build/app/client/tests/e2e/qvl_e2e_client; arguments pass through), QVL_LOCALSITE_ARGS adds
 # arguments to the local site's command line (e.g. "--web-port 0 --friends-port 0 ..."); with
 # QVL_RUN_CLIENT set nothing is installed or built (the caller built what it starts).
+#
+# The client's traces (debug output) stay off the terminal unless QVL_TRACE=1; warnings and errors
+# show either way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The client opens a window: without a desktop session it would stop only after the whole build.
@@ -27,17 +30,31 @@ offscreen* | minimal*) ;;
     ;;
 esac
 if [ -z "${QVL_RUN_CLIENT:-}" ]; then
+    # One build at a time in build/: a run.sh started while another one builds waits for it.
+    mkdir -p build
+    exec {build_fd}>build/run.lock
+    if ! flock -n "$build_fd"; then
+        echo "run.sh: another scripts/run.sh is building; waiting for it"
+        flock "$build_fd"
+    fi
     bash scripts/install-deps.sh
     # Only the client, the local site and what they are made from; the tests build with scripts/test.sh.
     QVL_BUILD_TARGETS="quorvel qvl_localsite" bash scripts/build.sh
+    exec {build_fd}>&-
 fi
 client=${QVL_RUN_CLIENT:-$PWD/build/app/quorvel}
 site_bin=${QVL_LOCALSITE_BIN:-$PWD/build/localsite/qvl_localsite}
 
+# The client's debug output is off unless QVL_TRACE=1; rules of the user's own come after and win.
+client_env=()
+if [ "${QVL_TRACE:-}" != 1 ]; then
+    client_env=("QT_LOGGING_RULES=*.debug=false${QT_LOGGING_RULES:+;$QT_LOGGING_RULES}")
+fi
+
 config_home=${XDG_CONFIG_HOME:-$HOME/.config}
 store="$config_home/QuorvelGames, LP/Quorvel Games.conf"
 if [ -n "${QVL_SITE_URL:-}" ] || { [ -f "$store" ] && grep -q '^SiteBaseURL=' "$store"; }; then
-    exec "$client" "$@"
+    exec env "${client_env[@]}" "$client" "$@"
 fi
 
 base=${XDG_DATA_HOME:-$HOME/.local/share}/quorvel-local
@@ -72,11 +89,33 @@ site_alive() {
 # shared lock on clients.lock, so the one that can take it alone is the last one out.
 exec {start_fd}>"$base/start.lock"
 exec {clients_fd}>"$base/clients.lock"
+
+# The launcher's end: the last one out stops the site. A signal (Ctrl-C, a closed terminal) ends
+# the launcher the same way, once its client has ended (the terminal's signals reach it too).
+launcher_end() {
+    trap '' INT TERM HUP
+    set +e
+    flock "$start_fd"
+    flock -u "$clients_fd"
+    if flock -n -x "$clients_fd" && site_alive; then
+        kill "$(cat "$base/site.pid")" 2>/dev/null
+        rm -f "$base/site.pid"
+        echo "Local site stopped."
+    fi
+    flock -u "$start_fd"
+    exit "$1"
+}
+trap 'launcher_end 129' HUP
+trap 'launcher_end 130' INT
+trap 'launcher_end 143' TERM
+
 flock "$start_fd"
 if ! site_alive; then
     : >"$base/site.log"
+    # In a session of its own, the site outlives the terminal and its signals: it is shared with
+    # clients started elsewhere.
     # shellcheck disable=SC2086 # the extra arguments are words on purpose
-    "$site_bin" --data "$base/site" ${QVL_LOCALSITE_ARGS:-} {start_fd}>&- {clients_fd}>&- {slot_fd}>&- >>"$base/site.log" 2>&1 &
+    setsid "$site_bin" --data "$base/site" ${QVL_LOCALSITE_ARGS:-} {start_fd}>&- {clients_fd}>&- {slot_fd}>&- >>"$base/site.log" 2>&1 &
     site_pid=$!
     echo "$site_pid" >"$base/site.pid"
     # The site prints its address once every server listens; the wait ends early when the site
@@ -89,6 +128,8 @@ if ! site_alive; then
         exit 1
     fi
     echo "Local site started (log: $base/site.log)."
+    # A default port taken (another program, another user's site) moved a server.
+    grep -F 'is taken; took' "$base/site.log" >&2 || true
 fi
 flock -s "$clients_fd"
 flock -u "$start_fd"
@@ -99,16 +140,5 @@ echo "Client $slot against the local site at $site_url"
 mkdir -p "$base/client$slot/config" "$base/client$slot/data"
 set +e
 XDG_CONFIG_HOME="$base/client$slot/config" XDG_DATA_HOME="$base/client$slot/data" QVL_SITE_URL="$site_url" \
-    QVL_FRIENDS_PORT="${friends_port:-1999}" "$client" "$@" {start_fd}>&- {clients_fd}>&- {slot_fd}>&-
-status=$?
-set -e
-
-flock "$start_fd"
-flock -u "$clients_fd"
-if flock -n -x "$clients_fd" && site_alive; then
-    kill "$(cat "$base/site.pid")" 2>/dev/null || true
-    rm -f "$base/site.pid"
-    echo "Local site stopped."
-fi
-flock -u "$start_fd"
-exit $status
+    QVL_FRIENDS_PORT="${friends_port:-1999}" env "${client_env[@]}" "$client" "$@" {start_fd}>&- {clients_fd}>&- {slot_fd}>&-
+launcher_end $?

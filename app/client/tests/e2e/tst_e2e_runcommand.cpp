@@ -45,6 +45,8 @@ private:
         e.insert("QVL_LOCALSITE_BIN", QStringLiteral(QVL_LOCALSITE_BIN));
         e.insert("QVL_LOCALSITE_ARGS",
                  "--web-port 0 --friends-port 0 --bots-port 0 --social-port 0 --rated-port 0 --no-gnubg");
+        // The clients' traces stay in their transcripts.
+        e.insert("QVL_TRACE", "1");
         const QString platform = qEnvironmentVariable("QVL_E2E_PLATFORM");
         if (!platform.isEmpty())
             e.insert("QT_QPA_PLATFORM", platform);
