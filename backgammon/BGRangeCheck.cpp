@@ -104,14 +104,30 @@ bool BGRangeCheck::gameStateFits(const BGGameStateData& s, const char* where)
         !check(ClockPreset, s.clockIndex, where) || !check(Phase, s.ownPhase, where) ||
         !check(Phase, s.oppPhase, where))
         return false;
-    // After a match the final score stays, on the loser's side past the match length by the
-    // points of the last game.
-    auto over = [](int phase) { return phase == PhaseMatchOver || phase == PhaseMatchStart; };
-    const bool underWay = s.matchLength > 0 && !over(s.ownPhase) && !over(s.oppPhase);
-    if (underWay && (s.ownScore < 0 || s.ownScore > s.matchLength || s.oppScore < 0 || s.oppScore > s.matchLength)) {
-        qWarning().nospace() << "Backgammon: " << (where ? where : "") << ": score " << s.ownScore << "-"
-                             << s.oppScore << " in a match to " << s.matchLength << ", ignored";
+    // A side at rest has no game under way: before a match, at its end, or at the start panel.
+    auto atRest = [](int phase) { return phase == PhaseIdle || phase == PhaseMatchOver || phase == PhaseMatchStart; };
+    auto scoreRefused = [&](const char* why) {
+        qWarning().nospace() << "Backgammon: " << (where ? where : "") << ": score " << s.ownScore << "-" << s.oppScore
+                             << " in a match to " << s.matchLength << why << ", ignored";
         return false;
+    };
+    if (!atRest(s.ownPhase) || !atRest(s.oppPhase)) {
+        if (s.matchLength == 0) {
+            qWarning().nospace() << "Backgammon: " << (where ? where : "") << ": phases " << s.ownPhase << "/"
+                                 << s.oppPhase << " in play without a match length, ignored";
+            return false;
+        }
+        if (s.ownScore < 0 || s.ownScore > s.matchLength || s.oppScore < 0 || s.oppScore > s.matchLength)
+            return scoreRefused("");
+    } else if (s.matchLength > 0) {
+        // The loser's side keeps the length and the winner's final score, past the length by the
+        // last game's points: at most three times the cube, or the match length for a time-out win.
+        const int limit = s.matchLength + qMax(3 * (1 << s.cubeExponent), s.matchLength);
+        if (s.ownScore < 0 || s.ownScore > limit || s.oppScore < 0 || s.oppScore > limit)
+            return scoreRefused(" after its end");
+    } else if (s.ownScore != 0 && s.oppScore != 0) {
+        // The winner's side after a match has cleared the length and the other side's score.
+        return scoreRefused(" after its end");
     }
     return true;
 }

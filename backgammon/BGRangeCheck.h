@@ -55,8 +55,8 @@ public:
     // True when a NUL ends the text within its field of size bytes.
     static bool textFits(const char* text, int size);
     // A position one player hands to another client (MSG_GAMESTATE), the one check for a player
-    // and a watcher alike: every value in range, 15 checkers a side, and while a match is under
-    // way no score past the match length.
+    // and a watcher alike: every value in range, 15 checkers a side; while either side is in play
+    // a match length and no score past it, after a match no score past it by more than a game.
     static bool gameStateFits(const BGGameStateData& state, const char* where);
 
     // The least data length that a game message of this code (its low byte) must carry; 0 for

@@ -484,7 +484,7 @@ private:
     int botGetUrl(const QString& url, char* buffer, int len);
     void actForBot(int sender, int code, int value);
     int botCubeStep(const BGBotAnswer& answer);
-    int botDieSlot(int from, int to) const;
+    static int botDieSlot(const int* dice, int from, int to);
     void botAnswerRefused(const char* what);
 
     BGTableLink* tableLink = nullptr;

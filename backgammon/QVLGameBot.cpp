@@ -146,20 +146,28 @@ int QVLGame::BOT_CalcBOTMove()
     int first = -1, end = -1;
     bool ok = answer.rankOneMove(&first, &end);
     // The whole play is checked before the first part is played: a refused answer moves nothing.
+    // Each part must be a legal step with the die it will be played with, in the order given, so
+    // that no checker passes a point the member holds; then the end must be a legal play's.
     // The bot sees its own checkers as its side of the board, the member's as the other.
     BGPosition played;
     std::copy(oppBoard, oppBoard + 26, played.own);
     std::copy(ownBoard, ownBoard + 26, played.opp);
     const BGPosition start = played;
+    int left[4];
+    std::copy(oppDice, oppDice + 4, left);
     for (int at = first; ok && at >= 0;) {
         BGBotAnswer::Part part;
-        ok = answer.movePart(at, end, &part) && played.own[part.from] > 0;
+        ok = answer.movePart(at, end, &part);
+        const int slot = ok ? botDieSlot(left, part.from, part.to) : -1;
+        ok = slot >= 0;
         if (ok) {
-            played.own[part.from] -= 1;
-            played.own[part.to] += 1;
-            if (part.to > 0 && played.opp[25 - part.to] == 1) {
-                played.opp[25 - part.to] = 0;
-                played.opp[25] += 1;
+            const int die = left[slot];
+            // A bear-off may use a larger die than the distance, where the rules allow it.
+            const bool lands = part.from - die == part.to || (part.to == 0 && part.from < die);
+            ok = lands && BGMoveGenerator::canStep(played, part.from, die);
+            if (ok) {
+                BGMoveGenerator::step(played, part.from, die);
+                left[slot] = -die;
             }
         }
         at = part.next;
@@ -234,28 +242,29 @@ int QVLGame::botCubeStep(const BGBotAnswer& answer)
     return 0;
 }
 
-int QVLGame::botDieSlot(int from, int to) const
+// The slot of the bot's dice (played ones negated) that a move part uses, -1 when none fits.
+int QVLGame::botDieSlot(const int* dice, int from, int to)
 {
     const int need = from - to;
-    auto open = [this](int slot) { return oppDice[slot] > 0; };
-    if (oppDice[0] != 0 && std::abs(oppDice[0]) == std::abs(oppDice[1])) {
+    auto open = [dice](int slot) { return dice[slot] > 0; };
+    if (dice[0] != 0 && std::abs(dice[0]) == std::abs(dice[1])) {
         for (int slot = 0; slot < 4; ++slot) {
             if (open(slot))
-                return oppDice[slot] >= need ? slot : -1;
+                return dice[slot] >= need ? slot : -1;
         }
         return -1;
     }
     for (int slot = 0; slot < 2; ++slot) {
-        if (open(slot) && oppDice[slot] == need)
+        if (open(slot) && dice[slot] == need)
             return slot;
     }
     if (to == 0 && open(0) != open(1)) {
         const int slot = open(0) ? 0 : 1;
-        return oppDice[slot] > need ? slot : -1;
+        return dice[slot] > need ? slot : -1;
     }
     int best = -1;
     for (int slot = 0; slot < 2; ++slot) {
-        if (open(slot) && oppDice[slot] >= need && (best < 0 || oppDice[slot] < oppDice[best]))
+        if (open(slot) && dice[slot] >= need && (best < 0 || dice[slot] < dice[best]))
             best = slot;
     }
     return best;
@@ -278,7 +287,7 @@ void QVLGame::BOT_CycleBOTMove()
         return;
     }
     BGBLITZ_parse1 = part.next;
-    const int slot = botDieSlot(part.from, part.to);
+    const int slot = botDieSlot(oppDice, part.from, part.to);
     if (slot < 0 || oppBoard[part.from] <= 0) {
         // The engine's move does not fit the bot's dice or checkers: the turn ends here.
         BGBLITZ_parse1 = -1;

@@ -153,7 +153,10 @@ void QVLGame::DoEndMatch_Winner(int points, short reason)
         showMatchResult(QString::fromLatin1(playerNames[0] ? playerNames[0] : "") + QStringLiteral(" won the match"),
                         QStringLiteral("Final score %1 - %2").arg(getrealscore(0)).arg(getrealscore(1)));
     } else if (!oppNoHitLoss) {
-        showMatchResult(QStringLiteral("Match Over!"), QString());
+        // The score goes into the box: the length and the other score are cleared below, so a
+        // later redraw's panels no longer show it.
+        showMatchResult(QStringLiteral("Match Over!"),
+                        QStringLiteral("You won the match %1 - %2").arg(getrealscore(0)).arg(getrealscore(1)));
     } else {
         DrawPanels();
         MsgBox(QStringLiteral("Your opponent hit you,\nand you won the match! "), QStringLiteral("Match Over"), 2);

@@ -162,10 +162,16 @@ void QVLGame::takeGameState(const char* data, int len)
     BGGameStateData s;
     if (!BGGameMsgCodec::readGameState(data, len, &s) || !BGRangeCheck::gameStateFits(s, "game state"))
         return;
+    // The player at the other seat is a person: taking his word for a bot match would give his
+    // seat to the bot and drop his messages. Only a watcher follows a bot match by its state.
+    if (s.botMatch) {
+        qWarning() << "Backgammon: game state of a bot match from the other player ignored";
+        return;
+    }
     gameStateTaken = true;
     setrealmatchlength(s.matchLength);
     cubeExponent = s.cubeExponent;
-    botMatch = s.botMatch;
+    botMatch = false;
     if (std::abs(ownSeat) == s.ownSeat) {
         std::copy(s.ownBoard, s.ownBoard + 26, ownBoard);
         std::copy(s.oppBoard, s.oppBoard + 26, oppBoard);
@@ -181,10 +187,6 @@ void QVLGame::takeGameState(const char* data, int len)
         oppButtons = qint8(s.oppButtons);
         ownPhase = s.ownPhase;
         oppPhase = s.oppPhase;
-        if (botMatch) {
-            seatUserIds[1] = 0;
-            setName(1, "Bot");
-        }
     } else {
         std::copy(s.oppBoard, s.oppBoard + 26, ownBoard);
         std::copy(s.ownBoard, s.ownBoard + 26, oppBoard);

@@ -652,6 +652,24 @@ void TestBGBot::moveAnswers_data()
     QTest::newRow("a checker off while another is outside")
         << QList<int>{6, 1} << move("<movePart from=\"6\" to=\"off\"/><movePart from=\"8\" to=\"7\"/>")
         << QList<int>{} << true;
+    // The member holds the bot's point 8. Each part is a step of its own: 13/8 8/5 ends where
+    // 13/10 10/5 does, but passes through the held point.
+    QTest::newRow("held point: around it")
+        << QList<int>{5, 3} << move("<movePart from=\"13\" to=\"10\"/><movePart from=\"10\" to=\"5\"/>")
+        << QList<int>{v(13, 10, 1, 0), v(10, 5, 0, 0)} << false;
+    QTest::newRow("held point: onto it") << QList<int>{5, 3}
+                                         << move("<movePart from=\"13\" to=\"8\"/><movePart from=\"6\" to=\"3\"/>")
+                                         << QList<int>{} << true;
+    QTest::newRow("held point: through it to a legal end")
+        << QList<int>{5, 3} << move("<movePart from=\"13\" to=\"8\"/><movePart from=\"8\" to=\"5\"/>") << QList<int>{}
+        << true;
+    // The 6 bears off from point 3 once the checker on 5 has moved, not before.
+    QTest::newRow("larger die: off a lower point once the higher is cleared")
+        << QList<int>{6, 4} << move("<movePart from=\"5\" to=\"1\"/><movePart from=\"3\" to=\"off\"/>")
+        << QList<int>{v(5, 1, 1, 0), v(3, 0, 0, 0)} << false;
+    QTest::newRow("larger die: off a lower point before the higher is cleared")
+        << QList<int>{6, 4} << move("<movePart from=\"3\" to=\"off\"/><movePart from=\"5\" to=\"1\"/>") << QList<int>{}
+        << true;
     QTest::newRow("a part from the point the play emptied")
         << QList<int>{2, 2}
         << move("<movePart from=\"24\" to=\"22\"/><movePart from=\"24\" to=\"22\"/><movePart from=\"24\" "
@@ -683,6 +701,14 @@ void TestBGBot::moveAnswers()
     }
     if (tag.startsWith("a checker off"))
         setBoard(g->oppBoard, {{0, 10}, {8, 1}, {6, 2}, {1, 2}});
+    if (tag.startsWith("held point")) {
+        setBoard(g->oppBoard, {{24, 2}, {13, 6}, {6, 5}, {5, 2}});
+        setBoard(g->ownBoard, {{24, 2}, {17, 2}, {13, 5}, {8, 1}, {6, 5}});
+    }
+    if (tag.startsWith("larger die")) {
+        setBoard(g->oppBoard, {{0, 13}, {5, 1}, {3, 1}});
+        setBoard(g->ownBoard, {{6, 5}, {8, 3}, {12, 2}, {13, 5}});
+    }
     g->oppDice[0] = dice[0];
     g->oppDice[1] = dice[1];
     g->oppDice[2] = dice[0] == dice[1] ? dice[0] : 0;
@@ -721,6 +747,14 @@ void TestBGBot::moveAnswers()
     }
     if (tag.startsWith("3 off"))
         QCOMPARE(g->oppBoard[0], 12);
+    if (tag == "held point: around it") {
+        QCOMPARE(g->oppBoard[13], 5);
+        QCOMPARE(g->oppBoard[5], 3);
+    }
+    if (tag.startsWith("larger die") && !refused) {
+        QCOMPARE(g->oppBoard[0], 14);
+        QCOMPARE(g->oppBoard[1], 1);
+    }
     // A gammon for the bot: none of the member's checkers is off.
     if (tag.startsWith("the last checker"))
         QCOMPARE(g->getrealscore(1), 2);

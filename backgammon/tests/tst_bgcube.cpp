@@ -5,6 +5,7 @@
 #include "QVLGame.h"
 #include "support/BGFakeTable.h"
 
+#include <QFontMetrics>
 #include <QtTest>
 
 namespace
@@ -453,14 +454,14 @@ void TestBGCube::endOfMatchBoxes_data()
     QTest::addColumn<QString>("aliceBox");
     QTest::addColumn<QString>("bobBox");
     QTest::newRow("seat 1 loses") << true << "Match Over/Bob won the match 7 - 3"
-                                  << "Match Over!/";
-    QTest::newRow("seat 1 wins") << false << "Match Over!/"
+                                  << "Match Over!/You won the match 7 - 3";
+    QTest::newRow("seat 1 wins") << false << "Match Over!/You won the match 7 - 3"
                                  << "Match Over/Alice won the match 7 - 3";
 }
 
-// A match ended by a resign: both boards drop the Resign button, each shows its result box (the
-// loser's names the winner and the score); seat 1, which opens the next match, keeps its box
-// until a click on the board opens the start panel.
+// A match ended by a resign: both boards drop the Resign button, each shows its result box with
+// the final score (the loser's names the winner); seat 1, which opens the next match, keeps its
+// box until a click on the board opens the start panel.
 void TestBGCube::endOfMatchBoxes()
 {
     QFETCH(bool, aliceResigns);
@@ -507,10 +508,24 @@ void TestBGCube::endOfMatchBoxes()
     QCOMPARE(m.a->centre.last(), aliceBox);
     QCOMPARE(m.b->centre.last(), bobBox);
 
-    // A redraw meanwhile (the pointer over a spot) keeps the box.
-    m.a->centre.clear();
-    m.a->Redraw();
-    QCOMPARE(m.a->centre, QStringList{aliceBox});
+    // A redraw meanwhile (the pointer over a spot, a style button) keeps the box and its score,
+    // though the winner's side has already cleared the match length and the loser's score.
+    QFont font(QStringLiteral("Verdana"));
+    font.setPixelSize(10);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    for (BoxGame* g : {m.a, m.b}) {
+        const QString box = g == m.a ? aliceBox : bobBox;
+        for (bool flat : {true, false}) {
+            g->flatBoard = flat;
+            g->centre.clear();
+            g->Redraw();
+            QCOMPARE(g->centre, QStringList{box});
+            // Each line from its place 37 units into the box to the box's right edge.
+            for (const QString& line : box.split(QLatin1Char('/')))
+                QVERIFY2(metrics.horizontalAdvance(line) <= 400 - 37 - 2, qPrintable(line));
+        }
+    }
 
     // Seat 2 never opens the panel; seat 1 opens it on its next click, without the box.
     m.click(m.b, QPoint(400, 300));

@@ -1,7 +1,9 @@
 // Two clients at one test table play by clicks: the match-start panel, the opening roll, whole
 // games to the last checker, the ends of games and of a match. Clicks go through the lobby's
 // hot-spot test and then to the game, as the game page sends them.
+#include "BGGameMsgCodec.h"
 #include "BGMessageCodes.h"
+#include "BGRangeCheck.h"
 #include "BGTableOptions.h"
 #include "QVLGame.h"
 #include "support/BGClicks.h"
@@ -156,6 +158,8 @@ private slots:
     void endings();
     void fivePointMatch_data();
     void fivePointMatch();
+    void endStatesHandedOver_data();
+    void endStatesHandedOver();
     void screenshots_data();
     void screenshots();
 };
@@ -552,6 +556,69 @@ void TestBGPlay::fivePointMatch()
     QCOMPARE(m.b->ownPhase, int(PhaseOpeningRoll));
     QCOMPARE(m.b->getrealscore(0), 0);
     QCOMPARE(m.b->getrealscore(1), 0);
+}
+
+void TestBGPlay::endStatesHandedOver_data()
+{
+    QTest::addColumn<int>("winnerSeat");
+    QTest::newRow("seat 1 wins") << 1;
+    QTest::newRow("seat 2 wins") << 2;
+}
+
+// A 3-point match ended by a gammon on a cube of 2, 4-0. Each side hands its end state to a
+// watcher who comes afterwards: the winner's without the match length, the loser's with the
+// winner's score past it. Both pass the state check, and the watcher takes each.
+void TestBGPlay::endStatesHandedOver()
+{
+    QFETCH(int, winnerSeat);
+    Table m("BP");
+    m.a->chosenMatchLength = 3;
+    m.start();
+    QVLGame* w = m.game(winnerSeat);
+    QVLGame* l = m.other(w);
+    int wb[26] = {}, lb[26] = {};
+    wb[0] = 13;
+    wb[6] = 2;
+    lb[1] = 15;
+    if (winnerSeat == 1)
+        m.setBoards(wb, lb);
+    else
+        m.setBoards(lb, wb);
+    w->cubeExponent = l->cubeExponent = 1;
+    m.toRoll(w);
+    script(w, 6, 6);
+    const QPoint roll = rollPoint(false);
+    click(w, roll.x(), roll.y());
+    m.t.deliver();
+    const QPoint p = placePoint(6, false);
+    click(w, p.x(), p.y());
+    click(w, p.x(), p.y());
+    m.t.deliver();
+    QCOMPARE(w->ownPhase, int(PhaseMatchOver));
+    QCOMPARE(l->ownPhase, int(PhaseMatchOver));
+    QCOMPARE(w->getrealmatchlength(), 0);
+    QCOMPARE(l->getrealscore(1), 4);
+
+    for (QVLGame* g : {w, l}) {
+        const int watcherId = 10 + g->ownSeat;
+        QVLGame* watcher = m.t.join(watcherId, "Walt", -g->ownSeat, 2);
+        watcher->UserEnter(1, const_cast<char*>("Alice"), 1);
+        watcher->UserEnter(2, const_cast<char*>("Bob"), 2);
+        const int sentBefore = m.t.wire.size();
+        g->UserEnter(watcherId, const_cast<char*>("Walt"), -g->ownSeat);
+        QByteArray state;
+        for (int i = sentBefore; i < m.t.wire.size(); ++i)
+            if (m.t.wire[i].from == g->ownUserId && m.t.wire[i].code == MSG_GAMESTATE)
+                state = m.t.wire[i].data;
+        BGGameStateData s;
+        QVERIFY(BGGameMsgCodec::readGameState(state.constData(), state.size(), &s));
+        QVERIFY(BGRangeCheck::gameStateFits(s, "end state"));
+        m.t.deliver();
+        QCOMPARE(watcher->getrealmatchlength(), g->getrealmatchlength());
+        QCOMPARE(watcher->getrealscore(0), g->getrealscore(0));
+        QCOMPARE(watcher->getrealscore(1), g->getrealscore(1));
+        QCOMPARE(watcher->ownPhase, g->ownPhase);
+    }
 }
 
 void TestBGPlay::screenshots_data()

@@ -200,6 +200,44 @@ void TestBGRangeCheck::gameStates_data()
              s.oppScore = 6;
              s.ownPhase = s.oppPhase = PhaseMatchOver;
          }},
+        {"the loser after a time-out win at 4-4", true,
+         [](BGGameStateData& s) {
+             s.ownScore = 4;
+             s.oppScore = 9;
+             s.ownPhase = s.oppPhase = PhaseMatchOver;
+         }},
+        // Only a side with no game under way may show a score past the length, by one game's points.
+        {"2-250 with the sender at match start", false,
+         [](BGGameStateData& s) {
+             s.ownScore = 250;
+             s.oppScore = 2;
+             s.ownPhase = PhaseMatchStart;
+             s.oppPhase = PhaseOpponentTurn;
+         }},
+        {"250-250 with both at match over", false,
+         [](BGGameStateData& s) {
+             s.ownScore = s.oppScore = 250;
+             s.ownPhase = s.oppPhase = PhaseMatchOver;
+         }},
+        {"past the length by more than a game", false,
+         [](BGGameStateData& s) {
+             s.ownScore = 3;
+             s.oppScore = 11;
+             s.ownPhase = s.oppPhase = PhaseMatchOver;
+         }},
+        {"250-250 in play without a match length", false,
+         [](BGGameStateData& s) {
+             s.matchLength = 0;
+             s.ownScore = s.oppScore = 250;
+         }},
+        {"a game in play without a match length", false, [](BGGameStateData& s) { s.matchLength = 0; }},
+        {"250-250 after a match whose length is gone", false,
+         [](BGGameStateData& s) {
+             s.matchLength = 0;
+             s.ownScore = s.oppScore = 250;
+             s.ownPhase = PhaseMatchStart;
+             s.oppPhase = PhaseMatchOver;
+         }},
         {"a score at the match length in play", true, [](BGGameStateData& s) { s.oppScore = 5; }},
         {"a score past the match length in play", false, [](BGGameStateData& s) { s.oppScore = 6; }},
         {"250-250 in a 5-point match", false, [](BGGameStateData& s) { s.ownScore = s.oppScore = 250; }},

@@ -48,6 +48,7 @@ private slots:
     void gameStateSwapped();
     void gameStateRefused_data();
     void gameStateRefused();
+    void botMatchOnlyForWatchers();
     void pseudoSendersFromTheLobby_data();
     void pseudoSendersFromTheLobby();
     void otherStartMessages();
@@ -176,6 +177,23 @@ void TestBGReceiver::gameStateRefused_data()
     row("cube exponent 9", "cube exponent 9", [](BGGameStateData& s) { s.cubeExponent = 9; });
     row("match length 99", "match length 99", [](BGGameStateData& s) { s.matchLength = 99; });
     row("clock preset 4", "clock preset index 4", [](BGGameStateData& s) { s.clockIndex = 4; });
+    // The sender's own side said to be at rest does not free the scores of a game in play.
+    row("2-250 with the sender at match start", "score 250-2", [](BGGameStateData& s) {
+        s.ownScore = 250;
+        s.oppScore = 2;
+        s.ownPhase = PhaseMatchStart;
+        s.ownTurn = true;
+    });
+    row("250-250 with both at match over", "score 250-250", [](BGGameStateData& s) {
+        s.ownScore = s.oppScore = 250;
+        s.ownPhase = s.oppPhase = PhaseMatchOver;
+    });
+    row("250-250 in play without a match length", "without a match length", [](BGGameStateData& s) {
+        s.matchLength = 0;
+        s.ownScore = s.oppScore = 250;
+    });
+    // Only a watcher follows a bot match; a player would hand the other seat to the bot.
+    row("a bot match", "bot match", [](BGGameStateData& s) { s.botMatch = true; });
 }
 
 void TestBGReceiver::gameStateRefused()
@@ -188,6 +206,8 @@ void TestBGReceiver::gameStateRefused()
     p.a->GetGameMsg(2, MSG_GAMESTATE, 1, state.data(), state.size());
     QCOMPARE(p.a->stateBlock(), before);
     QVERIFY(p.t.wire.isEmpty());
+    QCOMPARE(p.a->seatUserIds[1], 2);
+    QVERIFY(!p.a->playerNames[1]);
     // A sound state that follows is still taken.
     BGGameStateData s = startState();
     s.matchLength = 5;
@@ -196,6 +216,40 @@ void TestBGReceiver::gameStateRefused()
     p.a->GetGameMsg(2, MSG_GAMESTATE, 1, good.data(), good.size());
     QCOMPARE(p.a->getrealmatchlength(), 5);
     QCOMPARE(p.a->getrealscore(0), 4);
+}
+
+// The same state with the bot-match flag from Bob: Alice, his opponent, refuses it and keeps
+// taking his messages; Walt, who watches Bob's seat, takes it and shows the bot opposite Bob.
+void TestBGReceiver::botMatchOnlyForWatchers()
+{
+    Pair p;
+    QVLGame* w = p.t.place(9, "Walt", -2);
+    w->seatUserIds[0] = 2;
+    w->seatUserIds[1] = 1;
+    BGGameStateData s = startState();
+    s.matchLength = 5;
+    s.ownScore = 1;
+    s.ownPhase = PhaseBeforeRoll;
+    s.oppPhase = PhaseOpponentTurn;
+    s.botMatch = true;
+    QByteArray bytes = BGGameMsgCodec::gameState(s);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("bot match"));
+    p.a->GetGameMsg(2, MSG_GAMESTATE, 1, bytes.data(), bytes.size());
+    QVERIFY(!p.a->botMatch);
+    QCOMPARE(p.a->seatUserIds[1], 2);
+    QCOMPARE(p.a->getrealmatchlength(), 0);
+    char nick[] = "Robert";
+    p.a->GetGameMsg(2, MSG_MYNAME, int(BGGameMsgCodec::myNameValue(2)), nick, 7);
+    QCOMPARE(QByteArray(p.a->playerNames[1]), QByteArray("Robert"));
+
+    bytes = BGGameMsgCodec::gameState(s);
+    w->GetGameMsg(2, MSG_GAMESTATE, 9, bytes.data(), bytes.size());
+    QVERIFY(w->botMatch);
+    QCOMPARE(w->getrealmatchlength(), 5);
+    QCOMPARE(w->getrealscore(0), 1);
+    QCOMPARE(w->seatUserIds[1], 0);
+    QCOMPARE(QByteArray(w->playerNames[1]), QByteArray("Bot"));
 }
 
 void TestBGReceiver::pseudoSendersFromTheLobby_data()

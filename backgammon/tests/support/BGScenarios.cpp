@@ -218,7 +218,10 @@ bool BGScenarios::setUp(QVLGame& g, const QString& name)
         g.ownPhase = g.oppPhase = PhaseMatchOver;
         g.ownButtons = 0x40;
         if (name == QLatin1String("matchwon")) {
-            g.matchResultLines = QStringList{QStringLiteral("Match Over!"), QString()};
+            // The winner's side clears the length and the other score once the box is drawn.
+            g.setrealmatchlength(0);
+            g.setrealscore(1, 0);
+            g.matchResultLines = QStringList{QStringLiteral("Match Over!"), QStringLiteral("You won the match 7 - 3")};
         } else if (name == QLatin1String("matchlost")) {
             g.matchResultLines =
                 QStringList{QStringLiteral("Match Over"), QStringLiteral("Bartholomew won the match 7 - 3")};
