@@ -222,8 +222,8 @@ private:
 
     const QString m_Program;
     const Runs m_Runs;
-    QTemporaryDir m_Dir;   // the script, and the home where gnubg keeps its settings
-    QByteArray m_Broken;   // why gnubg cannot be run at all
+    QTemporaryDir m_Dir; // the script, and the home where gnubg keeps its settings
+    QByteArray m_Broken; // why gnubg cannot be run at all
     QThread m_Thread;
     std::unique_ptr<QObject> m_Home; // in m_Thread: the processes' parent
     std::vector<std::unique_ptr<Process>> m_Processes;
@@ -247,7 +247,8 @@ LocalBotRelay::Gnubg::Gnubg(QString program, Runs runs)
     m_Home->moveToThread(&m_Thread);
     m_Thread.start();
     if (m_Runs == Runs::KeptRunning && m_Broken.isEmpty())
-        QMetaObject::invokeMethod(m_Home.get(), [this] { start(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_Home.get(), [this] { start(); }, Qt::QueuedConnection);
 }
 
 LocalBotRelay::Gnubg::~Gnubg()
@@ -408,7 +409,8 @@ void LocalBotRelay::Gnubg::ended(Process* p, int code, QProcess::ExitStatus stat
         dispatch();
         return;
     }
-    fail(p, status == QProcess::CrashExit ? QByteArray("crashed") : "ended (exit code " + QByteArray::number(code) + ")");
+    fail(p,
+         status == QProcess::CrashExit ? QByteArray("crashed") : "ended (exit code " + QByteArray::number(code) + ")");
 }
 
 // A process that fails a request, or ends after it has answered one, is replaced at once; one that
