@@ -2,14 +2,20 @@
 
 #include "BGGnubgId.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QQueue>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <future>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcRelay, "qvl.localsite.relay")
 
@@ -17,65 +23,87 @@ namespace
 {
 const int kMaxCube = 4096;
 const int kMaxMatchLength = 64; // gnubg's longest match
-// Reads one request file and writes one answer file. The request: "cube" or "move", the Position ID
-// (the side on roll as gnubg's player 1), the dice, the plies, then the match length (0 money), the
-// scores of player 0 and player 1, Crawford, the cube value, its owner (-1 centred) and Jacoby. The
-// answer: "CUBE take drop" (player 1's cubeful equities when the other side takes or passes a double),
-// the five cubeless probabilities and gnubg's cube advice in words; or "MOVE <Position ID after the
-// rank-1 play>" and that play's five probabilities; or "ERROR <what>".
+// gnubg processes answering at once: a few tables' bots; each holds about 75 MB.
+const int kMaxProcesses = 3;
+// Longer lines than this are none of the script's.
+const int kMaxLine = 4096;
+// gnubg's side: one request a line on its input, one answer a line after it. The request: its number,
+// "cube" or "move", the Position ID (the side on roll as gnubg's player 1), the dice, the plies, then
+// the match length (0 money), the scores of player 0 and player 1, Crawford, the cube value, its owner
+// (-1 centred) and Jacoby. Each request starts a new match or session and sets every setting again,
+// so nothing of one request is left for the next. The answer, after the request's number: "CUBE",
+// gnubg's evaluation time in ms, player 1's cubeful equities when the other side takes or passes a
+// double, the five cubeless probabilities and gnubg's cube advice in words; or "MOVE", the time, the
+// Position ID after the rank-1 play and that play's five probabilities; or "ERROR <what>". Then
+// "<number> END" marks its end. gnubg's own messages go to /dev/null: the answers have the pipe.
 const char* const kScript = R"PY(
-import gnubg, os
+import gnubg, os, sys, time
 C = gnubg.command
-f = open(os.environ['QVL_RELAY_IN']).read().split()
-out = open(os.environ['QVL_RELAY_OUT'], 'w')
-mode, pid = f[0], f[1]
-d1, d2, plies, length, score0, score1, crawford, cube, owner, jacoby = [int(x) for x in f[2:12]]
-for c in ['set player 0 human', 'set player 1 human', 'set automatic move off', 'set automatic roll off',
-          'set automatic bearoff off', 'set automatic doubles 0', 'set display off', 'set beavers 0',
-          'set jacoby ' + ('on' if jacoby else 'off'),
-          'set evaluation chequerplay evaluation plies %d' % plies,
-          'set evaluation chequerplay evaluation cubeful on']:
-    C(c)
-C('new match %d' % length if length else 'new session')
-if length:
-    C('set score %d %d' % (score0, score1))
-    C('set crawford ' + ('on' if crawford else 'off'))
-C('set turn 1')
-C('set cube value %d' % cube)
-C('set cube owner %d' % owner if owner >= 0 else 'set cube centre')
-C('set board ' + pid)
-ci = gnubg.cubeinfo()
-want = {'cube': cube, 'cubeowner': owner, 'move': 1, 'matchto': length, 'crawford': crawford}
-if length:
-    want['score'] = (score0, score1)
-else:
-    want['jacoby'] = jacoby
-if gnubg.positionid(gnubg.board()) != pid:
-    out.write('ERROR board\n')
-elif any(ci[k] != v for k, v in want.items()):
-    out.write('ERROR context\n')
-elif mode == 'cube':
-    ec = gnubg.evalcontext(1, plies, 0, 1, 0.0)
-    r = gnubg.cfevaluate(gnubg.board(), ci, ec)
-    p = gnubg.evaluate(gnubg.board(), ci, ec)
-    out.write('CUBE %.6f %.6f %s %s\n' % (r[2], r[3], ' '.join('%.6f' % v for v in p[:5]), r[5]))
-else:
-    C('set dice %d %d' % (d1, d2))
-    b0, b1 = [list(x) for x in gnubg.board()]
-    hints = gnubg.hint(1)['hint']
-    if not hints:
-        out.write('ERROR no-move\n')
+out = os.fdopen(os.dup(1), 'w')
+os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
+
+def answer(f):
+    if len(f) != 12 or f[0] not in ('cube', 'move'):
+        return 'ERROR request'
+    mode, pid = f[0], f[1]
+    d1, d2, plies, length, score0, score1, crawford, cube, owner, jacoby = [int(x) for x in f[2:12]]
+    for c in ['set player 0 human', 'set player 1 human', 'set automatic move off', 'set automatic roll off',
+              'set automatic bearoff off', 'set automatic doubles 0', 'set display off', 'set beavers 0',
+              'set confirm new off', 'set jacoby ' + ('on' if jacoby else 'off'),
+              'set evaluation chequerplay evaluation plies %d' % plies,
+              'set evaluation chequerplay evaluation cubeful on']:
+        C(c)
+    C('new match %d' % length if length else 'new session')
+    if length:
+        C('set score %d %d' % (score0, score1))
+        C('set crawford ' + ('on' if crawford else 'off'))
+    C('set turn 1')
+    C('set cube value %d' % cube)
+    C('set cube owner %d' % owner if owner >= 0 else 'set cube centre')
+    C('set board ' + pid)
+    ci = gnubg.cubeinfo()
+    want = {'cube': cube, 'cubeowner': owner, 'move': 1, 'matchto': length, 'crawford': crawford}
+    if length:
+        want['score'] = (score0, score1)
     else:
-        for fr, to in gnubg.parsemove(hints[0]['move']):
-            b1[fr - 1] -= 1
-            if to > 0:
-                b1[to - 1] += 1
-                if b0[24 - to] == 1:
-                    b0[24 - to] = 0
-                    b0[24] += 1
-        p = hints[0]['details']['probs']
-        out.write('MOVE %s %s\n' % (gnubg.positionid((b0, b1)), ' '.join('%.6f' % v for v in p[:5])))
-out.close()
+        want['jacoby'] = jacoby
+    if gnubg.positionid(gnubg.board()) != pid:
+        return 'ERROR board'
+    if any(ci[k] != v for k, v in want.items()):
+        return 'ERROR context'
+    if mode == 'cube':
+        start = time.perf_counter()
+        ec = gnubg.evalcontext(1, plies, 0, 1, 0.0)
+        r = gnubg.cfevaluate(gnubg.board(), ci, ec)
+        p = gnubg.evaluate(gnubg.board(), ci, ec)
+        ms = (time.perf_counter() - start) * 1000
+        return 'CUBE %.3f %.6f %.6f %s %s' % (ms, r[2], r[3], ' '.join('%.6f' % v for v in p[:5]), r[5])
+    b0, b1 = [list(x) for x in gnubg.board()]
+    start = time.perf_counter()
+    C('set dice %d %d' % (d1, d2))
+    hints = gnubg.hint(1)['hint']
+    ms = (time.perf_counter() - start) * 1000
+    if not hints:
+        return 'ERROR no-move'
+    for fr, to in gnubg.parsemove(hints[0]['move']):
+        b1[fr - 1] -= 1
+        if to > 0:
+            b1[to - 1] += 1
+            if b0[24 - to] == 1:
+                b0[24 - to] = 0
+                b0[24] += 1
+    p = hints[0]['details']['probs']
+    return 'MOVE %.3f %s %s' % (ms, gnubg.positionid((b0, b1)), ' '.join('%.6f' % v for v in p[:5]))
+
+for line in iter(sys.stdin.readline, ''):
+    f = line.split()
+    number = f[0] if f else '-'
+    try:
+        a = answer(f[1:])
+    except Exception as e:
+        a = 'ERROR ' + type(e).__name__
+    out.write('%s %s\n%s END\n' % (number, a, number))
+    out.flush()
 )PY";
 
 int attrInt(const QByteArray& text, const char* pattern, bool* ok)
@@ -148,7 +176,285 @@ BGPosition afterPlay(BGPosition pos, const QList<LocalBotRelay::Step>& play)
 }
 } // namespace
 
-LocalBotRelay::LocalBotRelay(QString gnubgPath) : m_Gnubg(std::move(gnubgPath)) {}
+// gnubg's processes live in a thread of their own, where their output, their ends and their time
+// limits arrive as events; callers on any thread hand a request over and wait for its reply. Each
+// process has one request at a time.
+class LocalBotRelay::Gnubg
+{
+public:
+    struct Reply {
+        QByteArray line; // gnubg's answer without its number; empty when there is none
+        QByteArray why;  // then what went wrong
+    };
+
+    Gnubg(QString program, Runs runs);
+    ~Gnubg();
+    // The request line without its number.
+    Reply ask(const QByteArray& request, int timeoutMs);
+    int starts() const { return m_Starts; }
+
+private:
+    struct Job {
+        QByteArray request;
+        int timeoutMs = 0;
+        std::promise<Reply> reply;
+    };
+    struct Process {
+        QProcess* process = nullptr;
+        QTimer* limit = nullptr;
+        std::shared_ptr<Job> job; // the request in hand
+        QByteArray number;        // its number
+        QByteArray answer;        // its answer line, once read
+        QByteArray partial;       // output after the last line end
+        bool used = false;        // has had a request
+        bool answered = false;    // has answered one
+    };
+
+    // The rest runs in the thread. A Process is looked up again after anything that may remove it.
+    Process* find(const QProcess* process) const;
+    Process* start();
+    void dispatch();
+    void send(Process* p, std::shared_ptr<Job> job);
+    bool read(Process* p); // false when p is gone
+    void ended(Process* p, int code, QProcess::ExitStatus status);
+    void fail(Process* p, const QByteArray& why);
+    void remove(Process* p);
+
+    const QString m_Program;
+    const Runs m_Runs;
+    QTemporaryDir m_Dir; // the script, and the home where gnubg keeps its settings
+    QByteArray m_Broken; // why gnubg cannot be run at all
+    QThread m_Thread;
+    std::unique_ptr<QObject> m_Home; // in m_Thread: the processes' parent
+    std::vector<std::unique_ptr<Process>> m_Processes;
+    QQueue<std::shared_ptr<Job>> m_Waiting;
+    quint64 m_Numbers = 0;
+    bool m_Dispatching = false;
+    std::atomic<int> m_Starts{0};
+};
+
+LocalBotRelay::Gnubg::Gnubg(QString program, Runs runs)
+    : m_Program(std::move(program)), m_Runs(runs), m_Home(new QObject)
+{
+    QFile script(m_Dir.filePath(QStringLiteral("relay.py")));
+    const qint64 size = qint64(qstrlen(kScript));
+    if (!m_Dir.isValid())
+        m_Broken = "has no temporary folder";
+    else if (!QDir().mkpath(m_Dir.filePath(QStringLiteral("home"))) || !script.open(QIODevice::WriteOnly) ||
+             script.write(kScript, size) != size)
+        m_Broken = "cannot write its script";
+    script.close();
+    m_Home->moveToThread(&m_Thread);
+    m_Thread.start();
+    if (m_Runs == Runs::KeptRunning && m_Broken.isEmpty())
+        QMetaObject::invokeMethod(
+            m_Home.get(), [this] { start(); }, Qt::QueuedConnection);
+}
+
+LocalBotRelay::Gnubg::~Gnubg()
+{
+    QMetaObject::invokeMethod(
+        m_Home.get(),
+        [this] {
+            const Reply closed{QByteArray(), "closed with the relay"};
+            while (!m_Waiting.isEmpty())
+                m_Waiting.dequeue()->reply.set_value(closed);
+            while (!m_Processes.empty()) {
+                Process* p = m_Processes.back().get();
+                if (p->job)
+                    std::exchange(p->job, nullptr)->reply.set_value(closed);
+                remove(p);
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    m_Thread.quit();
+    m_Thread.wait();
+}
+
+LocalBotRelay::Gnubg::Reply LocalBotRelay::Gnubg::ask(const QByteArray& request, int timeoutMs)
+{
+    if (!m_Broken.isEmpty())
+        return {QByteArray(), m_Broken};
+    auto job = std::make_shared<Job>();
+    job->request = request;
+    job->timeoutMs = timeoutMs;
+    std::future<Reply> reply = job->reply.get_future();
+    QMetaObject::invokeMethod(
+        m_Home.get(),
+        [this, job] {
+            m_Waiting.enqueue(job);
+            dispatch();
+        },
+        Qt::QueuedConnection);
+    return reply.get(); // every job is answered: by gnubg, by its time limit or by the relay's end
+}
+
+LocalBotRelay::Gnubg::Process* LocalBotRelay::Gnubg::find(const QProcess* process) const
+{
+    for (const std::unique_ptr<Process>& p : m_Processes)
+        if (p->process == process)
+            return p.get();
+    return nullptr;
+}
+
+// Null when it failed at once.
+LocalBotRelay::Gnubg::Process* LocalBotRelay::Gnubg::start()
+{
+    auto owned = std::make_unique<Process>();
+    QProcess* process = new QProcess(m_Home.get());
+    owned->process = process;
+    owned->limit = new QTimer(process);
+    owned->limit->setSingleShot(true);
+    m_Processes.push_back(std::move(owned));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_Dir.filePath(QStringLiteral("home")));
+    process->setProcessEnvironment(env);
+    process->setWorkingDirectory(m_Dir.path());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::readyReadStandardOutput, process, [this, process] {
+        if (Process* p = find(process); p && read(p))
+            dispatch();
+    });
+    QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process,
+                     [this, process](int code, QProcess::ExitStatus status) {
+                         if (Process* p = find(process))
+                             ended(p, code, status);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [this, process](QProcess::ProcessError error) {
+        Process* p = find(process);
+        if (p && error == QProcess::FailedToStart)
+            fail(p, "did not start");
+    });
+    QObject::connect(find(process)->limit, &QTimer::timeout, process, [this, process] {
+        if (Process* p = find(process))
+            fail(p, "timed out after " + QByteArray::number(p->job ? p->job->timeoutMs : 0) + " ms");
+    });
+    ++m_Starts;
+    process->start(m_Program, {QStringLiteral("-t"), QStringLiteral("-q"), QStringLiteral("-p"),
+                               m_Dir.filePath(QStringLiteral("relay.py"))});
+    return find(process);
+}
+
+void LocalBotRelay::Gnubg::dispatch()
+{
+    if (m_Dispatching)
+        return;
+    m_Dispatching = true;
+    while (!m_Waiting.isEmpty()) {
+        Process* idle = nullptr;
+        for (const std::unique_ptr<Process>& p : m_Processes)
+            if (!p->job && (m_Runs == Runs::KeptRunning || !p->used))
+                idle = p.get();
+        if (!idle && int(m_Processes.size()) < kMaxProcesses) {
+            idle = start();
+            if (!idle) {
+                m_Waiting.dequeue()->reply.set_value({QByteArray(), "did not start"});
+                continue;
+            }
+        }
+        if (!idle)
+            break; // the next free process takes it
+        send(idle, m_Waiting.dequeue());
+    }
+    m_Dispatching = false;
+}
+
+void LocalBotRelay::Gnubg::send(Process* p, std::shared_ptr<Job> job)
+{
+    p->used = true;
+    p->number = QByteArray::number(++m_Numbers);
+    p->answer.clear();
+    p->process->write(p->number + ' ' + job->request);
+    p->limit->start(job->timeoutMs);
+    p->job = std::move(job);
+}
+
+bool LocalBotRelay::Gnubg::read(Process* p)
+{
+    p->partial += p->process->readAllStandardOutput();
+    for (int end = p->partial.indexOf('\n'); end >= 0; end = p->partial.indexOf('\n')) {
+        const QByteArray line = p->partial.left(end);
+        p->partial.remove(0, end + 1);
+        // gnubg's greeting comes first; a line of another number is none of this request's.
+        if (!p->job || !line.startsWith(p->number + ' '))
+            continue;
+        const QByteArray rest = line.mid(p->number.size() + 1);
+        if (rest != "END") {
+            p->answer = rest;
+            continue;
+        }
+        p->answered = true;
+        if (m_Runs == Runs::OnePerRequest) {
+            p->process->closeWriteChannel(); // the script ends, then gnubg; its end answers
+            continue;
+        }
+        p->limit->stop();
+        std::exchange(p->job, nullptr)
+            ->reply.set_value({p->answer, p->answer.isEmpty() ? QByteArray("gave no answer") : QByteArray()});
+    }
+    if (p->partial.size() > kMaxLine) {
+        fail(p, "wrote an overlong line");
+        return false;
+    }
+    return true;
+}
+
+void LocalBotRelay::Gnubg::ended(Process* p, int code, QProcess::ExitStatus status)
+{
+    if (!read(p))
+        return;
+    if (m_Runs == Runs::OnePerRequest && p->job && p->answered) {
+        std::exchange(p->job, nullptr)->reply.set_value({p->answer, QByteArray()});
+        remove(p);
+        dispatch();
+        return;
+    }
+    fail(p,
+         status == QProcess::CrashExit ? QByteArray("crashed") : "ended (exit code " + QByteArray::number(code) + ")");
+}
+
+// A process that fails a request, or ends after it has answered one, is replaced at once; one that
+// ends before answering anything is not, so a gnubg that cannot run is not started over and over.
+void LocalBotRelay::Gnubg::fail(Process* p, const QByteArray& why)
+{
+    std::shared_ptr<Job> job = std::exchange(p->job, nullptr);
+    const bool replace = m_Runs == Runs::KeptRunning && (job || p->answered);
+    if (job)
+        job->reply.set_value({QByteArray(), why});
+    else
+        qCInfo(lcRelay, "[bot relay] an idle gnubg %s", why.constData());
+    remove(p);
+    if (replace)
+        start();
+    dispatch();
+}
+
+void LocalBotRelay::Gnubg::remove(Process* p)
+{
+    QProcess* process = p->process;
+    process->disconnect();
+    p->limit->stop();
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(); // a killed process ends at once
+    }
+    process->deleteLater(); // it may be the sender of the signal being handled
+    m_Processes.erase(std::find_if(m_Processes.begin(), m_Processes.end(),
+                                   [p](const std::unique_ptr<Process>& q) { return q.get() == p; }));
+}
+
+LocalBotRelay::LocalBotRelay(QString gnubgPath, Runs runs) : m_Gnubg(std::move(gnubgPath))
+{
+    if (usesGnubg())
+        m_Processes.reset(new Gnubg(m_Gnubg, runs));
+}
+
+LocalBotRelay::~LocalBotRelay() = default;
+
+int LocalBotRelay::gnubgStarts() const
+{
+    return m_Processes ? m_Processes->starts() : 0;
+}
 
 QString LocalBotRelay::findGnubg()
 {
@@ -239,48 +545,15 @@ QByteArray LocalBotRelay::positionId(const BGPosition& pos)
     return BGGnubgId::positionId(pos.opp, pos.own);
 }
 
-QByteArray LocalBotRelay::runGnubg(const QByteArray& input, QByteArray* why) const
+QByteArray LocalBotRelay::askGnubg(const QByteArray& input, QByteArray* why) const
 {
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-        *why = "no temporary folder";
+    const Gnubg::Reply reply = m_Processes->ask(input, m_TimeoutMs);
+    *why = reply.why;
+    if (reply.line.startsWith("ERROR")) {
+        *why = "refused the request: " + reply.line.mid(6);
         return QByteArray();
     }
-    QFile script(dir.filePath(QStringLiteral("relay.py"))), in(dir.filePath(QStringLiteral("in.txt")));
-    if (!script.open(QIODevice::WriteOnly) || script.write(kScript) < 0 || !in.open(QIODevice::WriteOnly) ||
-        in.write(input) != input.size()) {
-        *why = "cannot write its script";
-        return QByteArray();
-    }
-    script.close();
-    in.close();
-    QProcess gnubg;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QVL_RELAY_IN"), in.fileName());
-    env.insert(QStringLiteral("QVL_RELAY_OUT"), dir.filePath(QStringLiteral("out.txt")));
-    env.insert(QStringLiteral("HOME"), dir.path()); // gnubg keeps its settings there
-    gnubg.setProcessEnvironment(env);
-    gnubg.setWorkingDirectory(dir.path());
-    gnubg.setStandardOutputFile(QProcess::nullDevice());
-    gnubg.setStandardErrorFile(QProcess::nullDevice());
-    gnubg.start(m_Gnubg, {QStringLiteral("-t"), QStringLiteral("-q"), QStringLiteral("-p"), script.fileName()});
-    gnubg.closeWriteChannel();
-    if (!gnubg.waitForFinished(m_TimeoutMs)) {
-        *why = gnubg.state() == QProcess::NotRunning ? "did not start"
-                                                     : "timed out after " + QByteArray::number(m_TimeoutMs) + " ms";
-        gnubg.kill();
-        gnubg.waitForFinished();
-        return QByteArray();
-    }
-    QFile out(dir.filePath(QStringLiteral("out.txt")));
-    if (!out.open(QIODevice::ReadOnly)) {
-        *why = "gave no answer (exit code " + QByteArray::number(gnubg.exitCode()) + ")";
-        return QByteArray();
-    }
-    const QByteArray result = out.readAll().trimmed();
-    if (result.isEmpty() || result.startsWith("ERROR"))
-        *why = result.isEmpty() ? QByteArray("gave an empty answer") : "refused the request: " + result.mid(6);
-    return result.startsWith("ERROR") ? QByteArray() : result;
+    return reply.line;
 }
 
 QByteArray LocalBotRelay::gnubgInput(const char* mode, const BGPosition& pos, const Request& r) const
@@ -299,45 +572,50 @@ QByteArray LocalBotRelay::gnubgInput(const char* mode, const BGPosition& pos, co
     return line + '\n';
 }
 
-QByteArray LocalBotRelay::gnubgMove(const BGPosition& pos, const Request& r, Evaluation* eval) const
+QByteArray LocalBotRelay::gnubgMove(const BGPosition& pos, const Request& r, Evaluation* eval, double* ms) const
 {
     QByteArray why;
-    const QByteArray result = runGnubg(gnubgInput("move", pos, r), &why);
+    const QByteArray result = askGnubg(gnubgInput("move", pos, r), &why);
     const QList<QByteArray> f = result.split(' ');
-    if (f.size() != 7 || f[0] != "MOVE") {
+    if (f.size() != 8 || f[0] != "MOVE") {
         qCWarning(lcRelay, "[bot relay] gnubg %s; answering with the rules core's first legal play",
                   why.isEmpty() ? "gave an unreadable move" : why.constData());
         return QByteArray();
     }
+    *ms = f[1].toDouble();
     eval->ok = true;
-    eval->win = f[2].toDouble();
-    eval->winGammon = f[3].toDouble();
-    eval->loseGammon = f[5].toDouble();
-    return f[1];
+    eval->win = f[3].toDouble();
+    eval->winGammon = f[4].toDouble();
+    eval->loseGammon = f[6].toDouble();
+    return f[2];
 }
 
-bool LocalBotRelay::gnubgCube(const BGPosition& pos, const Request& r, Cube* cube) const
+bool LocalBotRelay::gnubgCube(const BGPosition& pos, const Request& r, Cube* cube, double* ms) const
 {
     QByteArray why;
-    const QByteArray result = runGnubg(gnubgInput("cube", pos, r), &why);
+    const QByteArray result = askGnubg(gnubgInput("cube", pos, r), &why);
     const QList<QByteArray> f = result.split(' ');
-    if (f.size() < 9 || f[0] != "CUBE") {
+    if (f.size() < 10 || f[0] != "CUBE") {
         qCWarning(lcRelay, "[bot relay] gnubg %s; answering no double and take",
                   why.isEmpty() ? "gave an unreadable cube decision" : why.constData());
         return false;
     }
-    cube->take = f[1].toDouble();
-    cube->pass = f[2].toDouble();
+    *ms = f[1].toDouble();
+    cube->take = f[2].toDouble();
+    cube->pass = f[3].toDouble();
     cube->eval.ok = true;
-    cube->eval.win = f[3].toDouble();
-    cube->eval.winGammon = f[4].toDouble();
-    cube->eval.loseGammon = f[6].toDouble();
-    cube->advice = f.mid(8).join(' ');
+    cube->eval.win = f[4].toDouble();
+    cube->eval.winGammon = f[5].toDouble();
+    cube->eval.loseGammon = f[7].toDouble();
+    cube->advice = f.mid(9).join(' ');
     return true;
 }
 
-QByteArray LocalBotRelay::answer(const Request& r) const
+QByteArray LocalBotRelay::answer(const Request& r, double* gnubgMs) const
 {
+    double ignored = 0;
+    double& ms = gnubgMs ? *gnubgMs : ignored;
+    ms = 0;
     BGPosition pos;
     std::copy(std::begin(r.green), std::end(r.green), pos.own);
     std::copy(std::begin(r.red), std::end(r.red), pos.opp);
@@ -348,7 +626,7 @@ QByteArray LocalBotRelay::answer(const Request& r) const
         // No roll yet: the cube. "owner" is the action of the side on roll, "other" the answer of the
         // other side to a double.
         Cube c;
-        const bool ok = usesGnubg() && gnubgCube(pos, r, &c);
+        const bool ok = usesGnubg() && gnubgCube(pos, r, &c, &ms);
         const QByteArray& advice = c.advice;
         // Never a cube the side on roll may not turn: in the Crawford game or held by the other side.
         const int mover = r.greenOnRoll ? 1 : 0;
@@ -377,7 +655,7 @@ QByteArray LocalBotRelay::answer(const Request& r) const
     int chosen = 0;
     Evaluation e;
     if (usesGnubg()) {
-        const QByteArray target = gnubgMove(pos, r, &e);
+        const QByteArray target = gnubgMove(pos, r, &e, &ms);
         bool found = target.isEmpty();
         for (int i = 0; !target.isEmpty() && i < plays.size(); ++i) {
             if (positionId(afterPlay(pos, plays[i])) == target) {

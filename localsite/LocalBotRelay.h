@@ -2,9 +2,10 @@
 // The bot engine relay of the local site: reads the bot's TutorRequest text and answers with a
 // TutorResult that the bot's reader takes: a cube decision (owner and other values, "MWP green"
 // and "greenWinG") when no dice are rolled, else the rank-1 move as one "movePart" per die.
-// The decision is GNU Backgammon's when gnubg is installed (run in batch mode on the position with the
-// request's match length, score, Crawford game, cube and Jacoby rule), otherwise, and whenever gnubg
-// fails, the first legal play of the rules core and a plain no-double and take, said in the log.
+// The decision is GNU Backgammon's when gnubg is installed (kept running and given the position with
+// the request's match length, score, Crawford game, cube and Jacoby rule each time), otherwise, and
+// whenever gnubg fails, the first legal play of the rules core and a plain no-double and take, said in
+// the log.
 
 #include "BGMoveGenerator.h"
 
@@ -12,6 +13,9 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+
+#include <atomic>
+#include <memory>
 
 class LocalBotRelay
 {
@@ -42,17 +46,28 @@ public:
     };
     using Step = QPair<int, int>; // from, to in the mover's numbering (25 bar, 0 off)
 
+    // KeptRunning: gnubg processes that answer one request after another, as many as tables ask at
+    // once up to a small bound. OnePerRequest: a process started for each request and ended after it
+    // (what keeping them running saves; the relay's benchmark compares the two).
+    enum class Runs { KeptRunning, OnePerRequest };
+
     // gnubg's path; empty disables it (then the rules core answers).
-    explicit LocalBotRelay(QString gnubgPath = findGnubg());
+    explicit LocalBotRelay(QString gnubgPath = findGnubg(), Runs runs = Runs::KeptRunning);
+    ~LocalBotRelay();
 
     static QString findGnubg();
     bool usesGnubg() const { return !m_Gnubg.isEmpty(); }
-    // How long one gnubg run may take before the rules core answers instead.
+    // How long gnubg may take over one request (its start included when it starts for it) before it
+    // is ended and the rules core answers instead.
     void setTimeoutMs(int ms) { m_TimeoutMs = ms; }
+    // How many gnubg processes the relay has started so far.
+    int gnubgStarts() const;
 
     // False for a text that is not a well-formed request (the web server answers 400).
     static bool parse(const QByteArray& text, Request* out);
-    QByteArray answer(const Request& request) const;
+    // Safe from several threads at once. gnubgMs gets the time gnubg spent evaluating, as gnubg timed
+    // it (0 when gnubg did not answer).
+    QByteArray answer(const Request& request, double* gnubgMs = nullptr) const;
     static QByteArray aliveText() { return "BGBlitz Server is alive!"; }
 
     // Every legal play of the roll as single-die steps, in search order (highest point first).
@@ -60,13 +75,15 @@ public:
     static QByteArray positionId(const BGPosition& pos); // gnubg's id, the mover on roll
 
 private:
+    class Gnubg;
     // gnubg's chosen final position (its Position ID) for the roll, or empty; eval gets its probabilities.
-    QByteArray gnubgMove(const BGPosition& pos, const Request& r, Evaluation* eval) const;
-    bool gnubgCube(const BGPosition& pos, const Request& r, Cube* cube) const;
-    // One gnubg run; on failure empty, and why says what went wrong.
-    QByteArray runGnubg(const QByteArray& input, QByteArray* why) const;
+    QByteArray gnubgMove(const BGPosition& pos, const Request& r, Evaluation* eval, double* ms) const;
+    bool gnubgCube(const BGPosition& pos, const Request& r, Cube* cube, double* ms) const;
+    // gnubg's answer to one request; on failure empty, and why says what went wrong.
+    QByteArray askGnubg(const QByteArray& input, QByteArray* why) const;
     QByteArray gnubgInput(const char* mode, const BGPosition& pos, const Request& r) const;
 
     QString m_Gnubg;
-    int m_TimeoutMs = 60000;
+    std::atomic<int> m_TimeoutMs{60000};
+    std::unique_ptr<Gnubg> m_Processes;
 };

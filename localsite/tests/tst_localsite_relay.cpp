@@ -15,6 +15,8 @@
 #include <QtTest>
 
 #include <cmath>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -196,6 +198,9 @@ class TestLocalSiteRelay : public QObject
 {
     Q_OBJECT
 
+    // The table of gnubg's decisions goes through this one relay, row after row.
+    std::unique_ptr<LocalBotRelay> m_Warm;
+
 private slots:
     void parseReadsTheBotsTemplate()
     {
@@ -356,6 +361,7 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArray>("expected"); // "owner other" of a cube answer; move parts, or empty
         QTest::addColumn<QByteArray>("reference");
+        m_Warm.reset(new LocalBotRelay(gnubg));
 
         const Side race = side({{6, 5}, {5, 4}, {4, 3}, {3, 2}, {2, 1}});
         const Side raceBehind = side({{7, 2}, {6, 4}, {5, 3}, {4, 3}, {3, 3}});
@@ -398,6 +404,10 @@ private slots:
             // gammon and needs no double, runs.
             {"match: post-Crawford leader's 6-4", opening(), opening(), "green", 6, 4, Context{5, 0, 4},
              "24 18, 18 14"},
+            // The same gnubg process answers both: the money game's split, then the Crawford trailer's
+            // builder, nothing of the money game left over.
+            {"money: opening 2-1", opening(), opening(), "green", 2, 1, moneyGame, "13 11, 24 23"},
+            {"match: Crawford trailer's 2-1 after money", opening(), opening(), "green", 2, 1, crawford, "13 11, 6 5"},
         };
         QByteArray input;
         for (int i = 0; i < rows.size(); ++i) {
@@ -440,7 +450,8 @@ private slots:
         QFETCH(QByteArray, expected);
         QFETCH(QByteArray, reference);
         const LocalBotRelay::Request r = parsed(text);
-        const QByteArray answer = LocalBotRelay().answer(r);
+        const QByteArray answer = m_Warm->answer(r);
+        QCOMPARE(m_Warm->gnubgStarts(), 1); // every row through the process kept running
         const QList<QByteArray> ref = reference.split(' ');
         QVERIFY2(ref.size() >= 4 && ref[0] != "ERROR", reference.constData());
         if (ref[0] == "CUBE") {
@@ -464,32 +475,58 @@ private slots:
         }
     }
 
-    // gnubg that fails or does not finish: the rules core answers, and the log says so.
+    // gnubg that fails or does not finish, at once or after it has answered a request: the rules core
+    // answers and the log says so; a process that answered before is ended and another one answers
+    // the next request.
     void gnubgFailureIsLogged_data()
     {
+        QTest::addColumn<bool>("answersFirst");
         QTest::addColumn<bool>("hangs");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("log");
         const QByteArray move = request(opening(), opening(), 3, 1);
         const QByteArray cube = request(opening(), opening(), 0, 0);
-        QTest::newRow("fails, move") << false << move << QStringLiteral("first legal play");
-        QTest::newRow("fails, cube") << false << cube << QStringLiteral("no double and take");
-        QTest::newRow("hangs, move") << true << move << QStringLiteral("timed out.*first legal play");
-        QTest::newRow("hangs, cube") << true << cube << QStringLiteral("timed out.*no double and take");
+        QTest::newRow("fails, move") << false << false << move << QStringLiteral("first legal play");
+        QTest::newRow("fails, cube") << false << false << cube << QStringLiteral("no double and take");
+        QTest::newRow("hangs, move") << false << true << move << QStringLiteral("timed out.*first legal play");
+        QTest::newRow("hangs, cube") << false << true << cube << QStringLiteral("timed out.*no double and take");
+        QTest::newRow("running, dies, move")
+            << true << false << move << QStringLiteral("ended \\(exit code 3\\).*first legal play");
+        QTest::newRow("running, dies, cube")
+            << true << false << cube << QStringLiteral("ended \\(exit code 3\\).*no double and take");
+        QTest::newRow("running, hangs, move") << true << true << move << QStringLiteral("timed out.*first legal play");
+        QTest::newRow("running, hangs, cube")
+            << true << true << cube << QStringLiteral("timed out.*no double and take");
     }
     void gnubgFailureIsLogged()
     {
+        QFETCH(bool, answersFirst);
         QFETCH(bool, hangs);
         QFETCH(QByteArray, text);
         QFETCH(QString, log);
+        // A stand-in for gnubg; one that answers first says "double, pass" to a cube request, which the
+        // rules core never does.
         QTemporaryDir dir;
         const QString fake = dir.filePath(QStringLiteral("gnubg"));
         QFile script(fake);
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(hangs ? "#!/bin/sh\nexec sleep 600\n" : "#!/bin/sh\nexit 3\n");
+        script.write("#!/bin/sh\n");
+        if (answersFirst)
+            script.write("read number rest\n"
+                         "echo \"$number CUBE 0.1 1.5 1.0 0.9 0.5 0.0 0.0 0.0 Double, pass\"\n"
+                         "echo \"$number END\"\n"
+                         "read number rest\n");
+        script.write(hangs ? "exec sleep 600\n" : "exit 3\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray cube = request(opening(), opening(), 0, 0);
+        auto standInAnswers = [&cube](LocalBotRelay& relay) {
+            const QByteArray answer = relay.answer(parsed(cube));
+            return valueAfter(answer, "owner", 7) + ' ' + valueAfter(answer, "other", 7) == "double resign";
+        };
         LocalBotRelay relay(fake);
+        if (answersFirst)
+            QVERIFY(standInAnswers(relay));
         relay.setTimeoutMs(hangs ? 300 : 60000);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[bot relay\\] gnubg .*") + log));
         const QByteArray answer = relay.answer(parsed(text));
@@ -499,6 +536,40 @@ private slots:
         } else {
             QCOMPARE(moveParts(answer), (QStringList{"24 21", "24 23"}));
         }
+        if (answersFirst) {
+            relay.setTimeoutMs(60000);
+            QVERIFY(standInAnswers(relay));
+            QCOMPARE(relay.gnubgStarts(), 2);
+        }
+    }
+
+    // Tables asking at once, from threads of their own as the web server's workers: each gets
+    // gnubg's answer to its own request.
+    void tablesAskAtOnce()
+    {
+        LocalBotRelay relay;
+        if (!relay.usesGnubg())
+            QSKIP("gnubg is not installed (scripts/install-deps.sh --tests installs it)");
+        const int rolls[][2] = {{0, 0}, {3, 1}, {6, 5}, {4, 2}, {0, 0}, {6, 4}, {5, 3}, {2, 1}};
+        const int n = int(std::size(rolls));
+        QVector<LocalBotRelay::Request> requests;
+        QVector<QByteArray> alone(n), together(2 * n);
+        Context owned;
+        owned.cube = 2;
+        owned.owner = "green";
+        for (int i = 0; i < n; ++i) {
+            requests << parsed(
+                request(opening(), opening(), rolls[i][0], rolls[i][1], "green", i == 4 ? owned : Context()));
+            alone[i] = relay.answer(requests[i]);
+        }
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 2 * n; ++i)
+            threads.emplace_back(
+                [&relay, &requests, &together, i] { together[i] = relay.answer(requests[i % requests.size()]); });
+        for (std::thread& t : threads)
+            t.join();
+        for (int i = 0; i < 2 * n; ++i)
+            QCOMPARE(together[i], alone[i % n]);
     }
 
     void gnubgChoosesTheMove_data()
