@@ -339,8 +339,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     // The screen area available to the window; tests put in their own.
     virtual QRect availableScreenGeometry() const;
-    // A player for one chat line's sounds: game role, volume 50, released when its playback has
-    // ended or failed.
+    // A player for one of the chat sounds: game role, volume 50; the window keeps it for later lines.
     virtual QMediaPlayer* newChatSoundPlayer();
 
 private:
@@ -354,6 +353,8 @@ private:
     QVariantList ownValues() const;
     void requestStatus(uint32_t userId);
     void playChatSounds(int kind, uint32_t fromId);
+    // Starts the sound on its own player unless it is playing already.
+    void playChatSound(const char* sound);
     void writeSystemOptionProperties(uint32_t values);
     void wakeLoginWait();
     void showLoginMenuOnly();
@@ -371,6 +372,9 @@ private:
     bool built = false;
     bool resizing = false;
     QList<QMenu*> menus;
+
+    // One player per chat sound, made when first needed: a burst of lines makes no more.
+    QPointer<QMediaPlayer> notifyPlayer, newChatPlayer;
 
     QByteArray nickFromId;           // what Get_PlayerNickFromId handed out last
     QEventLoop* loginWait = nullptr; // the login's wait for the friends server, while it runs

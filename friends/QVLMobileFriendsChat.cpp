@@ -215,35 +215,30 @@ QMediaPlayer* QVLMobileFriends::newChatSoundPlayer()
     auto* player = new QMediaPlayer(this);
     player->setAudioRole(QAudio::GameRole);
     player->setVolume(50);
-    QPointer<QMediaPlayer> guard(player);
-    auto release = [guard] {
-        if (guard)
-            guard->deleteLater();
-    };
-    connect(player, &QMediaPlayer::mediaStatusChanged, this, [release](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
-            release();
-    });
-    connect(player, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this, release);
     return player;
+}
+
+void QVLMobileFriends::playChatSound(const char* sound)
+{
+    QPointer<QMediaPlayer>& player = sound == notifySound ? notifyPlayer : newChatPlayer;
+    if (!player) {
+        player = newChatSoundPlayer();
+        player->setMedia(QUrl(QLatin1String(sound)));
+    }
+    if (player->state() != QMediaPlayer::PlayingState)
+        player->play();
 }
 
 void QVLMobileFriends::playChatSounds(int kind, uint32_t fromId)
 {
-    QMediaPlayer* player = nullptr;
-    if (kind != BT_DIRECT) {
-        player = newChatSoundPlayer();
-        player->setMedia(QUrl(QLatin1String(notifySound)));
-        player->play();
-    }
-    if (systemOptions & kNoSoundForNewChat)
+    // The new-chat sound would end the notification at once: a line plays only its last sound.
+    if (systemOptions & kNoSoundForNewChat) {
+        if (kind != BT_DIRECT)
+            playChatSound(notifySound);
         return;
+    }
     requestStatus(fromId);
-    if (!player)
-        player = newChatSoundPlayer();
-    // Loading the second sound ends the first.
-    player->setMedia(QUrl(QLatin1String(newChatSound)));
-    player->play();
+    playChatSound(newChatSound);
 }
 
 void QVLMobileFriends::Rcv_Chat2Convo(uint32_t peerId, uint32_t convoId, char* nick, uint32_t, uint16_t sortOrder,

@@ -141,6 +141,14 @@ Page {
             mainPage.moveToEnter(title, hint, mode, groupVisible, groupHint, defVal, source);
     }
 
+    // A talk request to the selected player through the text-entry page; an open chat with him
+    // comes to the front instead.
+    function askToTalk(title) {
+        if (numChats > 0 && mainPage && mainPage.findAndMoveToChat(selectedName))
+            return;
+        enter(title, "Username", 92, false, "", selectedName, 1);
+    }
+
     function openSitePage(path) {
         menu2.openWebPage(qmlFriends.sitePageAddress(path));
     }
@@ -505,11 +513,7 @@ Page {
             text: "Talk to a Friend"
             visible: tableModel.isMenuVisible(Globals.ID_TOGGLEFRIENDS)
             enabled: tableModel.isMenuEnabled(Globals.ID_TOGGLEFRIENDS)
-            onTriggered: {
-                if (page.numChats > 0 && page.mainPage && page.mainPage.findAndMoveToChat(page.selectedName))
-                    return;
-                page.enter("Talk to a Friend", "Username", 92, false, "", page.selectedName, 1);
-            }
+            onTriggered: page.askToTalk("Talk to a Friend")
         }
         SizedItem {
             objectName: "addFriendItem"
@@ -524,7 +528,7 @@ Page {
             visible: tableModel.isMenuVisible(Globals.ID_TOGGLEFRIENDS)
             enabled: tableModel.isMenuEnabled(Globals.ID_TOGGLEFRIENDS)
             // A conversation starts as a talk request to its first member.
-            onTriggered: page.enter("Start Group Conference", "Username", 92, false, "", page.selectedName, 1)
+            onTriggered: page.askToTalk("Start Group Conference")
         }
         SizedItem {
             objectName: "deleteGroupItem"

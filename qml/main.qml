@@ -659,6 +659,12 @@ ApplicationWindow {
     }
 
     function createChatObject(playerName, chatID1, chatID2, cVals, cVals2) {
+        // One page per chat: asked for again, the open page comes to the front.
+        if (findChatPage(chatID1, chatID2)) {
+            if (numDialogs === 0)
+                moveToChat(chatID1, chatID2);
+            return;
+        }
         var page = makeChatPage(playerName, chatID1, chatID2, cVals, cVals2);
         if (!page)
             return;

@@ -111,20 +111,28 @@ private:
     }
 };
 
-// The window with its chat sounds recorded: every player made, and the media each was given.
+// The window with its chat sounds recorded: every player made, the media each was given, the
+// playbacks started and the most players alive at once.
 class ChatWindow : public QVLMobileFriends
 {
 public:
     QList<QPointer<QMediaPlayer>> players;
     QStringList media;
+    QStringList starts;
+    int mostAlive = 0;
 
 protected:
     QMediaPlayer* newChatSoundPlayer() override
     {
         QMediaPlayer* player = QVLMobileFriends::newChatSoundPlayer();
         players << player;
+        mostAlive = qMax(mostAlive, players.size() - players.count(nullptr));
         connect(player, &QMediaPlayer::mediaChanged, this,
                 [this](const QMediaContent& m) { media << m.request().url().toString(); });
+        connect(player, &QMediaPlayer::stateChanged, this, [this, player](QMediaPlayer::State state) {
+            if (state == QMediaPlayer::PlayingState)
+                starts << player->media().request().url().toString();
+        });
         return player;
     }
 };
@@ -151,6 +159,7 @@ private slots:
     void statusGate();
     void lineEffects();
     void broadcastSounds();
+    void burstOfLinesKeepsOnePlayerPerSound();
     void soundsLoad_data();
     void soundsLoad();
     void talkGrantAndSending();
@@ -447,27 +456,73 @@ void TestFriendsChat::broadcastSounds()
     window.setQMLInterface(&root);
     login(window);
 
-    // A friends broadcast: an alert with the converted line; notify, then the new-chat sound on the
-    // same player, which is released once playback fails here (no audio back end) or ends.
+    // A friends broadcast: an alert with the converted line, and the new-chat sound (it would cut the
+    // notification short at once) on a player of its own. A second line while it plays does not
+    // start it again.
     line(window, 1001, 5, 42, "<b>bob</b>", "look <here>");
-    QCOMPARE(root.calls, QStringList{"alert(Broadcast from &lt;b&gt;bob&lt;/b&gt;|look &lt;here&gt;)"});
+    line(window, 1001, 5, 42, "<b>bob</b>", "and here");
+    QCOMPARE(root.calls.first(), QString("alert(Broadcast from &lt;b&gt;bob&lt;/b&gt;|look &lt;here&gt;)"));
     QCOMPARE(window.players.size(), 1);
-    QCOMPARE(window.media, QStringList({QVLMobileFriends::notifySound, QVLMobileFriends::newChatSound}));
+    QCOMPARE(window.media, QStringList{QVLMobileFriends::newChatSound});
+    QCOMPARE(window.starts, QStringList{QVLMobileFriends::newChatSound});
     QMediaPlayer* player = window.players.first();
     QVERIFY(player);
     QCOMPARE(player->volume(), 50);
     // The role reads back only where a media back end takes roles.
     if (!player->supportedAudioRoles().isEmpty())
         QCOMPARE(player->audioRole(), QAudio::GameRole);
-    QCOMPARE(player->media().request().url(), QUrl(QVLMobileFriends::newChatSound));
-    QTRY_VERIFY_WITH_TIMEOUT(!window.players.first(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(statusRequestsFor(42), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(statusRequestsFor(42), 2, 5000);
 
-    // Without sounds for new chats a conversation line plays only the notification.
+    // Once it has ended (or failed: no audio back end here) the next line plays it on the same player.
+    QTRY_VERIFY_WITH_TIMEOUT(player->state() != QMediaPlayer::PlayingState, 10000);
+    line(window, 1001, 5, 42, "bob", "once more");
+    QCOMPARE(window.players.size(), 1);
+    QVERIFY(window.players.first());
+    QCOMPARE(window.starts.size(), 2);
+
+    // Without sounds for new chats a conversation line plays only the notification, on its own player.
     window.systemOptions = 0x20000;
     line(window, 77, 4, 43, "cara", "hi");
     QCOMPARE(window.players.size(), 2);
-    QCOMPARE(window.media.mid(2), QStringList{QVLMobileFriends::notifySound});
+    QCOMPARE(window.media.mid(1), QStringList{QVLMobileFriends::notifySound});
+    QCOMPARE(window.starts.mid(2), QStringList{QVLMobileFriends::notifySound});
+    window.logout();
+}
+
+// Lines faster than a sound lasts: private lines with the new-chat sound, then conversation lines
+// with only the notification, each burst sent at once; the players are never more than the sounds.
+void TestFriendsChat::burstOfLinesKeepsOnePlayerPerSound()
+{
+    PageRoot root;
+    ChatWindow window;
+    window.setQMLInterface(&root);
+    login(window);
+    QVL_Conn* client = nullptr;
+    for (int i = 0; i < QVL_TestServer::kSlots && !client; ++i)
+        client = server->Slot(i);
+    QVERIFY(client);
+    const auto burst = [&](uint to, uint8_t broadcast, int count) {
+        QVL_ScenarioCommand line;
+        line.name = QStringLiteral("CM_FRIENDS_CHAT");
+        line.id = QVL_CommandIdByName(line.name);
+        line.args = QJsonArray{"bob", "ping", 0, int(to), 42, 0, 3, 9};
+        for (int i = 0; i < count; ++i)
+            QVERIFY(server->SendTo(client, {line}, QVL_ScenarioContext(), broadcast));
+    };
+
+    // A single line still starts its sound.
+    burst(kMyId, 0, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(root.lines.size(), 1, 5000);
+    QCOMPARE(window.starts, QStringList{QVLMobileFriends::newChatSound});
+
+    burst(kMyId, 0, 250);
+    QTRY_COMPARE_WITH_TIMEOUT(root.lines.size(), 251, 30000);
+    window.systemOptions = 0x20000;
+    burst(500, 4, 250);
+    QTRY_COMPARE_WITH_TIMEOUT(root.lines.size(), 501, 30000);
+    QVERIFY2(window.mostAlive <= 2, qPrintable(QString::number(window.mostAlive)));
+    QVERIFY(window.findChildren<QMediaPlayer*>().size() <= 2);
+    QVERIFY(window.starts.contains(QVLMobileFriends::notifySound));
     window.logout();
 }
 

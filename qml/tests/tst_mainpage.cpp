@@ -105,6 +105,7 @@ private slots:
     void welcomeEscapesTheNick();
     void nicksShowAsPlainText();
     void pageTitles();
+    void oneChatPagePerKey();
     void blockedRoom();
     void enteringARoom();
     void listingReloadsWhenItComesBack();
@@ -125,6 +126,8 @@ private:
     void clickRow(int row);
     void shoot(const QString& name);
     bool call(const char* function, QVariantList args = {}, QVariant* result = nullptr);
+    // The friends page's row of that player, once its delegate is there.
+    QQuickItem* friendRow(QQuickItem* page, const QString& name) const;
     bool callEight(const char* function, QVariantList a);
 
     static QTemporaryDir* s_home;
@@ -280,6 +283,23 @@ bool TestMainPage::call(const char* function, QVariantList args, QVariant* resul
     if (result)
         *result = out;
     return ok;
+}
+
+QQuickItem* TestMainPage::friendRow(QQuickItem* page, const QString& name) const
+{
+    const QAbstractItemModel& model = m_friends->friendsModel;
+    int row = 0;
+    while (row < model.rowCount() && model.data(model.index(row, 0), friendsList::UserNameRole).toString() != name)
+        ++row;
+    const QString wanted = QStringLiteral("friendRow_%1").arg(row);
+    QList<QQuickItem*> items{page};
+    while (!items.isEmpty()) {
+        QQuickItem* item = items.takeFirst();
+        if (item->objectName() == wanted)
+            return item;
+        items << item->childItems();
+    }
+    return nullptr;
 }
 
 bool TestMainPage::callEight(const char* function, QVariantList a)
@@ -611,6 +631,49 @@ void TestMainPage::pageTitles()
     QVERIFY(call("removeTournamentPage"));
     QCOMPARE(window()->title(), QStringLiteral("Quorvel Games Backgammon"));
     QCOMPARE(root()->property("lobbyOpened").toBool(), false);
+    QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
+}
+
+// A chat asked for again, by the conference entry or by a second talk grant, brings its open page
+// to the front and adds none.
+void TestMainPage::oneChatPagePerKey()
+{
+    QVERIFY(load());
+    root()->setProperty("bannerVisible", false);
+    QByteArray bob("bob"), pals("Pals");
+    m_friends->Rcv_FriendAdd(42, bob.data(), pals.data(), 16, 1, 3, 9);
+    m_friends->Rcv_FriendGrantTalk2(42, bob.data(), 16, 3, 9);
+    QObject* chat = currentPage();
+    QCOMPARE(chat->property("windowType").toString(), QStringLiteral("Chat"));
+    QCOMPARE(root()->property("numChats").toInt(), 1);
+    QVariant pages;
+    QVERIFY(call("pageCount", {}, &pages));
+
+    // The conference entry for bob, chosen on the friends page.
+    QVERIFY(call("moveToFriends", {0}));
+    QQuickItem* friendsPage = find("friendsPage");
+    QQuickItem* row = nullptr;
+    QTRY_VERIFY((row = friendRow(friendsPage, "bob")));
+    const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QCOMPARE(friendsPage->property("selectedName").toString(), QStringLiteral("bob"));
+    QObject* conference = friendsPage->findChild<QObject*>("conferenceItem");
+    QVERIFY(conference);
+    QVERIFY(QMetaObject::invokeMethod(conference, "triggered"));
+    QCOMPARE(currentPage(), chat);
+    QCOMPARE(root()->property("numChats").toInt(), 1);
+
+    // A second grant for the same key, while the friends page is in front.
+    QVERIFY(call("moveToFriends", {0}));
+    m_friends->Rcv_FriendGrantTalk2(42, bob.data(), 16, 3, 9);
+    QCOMPARE(currentPage(), chat);
+    QVERIFY(chat->property("visible").toBool());
+    QCOMPARE(root()->property("numChats").toInt(), 1);
+    QVariant pagesAfter;
+    QVERIFY(call("pageCount", {}, &pagesAfter));
+    QCOMPARE(pagesAfter.toInt(), pages.toInt());
+    QCOMPARE(root()->property("chatList").value<QObject*>()->property("count").toInt(), 1);
+    shoot("chat-to-front");
     QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
 }
 
