@@ -123,6 +123,8 @@ public:
     Q_INVOKABLE void checkHotSpot(int x, int y, int table);
     // Per table, the users whose start-game has arrived and who have not left or been announced.
     QHash<int, QHash<ulong, int>> startedAtTable;
+    // Empties startedAtTable and tableSeatMap: a session's end, a new session's start.
+    void forgetTableRecords();
 
     // ---- Table games: creation, game pages, detaching, and the link the games use ----
     // Makes this window the link through which games reach the lobby (the image provider keeps it).

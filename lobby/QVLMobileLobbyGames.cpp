@@ -249,6 +249,14 @@ void QVLMobileLobby::Rcv_UnsitAtTable(uint32_t id, uint16_t table)
     }
 }
 
+void QVLMobileLobby::forgetTableRecords()
+{
+    // Starters and seat bytes name the tables of one room: kept, they would seat a room's players at
+    // the same table of the next room.
+    startedAtTable.clear();
+    tableSeatMap.clear();
+}
+
 // ---- The table traffic of the games ----
 
 void QVLMobileLobby::Rcv_GameMsg(uint16_t table, int senderId, int value1, int value2, char* data, int length)

@@ -149,6 +149,7 @@ void QVLMobileLobby::ReInitializeLobby()
 {
     if (tableIndex)
         tableIndex->reset();
+    forgetTableRecords();
     loadIconMacroList();
 }
 
@@ -164,6 +165,7 @@ void QVLMobileLobby::StopQVLCommunications()
     LookupTableIndex.clear();
     if (tableIndex)
         tableIndex->clearAllTables();
+    forgetTableRecords();
     callPage("removeAllTableObjects");
     callPage("removeTournamentPage");
     QT_ClientWindow::StopQVLCommunications();

@@ -315,6 +315,8 @@ private:
     void changeSystemOption(uint mask, uint value);
     // The lobby connection of the current session, or null.
     QVL_LobbyComm* lobbyConnection() const;
+    // Sends my leave for table T and notes that I asked.
+    void askToLeave(int T);
     // Rows that have a table record: the room's count, never past the list.
     int shownTables() const;
     void resetMenus();

@@ -84,7 +84,7 @@ void QVLTableIndex::checkTableTimeouts()
         const int T = it.key() + 1;
         const Table* t = table(T);
         if (it->idleCountdown < 1 && t && !t->active)
-            comm->Snd_UnsitAtTable(quint16(T));
+            askToLeave(T);
     }
 }
 
@@ -116,7 +116,7 @@ void QVLTableIndex::checkBlockingAtTable()
     for (int T : qvlGame.keys()) {
         const Table* t = table(T);
         if (t && t->usersAtTable(blockers))
-            comm->Snd_UnsitAtTable(quint16(T));
+            askToLeave(T);
     }
 }
 

@@ -68,6 +68,16 @@ void QVLTableIndex::showBlockedBox(int tableNumber, quint64 blocker, bool joinin
 
 // ---- The seat click ----
 
+void QVLTableIndex::askToLeave(int T)
+{
+    QVL_LobbyComm* comm = lobbyConnection();
+    Table* t = table(T);
+    if (!comm || !t)
+        return;
+    t->leaveAsked = true;
+    comm->Snd_UnsitAtTable(quint16(T));
+}
+
 void QVLTableIndex::cppSlot(const int& tableNumber, const int& seatNumber, const bool& thumbsUp)
 {
     const int T = tableNumber;
@@ -103,7 +113,7 @@ void QVLTableIndex::cppSlot(const int& tableNumber, const int& seatNumber, const
     if (t->active) {
         if (myPos != 0) {
             if (S == myPos && comm)
-                comm->Snd_UnsitAtTable(quint16(T));
+                askToLeave(T);
             return;
         }
     } else {
@@ -114,7 +124,7 @@ void QVLTableIndex::cppSlot(const int& tableNumber, const int& seatNumber, const
                     comm->Snd_ThumbsUpAtTable(quint16(T), char(myPos));
             } else if (S == myPos) {
                 if (comm)
-                    comm->Snd_UnsitAtTable(quint16(T));
+                    askToLeave(T);
             } else {
                 box(0, kSitTitle, "You are already seated at this table!");
             }
@@ -362,11 +372,14 @@ bool QVLTableIndex::removeUserFromTable(int tblNumber, quint64 userid)
     const int pos = getSeatNumber(T, userid);
     const quint64 uid = userid != 0 ? userid : quint64(me);
     const bool wasActive = t->active;
+    // Exits that reach me after I asked to leave are not news to me: the room chat stays quiet.
+    const bool leaving = t->leaveAsked;
     const int minContinue = mobileLobby->getMinPlayersToContinue();
     bool done = false;
 
     if (uid != 0 && t->getSeatNumber(uid) != 0) {
         if (uid == me) {
+            t->leaveAsked = false;
             const bool found = t->removeFromTable(uid);
             if (wasActive && found) {
                 done = true;
@@ -391,9 +404,9 @@ bool QVLTableIndex::removeUserFromTable(int tblNumber, quint64 userid)
                         still->setActive(false);
                     QVL_LobbyComm* comm = lobbyConnection();
                     if (comm)
-                        comm->Snd_UnsitAtTable(quint16(T));
+                        askToLeave(T);
                     // The game page goes with my leave: the room chat tells why (a local line only).
-                    if (mobileLobby)
+                    if (mobileLobby && !leaving)
                         mobileLobby->addtoLobbyChatList(ulong(uid), name.constData(),
                                                         QStringLiteral("has left the game"), mobileLobby->fontKey, 1,
                                                         comm ? long(comm->GetPollDate()) : 0, true);
@@ -504,8 +517,8 @@ void QVLTableIndex::optionsChanged(int /*userid*/, ushort tableNumber, int seat,
         return;
     const Table* now = table(tableNumber);
     if (now && (now->tableOptions & gAME_OPT_NO_KIBITZ) && myPosition(tableNumber) < 0) {
-        if (QVL_LobbyComm* comm = lobbyConnection())
-            comm->Snd_UnsitAtTable(tableNumber);
+        if (lobbyConnection())
+            askToLeave(tableNumber);
     }
 }
 

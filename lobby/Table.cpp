@@ -121,6 +121,7 @@ void Table::clearTable()
         s.kibbers.clear();
     }
     active = false;
+    leaveAsked = false;
 }
 
 void Table::setChairSetting(int s, int value)

@@ -46,6 +46,8 @@ public:
     QList<Seat> seats;
     QString voteText;
     bool active = false;
+    // I have asked to leave: exits that arrive before my own say nothing more in the room chat.
+    bool leaveAsked = false;
     int numSeats = 0;
 
 private:

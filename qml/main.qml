@@ -187,7 +187,9 @@ ApplicationWindow {
         if (!listingReloadPending)
             return;
         listingReloadPending = false;
-        siteModel.loadListings(true, mobileID);
+        // Not on the way out: the read logs in to the site again.
+        if (!closingDown)
+            siteModel.loadListings(true, mobileID);
     }
 
     function pageCount() {
@@ -199,7 +201,7 @@ ApplicationWindow {
             return;
         // Head counts change while the member is elsewhere: the listing is read again when it comes
         // back to the front, after the caller has finished (a failed read keeps the rows).
-        if (page === listingPage && stackView.currentItem !== page && !listingReloadPending) {
+        if (page === listingPage && stackView.currentItem !== page && !listingReloadPending && !closingDown) {
             listingReloadPending = true;
             Qt.callLater(reloadListings);
         }

@@ -40,6 +40,8 @@ private slots:
     void sitReadyStartLeave();
     void otherPlayerLeavesARunningTable_data();
     void otherPlayerLeavesARunningTable();
+    void bothSidesOfALeave_data();
+    void bothSidesOfALeave();
     void bystanderSendsNoStart();
     void voteMaskBits();
     void votesAgainstMe();
@@ -112,6 +114,55 @@ void TestTableMembership::otherPlayerLeavesARunningTable()
     QCOMPARE(s.index.tableChat.rowCount(), lines);
     const QString room = s.index.retrieveAllLobbyChatList();
     QVERIFY2(room.contains("<b>bob</b> has left the game") == roomLine, qPrintable(room));
+}
+
+void TestTableMembership::bothSidesOfALeave_data()
+{
+    QTest::addColumn<bool>("iLeave");
+    QTest::addColumn<bool>("otherExitFirst");
+    QTest::newRow("I leave, my exit comes back first") << true << false;
+    QTest::newRow("I leave, the other's exit overtakes mine") << true << true;
+    QTest::newRow("the other leaves, I am left behind") << false << false;
+}
+
+// A running match whose other player has a nick that looks like markup: only the one left behind
+// reads, once, that the leaver has left the game; the leaver reads nothing of the kind.
+void TestTableMembership::bothSidesOfALeave()
+{
+    QFETCH(bool, iLeave);
+    QFETCH(bool, otherExitFirst);
+    constexpr uint kEve = 50;
+    SeatSession s(0x7, 2, true);
+    QVERIFY(s.ok);
+    s.lobby.setMinPlayersToContinue(2);
+    s.index.addToLobbyList(lobbyPlayer(kEve, "<i>eve</i>"));
+    s.seat(kTable, 1, kSeatMe, Seat::kReady);
+    s.seat(kTable, 2, kEve, Seat::kReady);
+    s.index.setTableActive(kTable, true);
+    const Table* t = s.index.table(kTable);
+    auto exitOf = [](uint32_t user) {
+        return [user](QVL_Cmd* c) { c->SetCommand_LW(CM_UNSIT_AT_TABLE, user, kTable); };
+    };
+
+    if (iLeave) {
+        s.index.cppSlot(kTable, 1, false);
+        // The other client leaves as soon as it hears of my leave; its exit may reach me before mine.
+        if (otherExitFirst)
+            QVERIFY(s.rig.push([&](QVL_Packet& p) { exitOf(kEve)(p.NewCommand()); }, 0, kEve));
+        QVERIFY(s.rig.until([&] { return t->seat(1)->userid == 0; }));
+        if (!otherExitFirst)
+            QVERIFY(s.push(kEve, exitOf(kEve), [&] { return s.index.getSeatNumber(kTable, kEve) == 0; }));
+        QVERIFY(s.rig.until([&] { return s.index.getSeatNumber(kTable, kEve) == 0; }));
+    } else {
+        QVERIFY(s.push(kEve, exitOf(kEve), [&] { return t->seat(2)->userid == 0; }));
+        QCOMPARE(s.sent(), QStringList{"UNSIT 5"});
+        QVERIFY(s.rig.until([&] { return t->seat(1)->userid == 0; }));
+    }
+    QVERIFY(!s.index.tableActive(kTable));
+    const QString room = s.index.retrieveAllLobbyChatList();
+    QCOMPARE(room.count("has left the game"), iLeave ? 0 : 1);
+    if (!iLeave)
+        QVERIFY2(room.contains("<b>&lt;i&gt;eve&lt;/i&gt;</b> has left the game"), qPrintable(room));
 }
 
 void TestTableMembership::bystanderSendsNoStart()

@@ -109,6 +109,7 @@ private slots:
     void blockedRoom();
     void enteringARoom();
     void listingReloadsWhenItComesBack();
+    void quittingFromARoomReadsNoListing();
     void everyPageLoads();
     void entryHintWithoutDefault_data();
     void entryHintWithoutDefault();
@@ -721,6 +722,31 @@ void TestMainPage::listingReloadsWhenItComesBack()
     QVERIFY(call("removeTournamentPage"));
     QTRY_COMPARE_WITH_TIMEOUT(m_site->requestsTo(SitePaths::listing).size(), 2, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(m_siteIndex->rowCount(), 2, 10000);
+}
+
+// Closing the window from inside a room brings the listing page forward on the way out; the
+// listing is not read again then (its request would log in to the site with the password).
+void TestMainPage::quittingFromARoomReadsNoListing()
+{
+    QVERIFY(startServer());
+    addRooms();
+    QVERIFY(load());
+    root()->setProperty("bannerVisible", false);
+    clickRow(1);
+    QCOMPARE(root()->property("lobbyOpened").toBool(), true);
+    QCOMPARE(currentPage()->property("windowType").toString(), QStringLiteral("Lobby"));
+    m_site->clearRequests();
+
+    QVERIFY(window()->close());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->Commands("CM_GOODBYE").size(), 1, 5000);
+    QCOMPARE(currentPage()->property("windowType").toString(), QStringLiteral("Listings"));
+    // Whatever the page left for later has run by now.
+    QTRY_VERIFY(!root()->property("listingReloadPending").toBool());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_site->requestsTo(SitePaths::listing).size(), 0);
+    QCOMPARE(m_site->requestsTo(SitePaths::login).size(), 0);
+    for (const FakeSiteRequest& r : m_site->requests())
+        QVERIFY2(!r.body.contains("pw-marker-main") && !r.target.contains("pw-marker-main"), r.target.constData());
 }
 
 void TestMainPage::enteringARoom()
