@@ -545,11 +545,12 @@ private slots:
         const QString server =
             table ? QStringLiteral("Rcv_Add_New_Table_Chat(3, 0, \"Tarquel\", \"You are chatting too fast")
                   : QStringLiteral("Rcv_AddNewChat(0, \"Tarquel\", \"You are chatting too fast");
-        // Everything alice sent before has been handled once her request's answer is back.
-        auto handled = [&] {
-            const int before = alice.cb.log.count("Rcv_HereAreRandomNumbers");
-            alice.comm->Snd_GetNewRandomNumbers(3, 1, 1);
-            return m_Loop->until([&] { return alice.cb.log.count("Rcv_HereAreRandomNumbers") > before; });
+        // Everything the player sent before has been handled, and all the server sent him before has
+        // arrived, once his request's answer is back.
+        auto handled = [&](Player& p) {
+            const int before = p.cb.log.count("Rcv_HereAreRandomNumbers");
+            p.comm->Snd_GetNewRandomNumbers(3, 1, 1);
+            return m_Loop->until([&] { return p.cb.log.count("Rcv_HereAreRandomNumbers") > before; });
         };
         const int lines = 3 * LocalLobbyServer::kChatLines;
         for (int b = 0; b < bursts; ++b) {
@@ -560,13 +561,14 @@ private slots:
                 else
                     alice.comm->Snd_Chat(text.constData(), 5);
                 if (secondsApart) {
-                    QVERIFY(handled());
+                    QVERIFY(handled(alice));
                     clock.advance(secondsApart);
                 }
             }
-            QVERIFY(handled());
+            QVERIFY(handled(alice));
             clock.advance(int(LocalLobbyServer::kChatWindowMs / 1000) + 1);
         }
+        QVERIFY(handled(bob));
         QCOMPARE(Seen(bob.cb.log, own), relayed);
         QCOMPARE(Seen(alice.cb.log, own), relayed);
         QCOMPARE(Seen(alice.cb.log, server), told);
