@@ -259,10 +259,7 @@ void LocalHttpFront::Run()
             c->scanned = 0;
             c->begun = !c->buf.empty();
             c->deadline = now + (c->begun ? m_Limits.deadlineMs : m_Limits.keepAliveMs);
-            if (int(m_Waiting.size()) >= m_Limits.maxWaiting) {
-                Release(c);
-                continue;
-            }
+            MakeRoom();
             m_Waiting.push_back(c);
             Advance(c, now);
         }
@@ -282,16 +279,24 @@ void LocalHttpFront::Accept(int64_t now)
         const int fd = ::accept4(m_Listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
-        if (int(m_Waiting.size()) >= m_Limits.maxWaiting) {
-            ::close(fd);
-            continue;
-        }
+        MakeRoom();
         Conn* c = new Conn;
         c->fd = fd;
         c->begun = true; // the first request's time runs from the connection's start
         c->deadline = now + m_Limits.deadlineMs;
         m_Waiting.push_back(c);
     }
+}
+
+void LocalHttpFront::MakeRoom()
+{
+    // The one that has waited longest goes: a request sent at once arrives whole long before it
+    // would be its turn.
+    if (int(m_Waiting.size()) < m_Limits.maxWaiting || m_Waiting.empty())
+        return;
+    Conn* oldest = m_Waiting.front();
+    m_Waiting.erase(m_Waiting.begin());
+    Release(oldest);
 }
 
 void LocalHttpFront::Read(Conn* c, int64_t now)

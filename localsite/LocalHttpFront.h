@@ -1,8 +1,8 @@
 #pragma once
 // The web server's front on 127.0.0.1: one thread accepts and reads each request whole (head and
 // body) against a deadline, and only a whole request goes to a worker, so connections that are slow
-// to send hold no worker. Bodies need a length and stay under a limit; kept-alive connections wait
-// for their next request on the front thread as well.
+// to send hold no worker; of too many of them the one that has waited longest is closed. Bodies need a length and stay
+// under a limit; kept-alive connections wait for their next request on the front thread as well.
 
 #include <condition_variable>
 #include <cstdint>
@@ -28,7 +28,7 @@ public:
         int keepAliveMax = 5;   // requests on one connection
         size_t maxHead = 16 * 1024;
         size_t maxBody = 64 * 1024;
-        int maxWaiting = 64; // connections whose request has not arrived whole; past it a new one is closed
+        int maxWaiting = 64; // connections whose request has not arrived whole; past it the oldest is closed
         int workers = 8;
         int writeTimeoutMs = 5000;
     };
@@ -48,6 +48,7 @@ private:
 
     void Run();
     void Accept(int64_t now);
+    void MakeRoom();
     void Read(Conn* c, int64_t now);
     // Looks at what has arrived: a whole request goes to a worker, a refused one is answered and closed.
     void Advance(Conn* c, int64_t now);

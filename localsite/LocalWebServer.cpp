@@ -104,6 +104,7 @@ bool LocalWebServer::Start(uint16_t port)
     limits.deadlineMs = m_DeadlineSeconds * 1000;
     limits.keepAliveMs = m_KeepAliveSeconds * 1000;
     limits.maxBody = kMaxPayload;
+    limits.maxWaiting = kMaxWaiting;
     limits.workers = int(CPPHTTPLIB_THREAD_POOL_COUNT);
     auto* routes = static_cast<RoutedServer*>(m_Server.get());
     m_Front.reset(new LocalHttpFront([routes](httplib::Stream& stream, bool closeAfter, bool* closed) {

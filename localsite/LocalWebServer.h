@@ -35,6 +35,8 @@ public:
     };
 
     static constexpr int kMaxSessions = 256;
+    // Connections kept while their request has not arrived whole; past it the oldest is closed.
+    static constexpr int kMaxWaiting = 64;
     static constexpr int64_t kSessionLifetimeMs = 24LL * 60 * 60 * 1000;
 
     LocalWebServer(LocalAccounts* accounts, LocalBotRelay* relay, QVector<Room> rooms);

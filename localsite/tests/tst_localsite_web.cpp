@@ -426,6 +426,41 @@ private slots:
             QVERIFY2(ms >= kDeadlineS * 1000 - 100 && ms <= kDeadlineS * 1000 + 3000, qPrintable(QString::number(ms)));
     }
 
+    // More silent connections than the server keeps waiting for their request: the ones that came
+    // first are closed to make room, long before their deadline, and a normal request is answered.
+    void silentConnectionsBeyondTheLimitMakeRoom()
+    {
+        QTemporaryDir dir;
+        LocalAccounts accounts(dir.path(), 1);
+        LocalBotRelay relay(QString{});
+        LocalWebServer web(&accounts, &relay, {});
+        web.SetRequestDeadline(60);
+        QVERIFY(web.Start(0));
+        constexpr int kOver = 8;
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        for (int i = 0; i < LocalWebServer::kMaxWaiting + kOver; ++i) {
+            silent.emplace_back(new QTcpSocket);
+            silent.back()->connectToHost(QHostAddress::LocalHost, web.Port());
+            QVERIFY(silent.back()->waitForConnected(5000));
+        }
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(fetch(QStringLiteral("http://127.0.0.1:%1/games/testBGBlitza.php?timer=1").arg(web.Port())).first,
+                 200);
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        // The probe's connection made room too.
+        auto closed = [&] {
+            int n = 0;
+            for (const auto& s : silent)
+                n += s->state() == QAbstractSocket::UnconnectedState;
+            return n;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return closed() >= kOver + 1; }, 15000));
+        for (int i = 0; i <= kOver; ++i)
+            QCOMPARE(silent[i]->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(closed(), kOver + 1);
+    }
+
     // A body the server cannot bound before it arrives (chunked, or without a length) and one over the
     // limit are refused once the head is read: the answer comes while only 64 KiB of body have been
     // offered, and 100 MB offered on another connection do not swell the site.
