@@ -223,10 +223,13 @@ void LocalHttpFront::Run()
         int64_t wait = -1; // until the nearest deadline
         for (const Conn* c : m_Waiting)
             wait = std::max<int64_t>(0, wait < 0 ? c->deadline - now : std::min(wait, c->deadline - now));
+        const bool accepting = now >= m_AcceptPausedUntil;
+        if (!accepting)
+            wait = wait < 0 ? m_AcceptPausedUntil - now : std::min(wait, m_AcceptPausedUntil - now);
         const int timeout = wait < 0 ? -1 : int(std::min<int64_t>(wait, 60 * 60 * 1000));
         fds.clear();
         fds.push_back({m_Wake, POLLIN, 0});
-        fds.push_back({m_Listen, POLLIN, 0});
+        fds.push_back({m_Listen, short(accepting ? POLLIN : 0), 0});
         for (const Conn* c : m_Waiting)
             fds.push_back({c->fd, POLLIN, 0});
         if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
@@ -277,6 +280,12 @@ void LocalHttpFront::Accept(int64_t now)
 {
     for (;;) {
         const int fd = ::accept4(m_Listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+            // Out of descriptors: the connection stays in the queue, and the listening socket is not
+            // looked at for a while, so that its readiness does not keep the loop going.
+            m_AcceptPausedUntil = now + 100;
+            return;
+        }
         if (fd < 0)
             return;
         MakeRoom();

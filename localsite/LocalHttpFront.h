@@ -66,7 +66,8 @@ private:
     uint16_t m_Port = 0;
     std::thread m_Thread;
     std::unique_ptr<httplib::ThreadPool> m_Pool;
-    std::vector<Conn*> m_Waiting; // front thread only
+    std::vector<Conn*> m_Waiting;    // front thread only
+    int64_t m_AcceptPausedUntil = 0; // front thread only
     std::mutex m_Mutex;
     std::vector<Conn*> m_Returned; // answered connections kept alive, back from the workers
     bool m_Stopping = false;
