@@ -1,10 +1,10 @@
 #pragma once
 // The web server's front on 127.0.0.1: one thread accepts and reads each request whole (head and
 // body) against a deadline, and only a whole request goes to a worker, so connections that are slow
-// to send hold no worker; of too many of them the one that has waited longest is closed. Bodies need a length and stay
-// under a limit; kept-alive connections wait for their next request on the front thread as well.
+// to send hold no worker; of too many of them the one that has waited longest is closed. Bodies
+// need a length and stay under a limit; kept-alive connections wait for their next request on the
+// front thread as well.
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
