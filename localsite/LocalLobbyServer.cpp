@@ -17,6 +17,10 @@ constexpr uint32_t kMemberBits = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x80;
 constexpr uint32_t kStaffBits = 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x10000 | 0x20000 | 0x40000 |
                                 0x100000 | 0x200000 | 0x400000 | 0x1000000 | 0x2000000 | 0x4000000;
 constexpr int kIdleMinutes = 120;
+// The server's own chat lines: its persona, bold blue, its picture.
+const char* const kServerNick = "Tarquel";
+constexpr uint32_t kServerFont = 0x80FF0000u;
+constexpr uint16_t kServerIcon = 296;
 constexpr uint16_t kMaxRandomNumbers = 64;
 const char* const kGameFile = "backgammon.dat";
 
@@ -31,6 +35,12 @@ QVector<uint32_t> idList(uint16_t count, const uint32_t* ids)
 bool names(const QVector<uint32_t>& ids, uint32_t id)
 {
     return LocalMatchStore::validKey(ids) && (ids[0] == id || ids[1] == id);
+}
+
+int64_t nowMs()
+{
+    const QVL_MachineTime t = QVL_MachineNow();
+    return t.seconds * 1000 + t.micros / 1000;
 }
 } // namespace
 
@@ -145,6 +155,7 @@ void LocalLobbyServer::Enter(Member& m, bool invisible)
 
 void LocalLobbyServer::OnLeave(const Member& m)
 {
+    m_ChatRates.remove(m.id);
     for (int t = 1; t <= m_Config.tables; ++t)
         if (PositionOf(t, m.id) != 0)
             LeaveTable(t, m.id, true);
@@ -186,6 +197,8 @@ void LocalLobbyServer::Chat(QVL_Packet* packet, QVL_Cmd* cmd, Member& m, bool ta
         return;
     if (table && (!ValidTable(tableNo) || PositionOf(tableNo, m.id) == 0))
         return;
+    if (id != CM_TABLE_SOUND && !WithinChatRate(m, table, tableNo))
+        return;
     // Nick, id and icon are the sender's own, whatever the packet claimed.
     const QByteArray line(text);
     auto fill = [&](QVL_Cmd* c) {
@@ -200,6 +213,35 @@ void LocalLobbyServer::Chat(QVL_Packet* packet, QVL_Cmd* cmd, Member& m, bool ta
         ToTable(tableNo, fill, m.id);
     else
         ToRoom(fill, m.id);
+}
+
+bool LocalLobbyServer::WithinChatRate(Member& m, bool table, uint16_t tableNo)
+{
+    ChatRate& rate = m_ChatRates[m.id];
+    const int64_t now = nowMs();
+    while (!rate.times.isEmpty() && now - rate.times.first() >= kChatWindowMs)
+        rate.times.removeFirst();
+    if (rate.times.size() < kChatLines) {
+        rate.times.append(now);
+        rate.told = false;
+        return true;
+    }
+    if (rate.told)
+        return false;
+    rate.told = true;
+    Trace("[%s] %s chats faster than %d lines in %lld ms; held back", qPrintable(Name()), m.nick.constData(),
+          kChatLines, static_cast<long long>(kChatWindowMs));
+    const QByteArray text = "You are chatting too fast: lines beyond " + QByteArray::number(kChatLines) + " in " +
+                            QByteArray::number(qlonglong(kChatWindowMs / 1000)) + " seconds are not passed on.";
+    const uint64_t date = uint64_t(GetQVL_CommDate());
+    Send(m, [&](QVL_Cmd* c) {
+        if (table)
+            c->SetCommand_2SX2L2W(CM_TABLE_CHAT, kServerNick, text.constData(), date, 0, kServerFont, kServerIcon,
+                                  tableNo);
+        else
+            c->SetCommand_2SX2LW(CM_CHAT, kServerNick, text.constData(), date, 0, kServerFont, kServerIcon);
+    });
+    return false;
 }
 
 void LocalLobbyServer::Sit(QVL_Cmd* cmd, Member& m)

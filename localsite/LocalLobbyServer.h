@@ -1,11 +1,12 @@
 #pragma once
 // One room of the local site: logins, room information and entry, the population with its table
-// records, room and table chat, seats, game messages, random numbers, stored matches and the
-// commands a real server would take and a stand-in only logs.
+// records, room and table chat (at most kChatLines a member in kChatWindowMs), seats, game messages,
+// random numbers, stored matches and the commands a real server would take and a stand-in only logs.
 
 #include "LocalServerBase.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QMap>
 #include <QVector>
 
@@ -25,6 +26,8 @@ class LocalLobbyServer : public LocalServerBase
 {
 public:
     static constexpr int kSeats = 2;
+    static constexpr int kChatLines = 10;
+    static constexpr int64_t kChatWindowMs = 5000;
 
     struct Table {
         uint32_t seats[kSeats] = {0, 0};
@@ -69,6 +72,8 @@ private:
 
     void Enter(Member& m, bool invisible);
     void Chat(QVL_Packet* packet, QVL_Cmd* cmd, Member& m, bool table);
+    // Whether the member's chat line may go on; a member over the rate is told once a burst.
+    bool WithinChatRate(Member& m, bool table, uint16_t tableNo);
     void Sit(QVL_Cmd* cmd, Member& m);
     void Unsit(QVL_Cmd* cmd, Member& m);
     void ReadyOrStart(QVL_Cmd* cmd, Member& m);
@@ -81,6 +86,11 @@ private:
     LocalMatchStore* m_Matches;
     LocalRoomConfig m_Config;
     QVector<Table> m_Tables;
+    struct ChatRate {
+        QVector<int64_t> times; // machine clock (ms) of the lines passed on within the window
+        bool told = false;
+    };
+    QHash<uint32_t, ChatRate> m_ChatRates; // by member id
     uint16_t m_FriendsPort = 1999;
     bool m_Silenced = false;
 };

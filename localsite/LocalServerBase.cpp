@@ -1,12 +1,14 @@
 #include "LocalServerBase.h"
 
 #include "LocalAccounts.h"
+#include "QVL_Buffer.h"
 #include "QVL_Cmd.h"
 #include "QVL_CommClock.h"
 #include "QVL_CommandIds.h"
 #include "QVL_Packet.h"
 
 #include <QFutureWatcher>
+#include <QTcpSocket>
 #include <QtConcurrent>
 
 #include <cstdarg>
@@ -141,7 +143,26 @@ bool LocalServerBase::Send(Member& m, const Fill& fill, uint32_t from, uint8_t k
     fill(m_pOutPacket->NewCommand());
     const int sent = c->SendPacketHere(m_pOutPacket);
     m_pOutPacket->Reset();
+    if (sent >= 0 && QueuedBytes(c) > kMaxQueuedBytes) {
+        Trace("[%s] %s (%u) reads nothing: more than %lld bytes wait for him, dropped", qPrintable(m_Name),
+              m.nick.constData(), m.id, static_cast<long long>(kMaxQueuedBytes));
+        CloseLater(c);
+        return false;
+    }
     return sent >= 0;
+}
+
+int64_t LocalServerBase::QueuedBytes(const QVL_Conn* conn)
+{
+    int64_t n = conn->m_pSocket ? conn->m_pSocket->bytesToWrite() : 0;
+    for (const QVL_Buffer* b = conn->m_pOutQueue; b; b = b->m_pNext)
+        n += b->m_UsedLength - qMin(b->m_SendPos, b->m_UsedLength);
+    for (const QVL_Packet* p = conn->m_pPendingFirst; p; p = p->m_pNext)
+        n += p->m_TotalLength;
+    // Sent, and kept until the peer acknowledges it.
+    for (const QVL_Buffer* b = conn->m_pAckFirst; b && n <= kMaxQueuedBytes; b = b->m_pNext)
+        n += b->m_UsedLength;
+    return n;
 }
 
 void LocalServerBase::Refuse(QVL_Conn* conn, const QByteArray& nick, const char* text)

@@ -3,7 +3,7 @@
 // the test server (listening on 127.0.0.1, handshake, logging with passwords redacted), account
 // checks at login (the password hashed on a worker thread, the answer back on the server's thread),
 // the members logged in on its slots, connections that do not log in in time closed, and sending one
-// command to a member.
+// command to a member, whose connection is dropped once too much waits to go out on it.
 
 #include "LocalAccounts.h"
 #include "QVL_TestServer.h"
@@ -40,6 +40,8 @@ public:
 
     static constexpr int kSlots = 48;
     static constexpr int kLoginTimeoutMs = 5000;
+    // A member who does not read his socket: past this much waiting for him, his connection is dropped.
+    static constexpr int64_t kMaxQueuedBytes = 1024 * 1024;
 
     LocalServerBase(LocalAccounts* accounts, uint32_t serverId, QString name);
 
@@ -54,7 +56,8 @@ public:
     QList<Member*> Members();
 
     // One packet with one command to the member's connection: from (0 = the server), broadcast
-    // kind and to-id as the packet header carries them.
+    // kind and to-id as the packet header carries them. Past kMaxQueuedBytes queued for the
+    // connection it is dropped as a lost one (after the current poll).
     bool Send(Member& m, const Fill& fill, uint32_t from = 0, uint8_t kind = BT_DIRECT, uint32_t to = 0xFFFFFFFFu);
 
     int HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn) override;
@@ -71,6 +74,8 @@ protected:
     virtual QByteArray LobbyName() const = 0;
     virtual uint32_t LobbyType() const { return 0; }
 
+    // Bytes that wait to go out on the connection or to be acknowledged by its peer.
+    static int64_t QueuedBytes(const QVL_Conn* conn);
     // Closed after the current poll, so that nothing is torn down under the receive loop.
     void CloseLater(QVL_Conn* conn);
     void Refuse(QVL_Conn* conn, const QByteArray& nick, const char* text);

@@ -2,6 +2,7 @@
 
 #include "LocalAccounts.h"
 #include "LocalBotRelay.h"
+#include "LocalHttpFront.h"
 #include "LocalSitePages.h"
 #include "QVL_CommClock.h"
 
@@ -61,6 +62,19 @@ int64_t nowMs()
     return t.seconds * 1000 + t.micros / 1000;
 }
 
+// The routes, reached by the front with each whole request.
+class RoutedServer : public httplib::Server
+{
+public:
+    bool Serve(httplib::Stream& stream, bool closeAfter, bool* closed)
+    {
+        bool connectionClosed = false;
+        const bool ok = process_request(stream, closeAfter, connectionClosed, {});
+        *closed = connectionClosed;
+        return ok;
+    }
+};
+
 QByteArray newToken()
 {
     QByteArray bytes(16, '\0');
@@ -71,7 +85,7 @@ QByteArray newToken()
 } // namespace
 
 LocalWebServer::LocalWebServer(LocalAccounts* accounts, LocalBotRelay* relay, QVector<Room> rooms)
-    : m_Accounts(accounts), m_Relay(relay), m_Rooms(std::move(rooms)), m_Server(new httplib::Server),
+    : m_Accounts(accounts), m_Relay(relay), m_Rooms(std::move(rooms)), m_Server(new RoutedServer),
       m_Population(m_Rooms.size(), 0)
 {
     Routes();
@@ -84,46 +98,30 @@ LocalWebServer::~LocalWebServer()
 
 bool LocalWebServer::Start(uint16_t port)
 {
+    Stop();
     m_Server->set_payload_max_length(kMaxPayload);
-    m_Server->set_read_timeout(m_ReadSeconds, 0);
-    m_Server->set_keep_alive_timeout(m_KeepAliveSeconds);
-    int bound = -1;
-    if (port == 0)
-        bound = m_Server->bind_to_any_port("127.0.0.1");
-    else if (m_Server->bind_to_port("127.0.0.1", port))
-        bound = port;
-    if (bound <= 0)
+    LocalHttpFront::Limits limits;
+    limits.deadlineMs = m_DeadlineSeconds * 1000;
+    limits.keepAliveMs = m_KeepAliveSeconds * 1000;
+    limits.maxBody = kMaxPayload;
+    limits.maxWaiting = kMaxWaiting;
+    limits.workers = int(CPPHTTPLIB_THREAD_POOL_COUNT);
+    auto* routes = static_cast<RoutedServer*>(m_Server.get());
+    m_Front.reset(new LocalHttpFront([routes](httplib::Stream& stream, bool closeAfter, bool* closed) {
+        return routes->Serve(stream, closeAfter, closed);
+    }));
+    if (!m_Front->Start(port, limits)) {
+        m_Front.reset();
         return false;
-    m_Port = uint16_t(bound);
-    // The server marks itself running just before it builds its task queue; only from then on does
-    // stop() reach it, so Start returns only after that.
-    const auto markReady = [this] {
-        std::lock_guard<std::mutex> lock(m_ReadyMutex);
-        m_Ready = true;
-        m_ReadyCv.notify_all();
-    };
-    const auto makeQueue = m_Server->new_task_queue;
-    m_Server->new_task_queue = [makeQueue, markReady] {
-        httplib::TaskQueue* queue = makeQueue();
-        markReady();
-        return queue;
-    };
-    m_Ready = false;
-    m_Thread = std::thread([this, markReady] {
-        m_Server->listen_after_bind();
-        markReady();
-    });
-    std::unique_lock<std::mutex> lock(m_ReadyMutex);
-    m_ReadyCv.wait(lock, [this] { return m_Ready; });
+    }
+    m_Port = m_Front->Port();
     return true;
 }
 
 void LocalWebServer::Stop()
 {
-    if (m_Thread.joinable()) {
-        m_Server->stop();
-        m_Thread.join();
-    }
+    if (m_Front)
+        m_Front->Stop();
 }
 
 void LocalWebServer::SetSessionLimits(int maxSessions, int64_t lifetimeMs)

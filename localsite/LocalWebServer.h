@@ -1,9 +1,10 @@
 #pragma once
-// The local site's web server (cpp-httplib on its own thread, 127.0.0.1 only): the status
+// The local site's web server (cpp-httplib behind a front of its own, 127.0.0.1 only): the status
 // request, the site login with its session cookie and the lobby listing that needs it, the block
 // check, the bot engine relay, and the pages the client opens in the browser. Unknown paths get
 // 404, requests that lack their fields 400; every 400 is logged with its reason.
 // Sessions are bounded: the oldest goes when there are too many, and each ends after its lifetime.
+// Each request must arrive whole (head and body) within its deadline, and a body needs a length.
 
 #include <QByteArray>
 #include <QHash>
@@ -11,14 +12,12 @@
 #include <QString>
 #include <QVector>
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 class LocalAccounts;
 class LocalBotRelay;
+class LocalHttpFront;
 
 namespace httplib
 {
@@ -36,12 +35,14 @@ public:
     };
 
     static constexpr int kMaxSessions = 256;
+    // Connections kept while their request has not arrived whole; past it the oldest is closed.
+    static constexpr int kMaxWaiting = 64;
     static constexpr int64_t kSessionLifetimeMs = 24LL * 60 * 60 * 1000;
 
     LocalWebServer(LocalAccounts* accounts, LocalBotRelay* relay, QVector<Room> rooms);
     ~LocalWebServer();
 
-    // Binds 127.0.0.1 at port (0: any free port) and serves on a thread of its own.
+    // Binds 127.0.0.1 at port (0: any free port) and serves on threads of its own.
     bool Start(uint16_t port);
     void Stop();
     uint16_t Port() const { return m_Port; }
@@ -49,8 +50,8 @@ public:
     void SetSessionLimits(int maxSessions, int64_t lifetimeMs);
     // How long an idle kept-alive connection stays open (seconds, 0: closed once answered); before Start.
     void SetKeepAliveTimeout(int seconds) { m_KeepAliveSeconds = seconds; }
-    // How long a begun request may take to arrive whole (seconds); before Start.
-    void SetReadTimeout(int seconds) { m_ReadSeconds = seconds; }
+    // How long a request may take to arrive whole, head and body (seconds); before Start.
+    void SetRequestDeadline(int seconds) { m_DeadlineSeconds = seconds; }
     int SessionCount() const;
 
     // The comm side reports each room's population; the listing shows it.
@@ -76,11 +77,7 @@ private:
     LocalBotRelay* m_Relay;
     QVector<Room> m_Rooms;
     std::unique_ptr<httplib::Server> m_Server;
-    std::thread m_Thread;
-    // Set once the server thread accepts (or has given up): a stop before that would be lost.
-    std::mutex m_ReadyMutex;
-    std::condition_variable m_ReadyCv;
-    bool m_Ready = false;
+    std::unique_ptr<LocalHttpFront> m_Front;
     uint16_t m_Port = 0;
     mutable QMutex m_Mutex;
     QVector<int> m_Population;
@@ -89,5 +86,5 @@ private:
     int m_MaxSessions = kMaxSessions;
     int64_t m_SessionLifetimeMs = kSessionLifetimeMs;
     int m_KeepAliveSeconds = 5;
-    int m_ReadSeconds = 10;
+    int m_DeadlineSeconds = 10;
 };

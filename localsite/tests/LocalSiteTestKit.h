@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 // Status and body of a web request once it finished; -1 and nothing when it did not within 15 s.
 inline QPair<int, QByteArray> finishedReply(QNetworkReply* reply)
@@ -26,6 +27,16 @@ inline QPair<int, QByteArray> finishedReply(QNetworkReply* reply)
     const QByteArray body = reply->readAll();
     reply->deleteLater();
     return {status, body};
+}
+
+// This process's resident memory in bytes (the site runs in the test's process); 0 when unknown.
+inline qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
 class LocalSiteLoop

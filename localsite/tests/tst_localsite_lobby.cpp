@@ -7,6 +7,7 @@
 #include "QVL_LobbyComm.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QTcpSocket>
 
@@ -512,6 +513,119 @@ private slots:
         for (const auto& s : silent)
             closed += s->state() == QAbstractSocket::UnconnectedState;
         QVERIFY2(closed >= LocalServerBase::kSlots, qPrintable(QString::number(closed)));
+    }
+
+    // Room and table chat beyond kChatLines in kChatWindowMs is not passed on, and the sender is told
+    // once a burst; a line a second goes on for ever.
+    void chatBeyondTheRateIsNotRelayed_data()
+    {
+        QTest::addColumn<bool>("table");
+        QTest::addColumn<int>("secondsApart");
+        QTest::addColumn<int>("bursts");
+        QTest::addColumn<int>("relayed");
+        QTest::addColumn<int>("told");
+        constexpr int n = LocalLobbyServer::kChatLines;
+        QTest::newRow("room chat in bursts") << false << 0 << 2 << 2 * n << 2;
+        QTest::newRow("table chat in bursts") << true << 0 << 2 << 2 * n << 2;
+        QTest::newRow("room chat, a line a second") << false << 1 << 1 << 3 * n << 0;
+        QTest::newRow("table chat, a line a second") << true << 1 << 1 << 3 * n << 0;
+    }
+    void chatBeyondTheRateIsNotRelayed()
+    {
+        QFETCH(bool, table);
+        QFETCH(int, secondsApart);
+        QFETCH(int, bursts);
+        QFETCH(int, relayed);
+        QFETCH(int, told);
+        QVL_FakeClock clock(QDateTime::currentSecsSinceEpoch());
+        Player alice, bob;
+        QVERIFY(seatPair(alice, bob, kSocial, 3));
+        const QString own = table ? QStringLiteral("Rcv_Add_New_Table_Chat(3, %1, \"alice\", ").arg(alice.id())
+                                  : QStringLiteral("Rcv_AddNewChat(%1, \"alice\", ").arg(alice.id());
+        const QString server =
+            table ? QStringLiteral("Rcv_Add_New_Table_Chat(3, 0, \"Tarquel\", \"You are chatting too fast")
+                  : QStringLiteral("Rcv_AddNewChat(0, \"Tarquel\", \"You are chatting too fast");
+        // Everything the player sent before has been handled, and all the server sent him before has
+        // arrived, once his request's answer is back.
+        auto handled = [&](Player& p) {
+            const int before = p.cb.log.count("Rcv_HereAreRandomNumbers");
+            p.comm->Snd_GetNewRandomNumbers(3, 1, 1);
+            return m_Loop->until([&] { return p.cb.log.count("Rcv_HereAreRandomNumbers") > before; });
+        };
+        const int lines = 3 * LocalLobbyServer::kChatLines;
+        for (int b = 0; b < bursts; ++b) {
+            for (int i = 0; i < lines; ++i) {
+                const QByteArray text = "line " + QByteArray::number(b) + '.' + QByteArray::number(i);
+                if (table)
+                    alice.comm->Snd_TableChat(text.constData(), 5, 3);
+                else
+                    alice.comm->Snd_Chat(text.constData(), 5);
+                if (secondsApart) {
+                    QVERIFY(handled(alice));
+                    clock.advance(secondsApart);
+                }
+            }
+            QVERIFY(handled(alice));
+            clock.advance(int(LocalLobbyServer::kChatWindowMs / 1000) + 1);
+        }
+        QVERIFY(handled(bob));
+        QCOMPARE(Seen(bob.cb.log, own), relayed);
+        QCOMPARE(Seen(alice.cb.log, own), relayed);
+        QCOMPARE(Seen(alice.cb.log, server), told);
+        QCOMPARE(Seen(bob.cb.log, QStringLiteral("Rcv_AddNewChat(0, ")) +
+                     Seen(bob.cb.log, QStringLiteral("Rcv_Add_New_Table_Chat(3, 0, ")),
+                 0);
+    }
+
+    // One member floods the room while another never reads his socket: what waits for the sleeper is
+    // bounded, so the site's memory stays near its start, the sleeper is dropped as a lost
+    // connection, and a third member's line still goes round at once.
+    void aMemberWhoDoesNotReadIsDropped()
+    {
+        Player flooder, sleeper, carol;
+        enter(flooder, "flooder", kSocial);
+        enter(sleeper, "sleeper", kSocial);
+        enter(carol, "carol", kSocial);
+        flooder.comm->Snd_SitAtTable(3, 1);
+        QVERIFY(m_Loop->until(
+            [&] { return Seen(carol.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 3, 1)").arg(flooder.id())); }));
+        const uint32_t sleeperId = sleeper.id();
+        // From here on the sleeper's comm is not polled and his socket takes in no more than a few KiB.
+        m_Loop->remove(sleeper.comm.get());
+        sleeper.loop = nullptr;
+        for (int i = 0; i < sleeper.comm->GetNumConnections(); ++i)
+            if (QTcpSocket* s = sleeper.comm->GetConn(i)->m_pSocket)
+                s->setReadBufferSize(4096);
+
+        const qint64 before = residentBytes();
+        qint64 peak = before, flooded = 0;
+        QByteArray move(4000, 'm');
+        const QString gone = QStringLiteral("UserExit(%1").arg(sleeperId);
+        while (!Seen(carol.cb.log, gone) && flooded < 128 * 1024 * 1024) {
+            for (int i = 0; i < 16; ++i) {
+                flooder.comm->Snd_Chat("flood", 5);
+                flooder.comm->Snd_GameMessage2(sleeperId, 3, 1, 2, move.data(), move.size());
+                flooded += move.size();
+            }
+            m_Loop->steps(1);
+            peak = qMax(peak, residentBytes());
+        }
+        const qint64 after = residentBytes();
+        qInfo("site memory: %lld MB before the flood, at most %lld MB during it, %lld MB after; %lld KiB flooded",
+              before >> 20, peak >> 20, after >> 20, flooded >> 10);
+        QVERIFY(Seen(carol.cb.log, gone));
+        QVERIFY2(peak - before < 50 * 1024 * 1024, qPrintable(QString::number(peak - before)));
+        QVERIFY(Seen(flooder.cb.log, QStringLiteral("Rcv_AddNewChat(0, \"Tarquel\", \"You are chatting too fast")) >=
+                1);
+
+        QElapsedTimer t;
+        t.start();
+        carol.comm->Snd_Chat("still heard", 5);
+        QVERIFY(m_Loop->until([&] {
+            return Seen(flooder.cb.log,
+                        QStringLiteral("Rcv_AddNewChat(%1, \"carol\", \"still heard\"").arg(carol.id()));
+        }));
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
     }
 
     void malformedPacketClosesOnlyItsConnection()

@@ -11,6 +11,7 @@
 #include "networkConnect.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpSocket>
@@ -319,7 +320,7 @@ private slots:
         LocalAccounts accounts(dir.path(), 1);
         LocalBotRelay relay(QString{});
         LocalWebServer web(&accounts, &relay, {});
-        web.SetReadTimeout(1);
+        web.SetRequestDeadline(1);
         QVERIFY(web.Start(0));
         static std::mutex refusedMutex;
         static std::condition_variable refusedCv;
@@ -351,6 +352,175 @@ private slots:
         QVERIFY(refused >= 1);
         QCOMPARE(result, networkConnect::WaitResult::Replied);
         QVERIFY2(text.startsWith("current|"), qPrintable(text));
+    }
+
+    // Connections that send their head a line every 2 s, far inside the time the server allows between
+    // two reads, hold no worker: a normal request is answered within a second all along, and each slow
+    // connection is closed at its deadline (and comes back at once).
+    void slowRequestsAreClosedAtTheirDeadline()
+    {
+        constexpr int kDeadlineS = 5, kSlow = 16, kWindowMs = 20000, kLineMs = 2000;
+        QTemporaryDir dir;
+        LocalAccounts accounts(dir.path(), 1);
+        LocalBotRelay relay(QString{});
+        LocalWebServer web(&accounts, &relay, {});
+        web.SetRequestDeadline(kDeadlineS);
+        QVERIFY(web.Start(0));
+        const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(web.Port());
+
+        struct Slow {
+            ~Slow()
+            {
+                if (socket)
+                    socket->disconnect(); // no new round while the test ends
+            }
+            std::unique_ptr<QTcpSocket> socket;
+            QElapsedTimer age;
+        };
+        std::vector<Slow> slow(kSlow);
+        QList<qint64> lifetimes; // ms from the connection's start to its close
+        std::function<void(Slow&)> open = [&](Slow& s) {
+            s.socket.reset(new QTcpSocket);
+            s.age.start();
+            QTcpSocket* socket = s.socket.get();
+            QObject::connect(socket, &QTcpSocket::connected,
+                             [socket] { socket->write("POST /login/login.php HTTP/1.1\r\n"); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [&, socket] {
+                lifetimes << s.age.elapsed();
+                if (s.socket.get() != socket)
+                    return;
+                s.socket.release()->deleteLater();
+                open(s);
+            });
+            socket->connectToHost(QHostAddress::LocalHost, web.Port());
+        };
+        for (Slow& s : slow)
+            open(s);
+        QTimer lines;
+        int line = 0;
+        QObject::connect(&lines, &QTimer::timeout, [&] {
+            ++line;
+            for (Slow& s : slow)
+                if (s.socket->state() == QAbstractSocket::ConnectedState)
+                    s.socket->write(QByteArray("X-Line-") + QByteArray::number(line) + ": slow\r\n");
+        });
+        lines.start(kLineMs);
+
+        QElapsedTimer window;
+        window.start();
+        int probes = 0;
+        while (window.elapsed() < kWindowMs) {
+            QElapsedTimer t;
+            t.start();
+            const auto r = fetch(base + "games/testBGBlitza.php?timer=1");
+            QCOMPARE(r.first, 200);
+            QVERIFY2(t.elapsed() < 1000,
+                     qPrintable(QStringLiteral("probe %1 took %2 ms").arg(probes).arg(t.elapsed())));
+            ++probes;
+        }
+        lines.stop();
+        slow.clear();
+        // Each slow connection of the first round, and of later ones, was closed at its deadline.
+        QVERIFY2(lifetimes.size() >= kSlow * 2, qPrintable(QString::number(lifetimes.size())));
+        for (qint64 ms : lifetimes)
+            QVERIFY2(ms >= kDeadlineS * 1000 - 100 && ms <= kDeadlineS * 1000 + 3000, qPrintable(QString::number(ms)));
+    }
+
+    // More silent connections than the server keeps waiting for their request: the ones that came
+    // first are closed to make room, long before their deadline, and a normal request is answered.
+    void silentConnectionsBeyondTheLimitMakeRoom()
+    {
+        QTemporaryDir dir;
+        LocalAccounts accounts(dir.path(), 1);
+        LocalBotRelay relay(QString{});
+        LocalWebServer web(&accounts, &relay, {});
+        web.SetRequestDeadline(60);
+        QVERIFY(web.Start(0));
+        constexpr int kOver = 8;
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        for (int i = 0; i < LocalWebServer::kMaxWaiting + kOver; ++i) {
+            silent.emplace_back(new QTcpSocket);
+            silent.back()->connectToHost(QHostAddress::LocalHost, web.Port());
+            QVERIFY(silent.back()->waitForConnected(5000));
+        }
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(fetch(QStringLiteral("http://127.0.0.1:%1/games/testBGBlitza.php?timer=1").arg(web.Port())).first,
+                 200);
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        // The probe's connection made room too.
+        auto closed = [&] {
+            int n = 0;
+            for (const auto& s : silent)
+                n += s->state() == QAbstractSocket::UnconnectedState;
+            return n;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return closed() >= kOver + 1; }, 15000));
+        for (int i = 0; i <= kOver; ++i)
+            QCOMPARE(silent[i]->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(closed(), kOver + 1);
+    }
+
+    // A body the server cannot bound before it arrives (chunked, or without a length) and one over the
+    // limit are refused once the head is read: the answer comes while only 64 KiB of body have been
+    // offered, and 100 MB offered on another connection do not swell the site.
+    void unboundedBodiesAreRefusedBeforeTheyAreRead_data()
+    {
+        QTest::addColumn<QByteArray>("framing"); // the head's line about the body
+        QTest::addColumn<QByteArray>("piece");   // 64 KiB of body as sent
+        QTest::addColumn<int>("status");
+        const QByteArray data(64 * 1024, 'a');
+        QTest::newRow("chunked") << QByteArray("Transfer-Encoding: chunked\r\n")
+                                 << QByteArray("10000\r\n" + data + "\r\n") << 411;
+        QTest::newRow("no length") << QByteArray() << data << 411;
+        QTest::newRow("length above the limit") << QByteArray("Content-Length: 200000000\r\n") << data << 413;
+    }
+    void unboundedBodiesAreRefusedBeforeTheyAreRead()
+    {
+        QFETCH(QByteArray, framing);
+        QFETCH(QByteArray, piece);
+        QFETCH(int, status);
+        QTemporaryDir dir;
+        LocalAccounts accounts(dir.path(), 1);
+        LocalBotRelay relay(QString{});
+        LocalWebServer web(&accounts, &relay, {});
+        web.SetRequestDeadline(60); // no time-out ends a request while the test runs
+        QVERIFY(web.Start(0));
+        const QByteArray head = "POST /login/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Content-Type: application/x-www-form-urlencoded\r\n" +
+                                framing + "\r\n";
+        const QRegularExpression logged(QStringLiteral("^web: %1 for POST /login/login.php: ").arg(status));
+        QTest::ignoreMessage(QtWarningMsg, logged);
+        QTest::ignoreMessage(QtWarningMsg, logged);
+
+        QTcpSocket first;
+        first.connectToHost(QHostAddress::LocalHost, web.Port());
+        QVERIFY(first.waitForConnected(5000));
+        first.write(head + piece);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return first.bytesAvailable() > 0 || first.state() == QAbstractSocket::UnconnectedState; }, 15000));
+        const QByteArray answer = first.readAll();
+        QVERIFY2(answer.isEmpty() || answer.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '),
+                 answer.constData());
+
+        QTcpSocket second;
+        second.connectToHost(QHostAddress::LocalHost, web.Port());
+        QVERIFY(second.waitForConnected(5000));
+        const qint64 before = residentBytes();
+        qint64 peak = before, offered = 0;
+        second.write(head);
+        while (offered < 100 * 1024 * 1024 && second.state() == QAbstractSocket::ConnectedState) {
+            second.write(piece);
+            if (!second.waitForBytesWritten(15000))
+                break;
+            offered += piece.size();
+            if (offered % (1024 * 1024) == 0)
+                peak = qMax(peak, residentBytes());
+        }
+        peak = qMax(peak, residentBytes());
+        qInfo("site memory: %lld MB before, at most %lld MB while %lld KiB of body were offered", before >> 20,
+              peak >> 20, offered >> 10);
+        QVERIFY2(peak - before < 10 * 1024 * 1024, qPrintable(QString::number(peak - before)));
     }
 
     // A stop right after the start must reach the server thread: before, it could be lost and the
