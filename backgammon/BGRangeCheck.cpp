@@ -106,9 +106,9 @@ bool BGRangeCheck::gameStateFits(const BGGameStateData& s, const char* where)
         return false;
     // A side at rest has no game under way: before a match, at its end, or at the start panel.
     auto atRest = [](int phase) { return phase == PhaseIdle || phase == PhaseMatchOver || phase == PhaseMatchStart; };
-    auto scoreRefused = [&](const char* why) {
+    auto scoreRefused = [&] {
         qWarning().nospace() << "Backgammon: " << (where ? where : "") << ": score " << s.ownScore << "-" << s.oppScore
-                             << " in a match to " << s.matchLength << why << ", ignored";
+                             << " in a match to " << s.matchLength << " after its end, ignored";
         return false;
     };
     if (!atRest(s.ownPhase) || !atRest(s.oppPhase)) {
@@ -117,19 +117,28 @@ bool BGRangeCheck::gameStateFits(const BGGameStateData& s, const char* where)
                                  << s.oppPhase << " in play without a match length, ignored";
             return false;
         }
-        if (s.ownScore < 0 || s.ownScore > s.matchLength || s.oppScore < 0 || s.oppScore > s.matchLength)
-            return scoreRefused("");
+        if (!scoresFit(s.ownScore, s.oppScore, s.matchLength, where))
+            return false;
     } else if (s.matchLength > 0) {
         // The loser's side keeps the length and the winner's final score, past the length by the
         // last game's points: at most three times the cube, or the match length for a time-out win.
         const int limit = s.matchLength + qMax(3 * (1 << s.cubeExponent), s.matchLength);
         if (s.ownScore < 0 || s.ownScore > limit || s.oppScore < 0 || s.oppScore > limit)
-            return scoreRefused(" after its end");
+            return scoreRefused();
     } else if (s.ownScore != 0 && s.oppScore != 0) {
         // The winner's side after a match has cleared the length and the other side's score.
-        return scoreRefused(" after its end");
+        return scoreRefused();
     }
     return true;
+}
+
+bool BGRangeCheck::scoresFit(int ownScore, int oppScore, int matchLength, const char* where)
+{
+    if (ownScore >= 0 && ownScore <= matchLength && oppScore >= 0 && oppScore <= matchLength)
+        return true;
+    qWarning().nospace() << "Backgammon: " << (where ? where : "") << ": score " << ownScore << "-" << oppScore
+                         << " in a match to " << matchLength << ", ignored";
+    return false;
 }
 
 bool BGRangeCheck::textFits(const char* text, int size)

@@ -58,6 +58,8 @@ public:
     // and a watcher alike: every value in range, 15 checkers a side; while either side is in play
     // a match length and no score past it, after a match no score past it by more than a game.
     static bool gameStateFits(const BGGameStateData& state, const char* where);
+    // The scores of a match in play: each within 0..the match length; a trace when not.
+    static bool scoresFit(int ownScore, int oppScore, int matchLength, const char* where);
 
     // The least data length that a game message of this code (its low byte) must carry; 0 for
     // codes without a fixed layout.

@@ -220,7 +220,9 @@ void QVLGame::takeGameState(const char* data, int len)
 void QVLGame::startMatchFrom(int fromUser, int value)
 {
     const int length = b(value, 0);
-    if (!BGRangeCheck::check(BGRangeCheck::MatchLength, length, "match length message"))
+    // The sides go into play: the scores must fit the new length (a new match cleared them).
+    if (!BGRangeCheck::check(BGRangeCheck::MatchLength, length, "match length message") ||
+        !BGRangeCheck::scoresFit(getrealscore(0), getrealscore(1), length, "match length message"))
         return;
     setrealmatchlength(length);
     matchClockOn = (value & 0xff00) == 0x100;

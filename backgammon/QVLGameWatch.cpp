@@ -202,7 +202,8 @@ void QVLGame::Do_Receive_Kibbitzer(int fromUser, int code, int value, char* data
     }
     case MSG_MATCHLENGTH: {
         const int length = byteOf(value, 0);
-        if (!BGRangeCheck::check(BGRangeCheck::MatchLength, length, "watched match length"))
+        if (!BGRangeCheck::check(BGRangeCheck::MatchLength, length, "watched match length") ||
+            !BGRangeCheck::scoresFit(getrealscore(0), getrealscore(1), length, "watched match length"))
             return;
         setrealmatchlength(length);
         matchClockOn = (value & 0xff00) == 0x100;

@@ -4,6 +4,7 @@
 #include "BGStates.h"
 #include "BGTableOptions.h"
 #include "QVLGame.h"
+#include "support/BGClicks.h"
 #include "support/BGFakeTable.h"
 
 #include <QtTest>
@@ -58,6 +59,8 @@ private slots:
     void matchLength_data();
     void matchLength();
     void matchLengthOutOfRange();
+    void matchLengthAfterState_data();
+    void matchLengthAfterState();
 };
 
 void TestBGReceiver::nameOnlyFromTheReportedSeat()
@@ -413,6 +416,84 @@ void TestBGReceiver::matchLengthOutOfRange()
     p.b->GetGameMsg(1, MSG_MATCHLENGTH, 0x07000103, nullptr, 0);
     QCOMPARE(defaultClockIndex, 0);
     QCOMPARE(p.b->matchClock.reserveLimit, 240);
+}
+
+void TestBGReceiver::matchLengthAfterState_data()
+{
+    QTest::addColumn<int>("ownScore");
+    QTest::addColumn<int>("oppScore");
+    QTest::addColumn<int>("stateLength");
+    QTest::addColumn<int>("cubeExponent");
+    QTest::addColumn<bool>("newMatch");
+    QTest::addColumn<bool>("taken");
+    // At rest the scores may pass the length by a game; a match of 5 must not start from them.
+    QTest::newRow("200-200 at rest, then 5 points") << 200 << 200 << 64 << 6 << false << false;
+    QTest::newRow("3-7 match over, then 5 points") << 3 << 7 << 7 << 0 << false << false;
+    QTest::newRow("3-7 match over, new match of 5 points") << 3 << 7 << 7 << 0 << true << true;
+}
+
+// Alice (seat 1) hands Bob and Walt, who watches her seat, a position with both sides at rest,
+// then starts a match of 5 points: by the panel (a new match first) or by the length alone.
+void TestBGReceiver::matchLengthAfterState()
+{
+    QFETCH(int, ownScore);
+    QFETCH(int, oppScore);
+    QFETCH(int, stateLength);
+    QFETCH(int, cubeExponent);
+    QFETCH(bool, newMatch);
+    QFETCH(bool, taken);
+    Pair p;
+    QVLGame* w = p.t.place(9, "Walt", -1);
+    w->seatUserIds[0] = 1;
+    w->seatUserIds[1] = 2;
+    BGGameStateData s = bgStartingState();
+    s.ownSeat = 1;
+    s.matchLength = stateLength;
+    s.cubeExponent = cubeExponent;
+    s.ownScore = ownScore;
+    s.oppScore = oppScore;
+    s.ownPhase = s.oppPhase = PhaseMatchOver;
+    QByteArray bytes = BGGameMsgCodec::gameState(s);
+    p.b->GetGameMsg(1, MSG_GAMESTATE, 2, bytes.data(), bytes.size());
+    w->GetGameMsg(1, MSG_GAMESTATE, 9, bytes.data(), bytes.size());
+    for (QVLGame* g : {p.b, w}) {
+        QCOMPARE(g->getrealmatchlength(), stateLength);
+        QCOMPARE(g->ownPhase, int(PhaseMatchOver));
+    }
+    QCOMPARE(p.b->getrealscore(1), ownScore);
+    QCOMPARE(w->getrealscore(0), ownScore);
+
+    const int length = 5;
+    const QByteArray bobBefore = p.b->stateBlock();
+    const QByteArray waltBefore = w->stateBlock();
+    if (newMatch) {
+        p.a->chosenMatchLength = length;
+        p.a->ownPhase = PhaseMatchStart;
+        const QPoint ok = okPoint(p.a);
+        click(p.a, ok.x(), ok.y());
+    } else {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Backgammon: match length message: score "));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Backgammon: watched match length: score "));
+        p.a->Do_SendGameMsg(MSG_MATCHLENGTH, int(BGGameMsgCodec::matchLengthValue({length, false, false, 0})));
+    }
+    const int sent = p.t.wire.size();
+    p.t.deliver();
+    if (!taken) {
+        QCOMPARE(p.b->stateBlock(), bobBefore);
+        QCOMPARE(w->stateBlock(), waltBefore);
+        QCOMPARE(p.b->ownPhase, int(PhaseMatchOver));
+        QCOMPARE(w->ownPhase, int(PhaseMatchOver));
+        QCOMPARE(p.t.wire.size(), sent); // Bob answers nothing
+        return;
+    }
+    for (QVLGame* g : {p.b, w}) {
+        QCOMPARE(g->getrealmatchlength(), length);
+        QCOMPARE(g->getrealscore(0), 0);
+        QCOMPARE(g->getrealscore(1), 0);
+        QCOMPARE(g->ownPhase, int(PhaseOpeningRoll));
+        QCOMPARE(g->oppPhase, int(PhaseOpeningRoll));
+    }
+    QCOMPARE(p.t.wire.last().code, int(MSG_PLAYSOUND));
 }
 
 QTEST_MAIN(TestBGReceiver)
