@@ -29,14 +29,32 @@ inline QPair<int, QByteArray> finishedReply(QNetworkReply* reply)
     return {status, body};
 }
 
-// This process's resident memory in bytes (the site runs in the test's process); 0 when unknown.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QVL_TEST_KIT_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(QVL_TEST_KIT_ASAN)
+#define QVL_TEST_KIT_ASAN 1
+#endif
+#ifdef QVL_TEST_KIT_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
+// The memory this process holds in bytes (the site runs in the test's process); 0 when unknown.
+// Resident memory, except under AddressSanitizer: its quarantine keeps freed blocks resident, so
+// there the bytes still allocated are counted instead.
 inline qint64 residentBytes()
 {
+#ifdef QVL_TEST_KIT_ASAN
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+#endif
 }
 
 class LocalSiteLoop
