@@ -435,6 +435,20 @@ void TestBGPlay::endings()
     }
 }
 
+// The winner rolls 6-6 and bears off the two checkers left on the 6 point.
+static void bearOffLastTwo(Table& m, QVLGame* w)
+{
+    m.toRoll(w);
+    script(w, 6, 6);
+    const QPoint roll = rollPoint(false);
+    click(w, roll.x(), roll.y());
+    m.t.deliver();
+    const QPoint p = placePoint(6, false);
+    click(w, p.x(), p.y());
+    click(w, p.x(), p.y());
+    m.t.deliver();
+}
+
 void TestBGPlay::fivePointMatch_data()
 {
     QTest::addColumn<int>("winnerSeat");
@@ -466,18 +480,6 @@ void TestBGPlay::fivePointMatch()
     QVLGame* l = m.other(w);
     const int loserOff[3] = {0, 0, 1};
     QStringList wire;
-    // The winner rolls 6-6 and bears off the two checkers left on the 6 point.
-    auto bearOffLastTwo = [&] {
-        m.toRoll(w);
-        script(w, 6, 6);
-        const QPoint roll = rollPoint(false);
-        click(w, roll.x(), roll.y());
-        m.t.deliver();
-        const QPoint p = placePoint(6, false);
-        click(w, p.x(), p.y());
-        click(w, p.x(), p.y());
-        m.t.deliver();
-    };
     for (int game = 0; game < 3; ++game) {
         int wb[26] = {}, lb[26] = {};
         wb[0] = 13;
@@ -489,7 +491,7 @@ void TestBGPlay::fivePointMatch()
         else
             m.setBoards(lb, wb);
         if (game < 2) {
-            bearOffLastTwo();
+            bearOffLastTwo(m, w);
             QCOMPARE(m.t.timerPeriod(w->ownUserId, 103), 1500);
             QCOMPARE(m.t.timerPeriod(l->ownUserId, 103), 2000);
             m.t.advance(1500);
@@ -513,7 +515,7 @@ void TestBGPlay::fivePointMatch()
                 m.t.deliver();
                 return;
             }
-            bearOffLastTwo();
+            bearOffLastTwo(m, w);
         });
         // A stored block as its size only.
         for (QString& line : wire)
@@ -585,15 +587,7 @@ void TestBGPlay::endStatesHandedOver()
     else
         m.setBoards(lb, wb);
     w->cubeExponent = l->cubeExponent = 1;
-    m.toRoll(w);
-    script(w, 6, 6);
-    const QPoint roll = rollPoint(false);
-    click(w, roll.x(), roll.y());
-    m.t.deliver();
-    const QPoint p = placePoint(6, false);
-    click(w, p.x(), p.y());
-    click(w, p.x(), p.y());
-    m.t.deliver();
+    bearOffLastTwo(m, w);
     QCOMPARE(w->ownPhase, int(PhaseMatchOver));
     QCOMPARE(l->ownPhase, int(PhaseMatchOver));
     QCOMPARE(w->getrealmatchlength(), 0);
