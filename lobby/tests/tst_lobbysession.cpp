@@ -316,6 +316,10 @@ void TestLobbySession::silentServer()
     QVERIFY(!f.lobby.comm);
     QCOMPARE(page.named("showAlertWindow"),
              QStringList{"showAlertWindow(Login Failure|The lobby server did not answer in time.)"});
+    // The connecting box does not stay over the alert.
+    QVERIFY(!f.lobby.connectingDialog);
+    for (const QTMessageDialog* box : f.lobby.findChildren<QTMessageDialog*>())
+        QVERIFY(!box->isVisible());
 }
 
 void TestLobbySession::invisibleEntry_data()
