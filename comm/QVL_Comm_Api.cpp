@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 int QVL_Comm_Api::s_NumCommObjects = 0;
 
@@ -110,7 +111,7 @@ QVL_Comm_Api::~QVL_Comm_Api()
         QVL_Conn::m_pBufferPool->free_buffer(m_pOutBuffer);
     m_pOutBuffer = nullptr;
     if (QVL_Conn::m_pPacketPool) {
-        for (QVL_Packet** p : {&m_pRecvPacket, &m_pOutPacket, &m_pInternalPacket})
+        for (QVL_Packet** p : {&m_pRecvPacket, &m_pOutPacket, &m_pInternalPacket, &m_pNestedPacket})
             if (*p)
                 QVL_Conn::m_pPacketPool->free_packet(*p);
     }
@@ -211,10 +212,10 @@ int QVL_Comm_Api::Poll()
         QVL_Comm_Error("***Error!!!  Not yet initialized, returning\n", 0);
         return -1;
     }
-    // A modal box opened from a callback runs a nested event loop whose timers poll again: that poll would
-    // work on the packets the outer one is still handling, so it returns at once.
+    // A modal box opened from a callback runs a nested event loop whose timers poll again. The outer poll is
+    // still handling its packet, so that poll only keeps the link alive and leaves the handling for later.
     if (m_InPoll)
-        return 0;
+        return KeepAlivePoll();
     // Bytes that arrived while this poll ran (in a nested event loop inside it) are not read by it:
     // the owner is woken once it is over. Declared first, so that it runs after the flag is cleared.
     struct WakeAfterPoll {
@@ -231,18 +232,10 @@ int QVL_Comm_Api::Poll()
     ScopedFlag inPoll(m_InPoll);
 
     RefreshPollTime();
-    if (m_PollDate != m_LastSecondStamp) {
-        HandleEverySecondTasks();
-        tzset();
-        const int64_t z = int64_t(timezone);
-        if (uint64_t(m_PollDate - z) % 3600 < uint64_t(m_LastSecondStamp - z) % 3600)
-            HandleEveryHourTasks();
-        if (uint64_t(m_PollDate - z) % 86400 < uint64_t(m_LastSecondStamp - z) % 86400)
-            HandleEveryDayTasks();
-        m_LastSecondStamp = m_PollDate;
-    }
+    RunSecondTasks();
     HandlePrePoll();
     SendAllPendingPackets();
+    DispatchWaitingPackets();
     if (m_ListenFlag) {
         if (!m_pListenServer)
             ListenDownstream(-1);
@@ -261,14 +254,70 @@ int QVL_Comm_Api::Poll()
     if (m_pFileTransfer && m_pFileTransfer->GetNumTransfers() > 0)
         m_pFileTransfer->XFer_SendFiles();
     HandlePostPoll();
+    // What a poll inside this one received waits for the next poll: ask for it at once.
+    for (int i = 0; i < m_NumConnections; ++i)
+        if (m_pConnections[i].m_pWaitingFirst)
+            m_WakeAfterPoll = true;
     return result;
+}
+
+int QVL_Comm_Api::KeepAlivePoll()
+{
+    RefreshPollTime();
+    RunSecondTasks();
+    SendAllPendingPackets();
+    if (m_LiveCount > 0) {
+        int ignored = 0;
+        for (int i = 0; i < m_NumConnections; ++i)
+            ReceiveTurn(&m_pConnections[i], true, ignored);
+    }
+    SendAllPendingPackets();
+    return 0;
+}
+
+void QVL_Comm_Api::RunSecondTasks()
+{
+    if (m_PollDate == m_LastSecondStamp)
+        return;
+    // Stamped first: a box opened by one of the tasks must not have them run again for the same second by the
+    // polls inside it.
+    const int64_t last = m_LastSecondStamp;
+    m_LastSecondStamp = m_PollDate;
+    HandleEverySecondTasks();
+    tzset();
+    const int64_t z = int64_t(timezone);
+    if (uint64_t(m_PollDate - z) % 3600 < uint64_t(last - z) % 3600)
+        HandleEveryHourTasks();
+    if (uint64_t(m_PollDate - z) % 86400 < uint64_t(last - z) % 86400)
+        HandleEveryDayTasks();
+}
+
+void QVL_Comm_Api::DispatchWaitingPackets()
+{
+    for (int i = 0; i < m_NumConnections; ++i) {
+        QVL_Conn* c = &m_pConnections[i];
+        // Taken whole: what a box opened by one of them lets arrive waits behind them for the next poll.
+        QVL_Buffer* b = c->m_pWaitingFirst;
+        c->m_pWaitingFirst = c->m_pWaitingLast = nullptr;
+        c->m_WaitingBytes = 0;
+        while (b) {
+            QVL_Buffer* next = b->m_pNext;
+            b->m_pNext = nullptr;
+            // The box may have ended the connection meanwhile; what came before that is still handled.
+            m_pRecvPacket->Reset();
+            m_pRecvPacket->m_ArrivalId = c->m_PlayerId;
+            HandleBuffer(b, m_pRecvPacket, c);
+            m_pRecvPacket->Reset();
+            QVL_Conn::m_pBufferPool->free_buffer(b);
+            b = next;
+        }
+    }
 }
 
 int QVL_Comm_Api::ProcessIncomingPackets()
 {
     if (!m_pConnections)
         return 0;
-    int result = 0;
     bool anyData = false;
     for (int i = 0; i < m_NumConnections && !anyData; ++i) {
         const QVL_Conn& c = m_pConnections[i];
@@ -276,54 +325,84 @@ int QVL_Comm_Api::ProcessIncomingPackets()
     }
     if (!anyData)
         return 0;
-    for (int i = 0; i < m_NumConnections; ++i) {
-        QVL_Conn* c = &m_pConnections[i];
-        const uint32_t start = GetQVL_CommTime();
-        bool dataSeen = false;
-        while (isReceivingState(c->m_State) && SocketApi::IsReadable(c->m_pSocket)) {
-            const int got = c->ReceivePackedPacket();
-            if (got == 0) {
-                result = 0;
-                break;
-            }
-            if (got < 0) {
-                result = got;
-                if (got == -1) {
-                    QVL_Comm_Errorf(0, "*Error! Too many errors.  Closing socket on slot: %d\n", c->m_SlotIndex);
-                    c->CloseConnection(false);
-                }
-                break;
-            }
-            c->m_Flags = 0;
-            if ((c->m_CommVersion == 7 || c->m_CommVersion == 8) && c->m_pRecvBuffer &&
-                c->m_pRecvBuffer->IsNegotOnly() == 0)
-                dataSeen = true;
-            m_pRecvPacket->Reset();
-            m_pRecvPacket->m_ArrivalId = c->m_PlayerId;
-            c->m_ActivityTime = m_PollDate;
-            c->m_MissedHeartbeats = 0;
-            c->m_Attempts = 0;
-            result = HandleBuffer(c->m_pRecvBuffer, m_pRecvPacket, c);
-            c->ReceiveBufferHandled();
-            RefreshPollTime();
-            m_pRecvPacket->Reset();
-            const uint32_t now = GetQVL_CommTime();
-            if (now < start || now >= start + 200)
-                break;
-        }
-        // Every packet to the peer carries the acknowledgement in its header; a separate one goes only when
-        // nothing else went since the last good packet.
-        const int32_t base = QVL_StateBase(c->m_State);
-        const bool acking = (base >= CS_ONLINE && base <= CS_APPEAR_OFFLINE) ||
-                            (base >= CS_LOST_ONLINE && base <= CS_LOST_APPEAR_OFFLINE) || base == CS_LOST_UPSTREAM;
-        if (dataSeen && (c->m_CommVersion == 7 || c->m_CommVersion == 8) && c->m_Flags == 0 && acking) {
-            InitPacketTo(m_pInternalPacket, c->m_PlayerId, BT_DIRECT, nullptr, 0);
-            m_pInternalPacket->SetNegotAck();
-            SendPacket(m_pInternalPacket);
-            QVL_Comm_Error("                   Sending Ack\n", 4);
-        }
-    }
+    int result = 0;
+    for (int i = 0; i < m_NumConnections; ++i)
+        ReceiveTurn(&m_pConnections[i], false, result);
     return result;
+}
+
+void QVL_Comm_Api::ReceiveTurn(QVL_Conn* c, bool hold, int& result)
+{
+    const uint32_t start = GetQVL_CommTime();
+    bool dataSeen = false;
+    // Nothing newer is handled before the packets that wait.
+    while (isReceivingState(c->m_State) && SocketApi::IsReadable(c->m_pSocket) && (hold || !c->m_pWaitingFirst)) {
+        // A box left open for a very long time in a busy room: the rest stays in the socket.
+        if (hold && c->m_WaitingBytes >= kMaxWaitingBytes)
+            break;
+        const int got = c->ReceivePackedPacket();
+        if (got == 0) {
+            result = 0;
+            break;
+        }
+        if (got < 0) {
+            result = got;
+            if (got == -1) {
+                QVL_Comm_Errorf(0, "*Error! Too many errors.  Closing socket on slot: %d\n", c->m_SlotIndex);
+                c->CloseConnection(false);
+            }
+            break;
+        }
+        c->m_Flags = 0;
+        const bool negotOnly = c->m_pRecvBuffer && c->m_pRecvBuffer->IsNegotOnly() != 0;
+        if ((c->m_CommVersion == 7 || c->m_CommVersion == 8) && c->m_pRecvBuffer && !negotOnly)
+            dataSeen = true;
+        c->m_ActivityTime = m_PollDate;
+        c->m_MissedHeartbeats = 0;
+        c->m_Attempts = 0;
+        // Taken from the slot: a poll inside a box that its handling opens reads into a fresh one.
+        QVL_Buffer* b = std::exchange(c->m_pRecvBuffer, nullptr);
+        if (hold && !negotOnly && b) {
+            // Checked, chained and acknowledged like any other; handled once the outer poll is over.
+            if (c->m_pWaitingLast)
+                c->m_pWaitingLast->m_pNext = b;
+            else
+                c->m_pWaitingFirst = b;
+            c->m_pWaitingLast = b;
+            c->m_WaitingBytes += b->m_UsedLength;
+        } else {
+            // Records without commands (acknowledgements, resend requests) touch no window: a poll inside
+            // another one handles them at once, in a packet of its own.
+            QVL_Packet* packet = hold ? NestedPacket() : m_pRecvPacket;
+            packet->Reset();
+            packet->m_ArrivalId = c->m_PlayerId;
+            result = HandleBuffer(b, packet, c);
+            QVL_Conn::m_pBufferPool->free_buffer(b);
+            packet->Reset();
+        }
+        RefreshPollTime();
+        const uint32_t now = GetQVL_CommTime();
+        if (now < start || now >= start + 200)
+            break;
+    }
+    // Every packet to the peer carries the acknowledgement in its header; a separate one goes only when
+    // nothing else went since the last good packet.
+    const int32_t base = QVL_StateBase(c->m_State);
+    const bool acking = (base >= CS_ONLINE && base <= CS_APPEAR_OFFLINE) ||
+                        (base >= CS_LOST_ONLINE && base <= CS_LOST_APPEAR_OFFLINE) || base == CS_LOST_UPSTREAM;
+    if (dataSeen && (c->m_CommVersion == 7 || c->m_CommVersion == 8) && c->m_Flags == 0 && acking) {
+        InitPacketTo(m_pInternalPacket, c->m_PlayerId, BT_DIRECT, nullptr, 0);
+        m_pInternalPacket->SetNegotAck();
+        SendPacket(m_pInternalPacket);
+        QVL_Comm_Error("                   Sending Ack\n", 4);
+    }
+}
+
+QVL_Packet* QVL_Comm_Api::NestedPacket()
+{
+    if (!m_pNestedPacket)
+        m_pNestedPacket = QVL_Conn::m_pPacketPool->new_packet();
+    return m_pNestedPacket;
 }
 
 void QVL_Comm_Api::InitPacketTo(QVL_Packet* p, uint32_t to, uint8_t broadcast, const uint32_t* groupList, uint32_t from)

@@ -121,7 +121,9 @@ public:
     // 0 on success, 1 when already initialised or id is 0.
     int Initialize(uint32_t id, int nconn);
     // 0, or the negative result of the packet reception; -1 when stopped or not initialised. A poll that
-    // starts while another poll of the same object runs (a modal box inside a callback) returns 0 at once.
+    // starts while another poll of the same object runs (a modal box inside a callback) only keeps the link
+    // alive: it runs the once-a-second tasks, sends what is pending, and receives, checks and acknowledges
+    // packets, whose commands wait for the next poll that is not inside another one; it returns 0.
     int Poll();
     int ProcessIncomingPackets();
     void InitPacketTo(QVL_Packet* p, uint32_t to, uint8_t broadcast, const uint32_t* groupList, uint32_t from);
@@ -214,6 +216,7 @@ protected:
     QVL_Packet* m_pOutPacket = nullptr;
     QVL_Packet* m_pRecvPacket = nullptr;
     QVL_Packet* m_pInternalPacket = nullptr;
+    QVL_Packet* m_pNestedPacket = nullptr;
     int32_t m_LiveCount = 0;
     uint8_t m_ListenFlag = 0;
     uint8_t m_UpstreamEnabled = 0;
@@ -229,6 +232,21 @@ protected:
     int64_t m_LastSecondStamp = -1;
 
 private:
+    // The poll inside another poll of this object.
+    int KeepAlivePoll();
+    // The once-a-second, hour and day tasks, when the poll date has moved on since they last ran.
+    void RunSecondTasks();
+    // Handles the packets that polls inside another poll received, slot by slot in arrival order.
+    void DispatchWaitingPackets();
+    // One receive turn of a slot (200 ms of comm time at most) and its separate acknowledgement. Holding,
+    // packets with commands go to the slot's waiting queue; otherwise each is handled, and result takes the
+    // outcome of the last packet read. A slot with packets waiting reads nothing unless holding.
+    void ReceiveTurn(QVL_Conn* c, bool hold, int& result);
+    // The packet that a poll inside another one unpacks records into; the receive packet is the outer poll's.
+    QVL_Packet* NestedPacket();
+    // What a slot may hold waiting before a poll inside another one stops reading it.
+    static constexpr uint32_t kMaxWaitingBytes = 16u << 20;
+
     void TakePendingConnections();
     void WatchSocket(QTcpSocket* socket);
     std::function<void()> m_SocketActivityHook;

@@ -155,8 +155,12 @@ void QVL_Conn::ReleaseQueues()
             m_pBufferPool->free_buffer(m_pOutQueue);
         if (m_pAckFirst)
             m_pBufferPool->free_buffer(m_pAckFirst);
+        if (m_pWaitingFirst)
+            m_pBufferPool->free_buffer(m_pWaitingFirst);
     }
     m_pRecvBuffer = nullptr;
+    m_pWaitingFirst = m_pWaitingLast = nullptr;
+    m_WaitingBytes = 0;
     m_pOutQueue = nullptr;
     m_pAckFirst = m_pAckLast = nullptr;
 }

@@ -200,6 +200,11 @@ public:
     QVL_Packet* m_pPendingFirst = nullptr;
     QVL_Packet* m_pPendingLast = nullptr;
     QVL_Buffer* m_pRecvBuffer = nullptr;
+    // Packets received by a poll that ran inside another poll (a box opened by a callback), checked and
+    // acknowledged but not yet handled; the next outermost poll handles them first, in arrival order.
+    QVL_Buffer* m_pWaitingFirst = nullptr;
+    QVL_Buffer* m_pWaitingLast = nullptr;
+    uint32_t m_WaitingBytes = 0;
     QVL_Buffer* m_pOutQueue = nullptr;
     QVL_Buffer* m_pAckFirst = nullptr;
     QVL_Buffer* m_pAckLast = nullptr;

@@ -171,6 +171,8 @@ void QVLMobileLobby::StopQVLCommunications()
     QT_ClientWindow::StopQVLCommunications();
     lobbyComm = nullptr;
     loggedIn = false;
+    // Nothing is connecting any more; the box would cover what the page shows next.
+    RemoveConnectingDialog();
     qDebug() << "Exit StopQVLComuunications";
     emit sessionChanged();
 }

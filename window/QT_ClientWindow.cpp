@@ -136,8 +136,23 @@ void QT_ClientWindow::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() != commTimerId || !comm)
         return;
-    if (pollDepth > 0)
-        return; // a tick inside a nested event loop of this window's own poll
+    // Polled just after this event rather than inside it: Qt fires no timer again while that timer's own
+    // event runs, and a box that the poll opens must go on seeing the ticks.
+    if (tickPollQueued)
+        return;
+    tickPollQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        tickPollQueued = false;
+        tickPoll();
+    });
+}
+
+void QT_ClientWindow::tickPoll()
+{
+    if (!comm)
+        return;
+    // Also inside a box that a poll of this window opened: the comm then only keeps the link alive and
+    // keeps what arrives for the poll after the outer one.
     ++pollDepth;
     comm->PollComm();
     --pollDepth;

@@ -130,9 +130,12 @@ private:
     // A poll soon from the event loop, asked for by socket activity; several asks before it runs make one.
     void requestPromptPoll();
     void promptPoll();
+    // The poll of a timer tick.
+    void tickPoll();
 
     int pollDepth = 0;
     bool promptPollQueued = false;
+    bool tickPollQueued = false;
     // Comm objects stopped while a poll was running; deleted when the outermost poll returns.
     QList<QVL_ClientComm*> retiredComms;
 };

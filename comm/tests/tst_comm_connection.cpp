@@ -618,6 +618,51 @@ private slots:
         QCOMPARE(commandsDuringNested, 0);
     }
 
+    // A poll inside another poll of the same object (a box opened by a callback) keeps the link: it sends
+    // the heartbeat, acknowledges what arrives and answers a resend request, but hands no command on; the
+    // poll after the outer one hands them on first, in arrival order, each once.
+    void nestedPollKeepsTheLinkAndHoldsCommands()
+    {
+        Rig r;
+        QVERIFY(r.connect());
+        r.slot()->m_State = CS_ONLINE;
+        bool boxDone = false;
+        int handedOnInside = -1, heartbeatsInside = -1, acksInside = -1;
+        r.client.onCommand = [&](uint16_t id) {
+            if (id != CM_ROOM_MESSAGE || boxDone)
+                return;
+            boxDone = true;
+            const int commandsBefore = r.client.commands.size();
+            const int heartbeatsBefore = r.heartbeats(0);
+            const int acksBefore = r.negotOnly(0, 0x10);
+            for (const char* text : {"second", "third"}) {
+                QVL_Packet* p = r.peer.newPacket(kClientId);
+                p->NewCommand()->SetCommand_S(CM_ROOM_MESSAGE, text);
+                r.peer.send(0, p);
+            }
+            r.peer.sendNack(0);
+            // The box's event loop: the client is polled while comm time passes.
+            r.seconds(12);
+            handedOnInside = r.client.commands.size() - commandsBefore;
+            heartbeatsInside = r.heartbeats(0) - heartbeatsBefore;
+            acksInside = r.negotOnly(0, 0x10) - acksBefore;
+        };
+        QVL_Packet* p = r.peer.newPacket(kClientId);
+        p->NewCommand()->SetCommand_S(CM_ROOM_MESSAGE, "first");
+        r.peer.send(0, p);
+        QVERIFY(r.loop.until([&] { return r.client.commands.count(CM_ROOM_MESSAGE) == 3; }));
+        r.loop.steps(5);
+        QCOMPARE(handedOnInside, 0);
+        QVERIFY(heartbeatsInside >= 1);
+        QVERIFY(acksInside >= 1);
+        QStringList texts;
+        for (int i = 0; i < r.client.commands.size(); ++i)
+            if (r.client.commands.at(i) == CM_ROOM_MESSAGE)
+                texts << r.client.commandStrings.at(i).value(0);
+        QCOMPARE(texts, QStringList({"first", "second", "third"}));
+        QCOMPARE(r.slot()->m_State, int32_t(CS_ONLINE));
+    }
+
     void goodbyeOnDestruction()
     {
         QVL_FakeClock clock;

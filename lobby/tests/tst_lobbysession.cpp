@@ -1,8 +1,10 @@
 // The lobby session against the loopback test server on 127.0.0.1: entering a room up to the
 // initialised lobby, a refused login, a silent server, the invisible-entry question (also with
-// the session stopped while it is open), and a disconnect in the middle of a session.
+// the session stopped while it is open), a box left open while the server drops silent clients,
+// and a disconnect in the middle of a session.
 #include "QVLSettings.h"
 #include "QVLWindowEvents.h"
+#include "QVL_ConnTestKit.h"
 #include "QVL_LobbyComm.h"
 #include "QVL_TestServer.h"
 #include "ScriptedPrompter.h"
@@ -84,6 +86,47 @@ QString grant(uint permissions, uint lobbyType = 0x100, uint result = 0, const c
         .arg(result ? result : permissions);
 }
 
+// The server's slot of the one client logged in; null while there is none.
+QVL_Conn* clientSlot(QVL_TestServer& server)
+{
+    for (int i = 0; i < server.GetNumConnections(); ++i) {
+        QVL_Conn* c = server.Slot(i);
+        if (!c->m_Upstream && QVL_IsLoggedInOrLive(c->m_State))
+            return c;
+    }
+    return nullptr;
+}
+
+// One packet from the server to its client with a single command.
+bool push(QVL_TestServer& server, const char* name, const QJsonArray& args)
+{
+    QVL_Conn* c = clientSlot(server);
+    if (!c)
+        return false;
+    QVL_ScenarioCommand cmd;
+    cmd.name = QLatin1String(name);
+    cmd.id = QVL_CommandIdByName(cmd.name);
+    cmd.args = args;
+    QVL_ScenarioContext context;
+    context.userId = c->m_PlayerId;
+    return server.SendTo(c, {cmd}, context);
+}
+
+bool pushChat(QVL_TestServer& server, const char* text)
+{
+    return push(server, "CM_CHAT", {"bob", text, 1704110400, 7, 0, 5});
+}
+
+// Where each text stands in the lines the room chat showed; -1 when it is missing or shown twice.
+QList<int> placesOnce(const QStringList& shown, const QStringList& texts)
+{
+    const QString all = shown.join(QLatin1Char('\n'));
+    QList<int> places;
+    for (const QString& t : texts)
+        places << (all.count(t) == 1 ? all.indexOf(t) : -1);
+    return places;
+}
+
 } // namespace
 
 class TestLobbySession : public QObject
@@ -103,6 +146,8 @@ private slots:
     void invisibleEntry();
     void stopWhileTheQuestionIsOpen();
     void aLateAnswerKeepsTheLogin();
+    void aBoxLeftOpenKeepsTheLink_data();
+    void aBoxLeftOpenKeepsTheLink();
     void disconnectMidSession();
     void disconnectWhileAServerMessageIsOpen();
     void phoneShaped_data();
@@ -271,6 +316,10 @@ void TestLobbySession::silentServer()
     QVERIFY(!f.lobby.comm);
     QCOMPARE(page.named("showAlertWindow"),
              QStringList{"showAlertWindow(Login Failure|The lobby server did not answer in time.)"});
+    // The connecting box does not stay over the alert.
+    QVERIFY(!f.lobby.connectingDialog);
+    for (const QTMessageDialog* box : f.lobby.findChildren<QTMessageDialog*>())
+        QVERIFY(!box->isVisible());
 }
 
 void TestLobbySession::invisibleEntry_data()
@@ -340,6 +389,77 @@ void TestLobbySession::aLateAnswerKeepsTheLogin()
     QVERIFY(f.lobby.comm);
     QVERIFY(page.named("showAlertWindow").isEmpty());
     QCOMPARE(server->Commands("CM_ENTER_ROOM").size(), 1);
+    f.lobby.StopQVLCommunications();
+}
+
+void TestLobbySession::aBoxLeftOpenKeepsTheLink_data()
+{
+    QTest::addColumn<bool>("entryQuestion");
+    QTest::newRow("the entry question") << true;
+    QTest::newRow("a server message") << false;
+}
+
+// A box stays open inside a poll for 30 s of comm time while the server drops a client that is
+// silent for 20 s: the link lives on, and a room chat line that arrives meanwhile is handled once,
+// after the box has closed, between the lines before and after it.
+void TestLobbySession::aBoxLeftOpenKeepsTheLink()
+{
+    QFETCH(bool, entryQuestion);
+    QVL_FakeClock clock;
+    const QString room = R"(, { "on": "CM_AM_NOW_IN_LOBBY", "send": [
+        { "cmd": "CM_CHAT", "args": ["bob", "line-before", 1704110400, 7, 0, 5] } ] })";
+    QByteArray json = scenario(grant(entryQuestion ? 0x4000008F : 0x8F), entryQuestion ? QString() : room);
+    json.replace("{ \"rules\"", "{ \"silenceLimit\": 20, \"rules\"");
+    if (entryQuestion) {
+        // Before the question the line comes with the login grant, after it with the room entry.
+        json.replace(R"({ "cmd": "CM_ROOM_INFO")",
+                     R"({ "cmd": "CM_CHAT", "args": ["bob", "line-before", 1704110400, 7, 0, 5] }, { "cmd": "CM_ROOM_INFO")");
+        json.replace("\"hi :)\"", "\"line-after\"");
+    }
+    QVERIFY(startServer(json));
+    LobbyFixture f;
+    PageRecorder page;
+    f.lobby.setQMLInterface(&page);
+    ScriptedPrompter prompter;
+    bool heldWhileOpen = false;
+    prompter.answerWith([&](const QVLPromptRequest&) {
+        pushChat(*server, "line-during");
+        QVL_PassSeconds(clock, 30, [&] {
+            QList<QVL_Comm_Api*> polled{server};
+            if (f.lobby.comm)
+                polled << f.lobby.comm;
+            return polled;
+        });
+        heldWhileOpen = !f.index.retrieveAllLobbyChatList().contains("line-during") &&
+                        page.named("addTextToLobby").filter("line-during").isEmpty();
+        return entryQuestion ? QMessageBox::No : QMessageBox::Ok;
+    });
+
+    if (entryQuestion) {
+        QVERIFY(f.index.loginToLobby(QString()));
+    } else {
+        QVERIFY(f.index.loginToLobby(QString()));
+        QTRY_VERIFY_WITH_TIMEOUT(page.named("addTextToLobby").join(' ').contains("line-before"), 10000);
+        QVERIFY(push(*server, "CM_MESSAGE", {"Tarquel", "Tables close in 5 minutes", 0}));
+        QTRY_COMPARE_WITH_TIMEOUT(prompter.asked.size(), 1, 10000);
+        QVERIFY(pushChat(*server, "line-after"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(f.lobby.lobbyInitialized, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(page.named("addTextToLobby").join(' ').contains("line-after"), 10000);
+    QCOMPARE(prompter.asked.size(), 1);
+    QCOMPARE(prompter.unexpected, 0);
+    QVERIFY(heldWhileOpen);
+    const QList<int> places =
+        placesOnce(page.named("addTextToLobby"), {"line-before", "line-during", "line-after"});
+    QVERIFY2(places.at(0) >= 0 && places.at(1) > places.at(0) && places.at(2) > places.at(1),
+             qPrintable(page.named("addTextToLobby").join('\n')));
+    // One login, one room entry, never dropped.
+    QCOMPARE(server->Commands("CM_LOGIN").size(), 1);
+    QCOMPARE(server->Commands("CM_RELOGIN").size(), 0);
+    QCOMPARE(server->Commands(entryQuestion ? "CM_ENTER_ROOM" : "CM_AM_NOW_IN_LOBBY").size(), 1);
+    for (const QJsonObject& entry : server->log)
+        QVERIFY(entry.value("event").toString() != "silence-drop");
+    QVERIFY(f.lobby.comm);
     f.lobby.StopQVLCommunications();
 }
 

@@ -1,9 +1,12 @@
 // The window base against the loopback test server on 127.0.0.1: it connects and is polled every
 // 200 ms; the comm's reports reach it as posted events handled after the poll, in order; the
 // re-initialise message is handled inside the call; every lobby-initialised event sends one
-// am-now-in-lobby command; and a stop that arrives inside a modal box opened by a callback leaves
-// the comm object alive until the outer poll has returned, with no poll nested inside another.
+// am-now-in-lobby command; a stop that arrives inside a modal box opened by a callback leaves
+// the comm object alive until the outer poll has returned, with no command handled inside the box;
+// and the ticks inside such a box keep the link alive.
 #include "QVL_ClientComm.h"
+#include "QVL_ConnTestKit.h"
+#include "QVL_StderrCapture.h"
 #include "QVL_TestServer.h"
 #include "support/TestClientWindow.h"
 
@@ -181,9 +184,10 @@ private slots:
     void cleanup();
     void sessionEventsAndPolling();
     void stopInsideAModalBoxWaitsForTheOuterPoll();
+    void aBoxOpenedByATickKeepsTheLink();
 
 private:
-    void startServer(const char* scenario);
+    void startServer(const char* scenario, int silenceLimit = 0);
 
     QVL_TestServer* server = nullptr;
     QTimer* serverPoll = nullptr;
@@ -211,9 +215,11 @@ void TestWindowLoopback::cleanup()
     guard = nullptr;
 }
 
-void TestWindowLoopback::startServer(const char* scenario)
+void TestWindowLoopback::startServer(const char* scenario, int silenceLimit)
 {
-    server = new QVL_TestServer(loadScenario(scenario));
+    QVL_TestScenario s = loadScenario(scenario);
+    s.silenceLimit = silenceLimit;
+    server = new QVL_TestServer(s);
     QVERIFY(server->Start(0));
     QVERIFY(server->Port() != 0);
     serverPoll = new QTimer;
@@ -317,8 +323,8 @@ void TestWindowLoopback::stopInsideAModalBoxWaitsForTheOuterPoll()
     } inside;
     window.onModalBox = [&](const QString& text) {
         if (text == "First modal box") {
-            // While the box is open the server answers a request. Qt does not fire the poll timer again
-            // while its own event runs, so ticks are delivered by hand: none of them may poll.
+            // While the box is open the server answers a request. Ticks are also delivered by hand: none of
+            // them may hand the answer to the window.
             QTimer::singleShot(100, [&] { window.comm->Snd_TimeStamp(); });
             const int ticksBefore = window.ticksInsidePoll;
             QTimer::singleShot(500, [&window] {
@@ -387,6 +393,55 @@ void TestWindowLoopback::stopInsideAModalBoxWaitsForTheOuterPoll()
     QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 10000);
     QCOMPARE(window.polls, pollsBefore);
     QCOMPARE(window.deepestBox, 1);
+}
+
+// A box opened by a poll of the timer's tick stays open for 30 s of comm time while the server
+// drops clients that are silent for 20 s: the ticks inside it keep the link alive, and what the
+// server sends meanwhile is reported once the box has closed.
+void TestWindowLoopback::aBoxOpenedByATickKeepsTheLink()
+{
+    QVL_FakeClock clock;
+    startServer("window_modal.json", 20);
+    LoopbackWindow window;
+    window.modalMessages = true;
+    window.show();
+    window.comm = new QVL_ClientComm(&window);
+    QVERIFY(window.InitializeQVLCommunications("tester", kPassword, 1, "127.0.0.1", server->Port(), nullptr,
+                                               "SERIAL-7"));
+    // Only the timer polls from here on.
+    window.comm->SetSocketActivityHook({});
+    QTRY_VERIFY_WITH_TIMEOUT(countHandled(window, 1504) == 1, 20000);
+
+    bool heldWhileOpen = false;
+    QByteArray diagnostics;
+    window.onModalBox = [&](const QString& text) {
+        if (text != "First modal box")
+            return dismissModalBoxAfter(50);
+        // The answer arrives while the poll under the box still handles its packet: both stay whole.
+        QVL_StderrCapture capture;
+        window.comm->Snd_TimeStamp();
+        QVL_PassSeconds(clock, 30, [&] {
+            QList<QVL_Comm_Api*> polled{server};
+            if (window.comm)
+                polled << window.comm;
+            return polled;
+        });
+        heldWhileOpen = window.messages.size() == 1;
+        diagnostics = capture.take();
+        dismissModalBoxAfter(50);
+    };
+    QVERIFY(window.comm->Snd_GetPing(4343) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(window.messages.size(), 2, 20000);
+    QVERIFY(heldWhileOpen);
+    QVERIFY2(!diagnostics.contains("Resend"), diagnostics.constData());
+    QCOMPARE(window.messages.at(1).text, QString("Sent while the box was open"));
+    QCOMPARE(window.deepestBox, 1);
+    QVERIFY(window.comm);
+    QCOMPARE(server->Commands("CM_LOGIN").size(), 1);
+    QCOMPARE(server->Commands("CM_RELOGIN").size(), 0);
+    for (const QJsonObject& entry : server->log)
+        QVERIFY(entry.value("event").toString() != "silence-drop");
+    window.StopQVLCommunications();
 }
 
 QTEST_MAIN(TestWindowLoopback)

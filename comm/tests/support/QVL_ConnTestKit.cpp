@@ -6,6 +6,7 @@
 #include "QVL_Packet.h"
 #include "QVL_ScriptedPeer.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpSocket>
@@ -111,6 +112,24 @@ void QVL_Settle(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+void QVL_PassSeconds(QVL_FakeClock& clock, int seconds, const std::function<QList<QVL_Comm_Api*>()>& comms, int step)
+{
+    for (int passed = 0; passed < seconds; passed += step) {
+        clock.advance(step);
+        const int count = comms().size();
+        for (int i = 0; i < count; ++i) {
+            const QDeadlineTimer deadline(2000);
+            for (;;) {
+                // Asked again each time: an object may go while the others poll.
+                const QList<QVL_Comm_Api*> current = comms();
+                if (i >= current.size() || current.at(i)->GetPollDate() >= clock.now() || deadline.hasExpired())
+                    break;
+                QVL_Settle(5);
+            }
+        }
+    }
 }
 
 void QVL_LoopRig::step()

@@ -96,3 +96,9 @@ public:
 
 // Waits ms of real time in a nested event loop (sockets and timers keep running).
 void QVL_Settle(int ms);
+
+// Moves the fake clock on by `seconds` in steps of `step`, each once every comm object that `comms` lists at
+// that moment has polled in the new second, for at most two seconds of real time per object and step (one
+// that never polls only costs the wait). The objects are polled by their owners' timers meanwhile.
+void QVL_PassSeconds(QVL_FakeClock& clock, int seconds, const std::function<QList<QVL_Comm_Api*>()>& comms,
+                     int step = 2);

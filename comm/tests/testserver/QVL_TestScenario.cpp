@@ -260,6 +260,9 @@ bool QVL_TestScenario::Parse(const QByteArray& json, QVL_TestScenario* out, QStr
             return fail(error, QLatin1String("\"id\" is not a number"));
         scenario.serverId = uint32_t(id) | 0x80000000u;
     }
+    scenario.silenceLimit = root.value(QLatin1String("silenceLimit")).toInt(0);
+    if (scenario.silenceLimit < 0)
+        return fail(error, QLatin1String("\"silenceLimit\" must not be negative"));
     for (const QJsonValue& rv : root.value(QLatin1String("rules")).toArray()) {
         const QJsonObject r = rv.toObject();
         QVL_ScenarioRule rule;

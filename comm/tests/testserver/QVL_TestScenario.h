@@ -3,6 +3,8 @@
 // echoes, and which faults it injects. A scenario is a JSON file:
 //
 //   { "id": "0x90000001",                          optional server id (the top bit is always set)
+//     "silenceLimit": 20,                           optional: a client that sends nothing for 20 s (comm
+//                                                   clock) is dropped and forgotten (default 0: never)
 //     "rules": [
 //       { "on": "CM_LOGIN",                         command name that triggers the rule
 //         "count": 2,                               optional: only its 2nd occurrence (default: every one)
@@ -66,6 +68,7 @@ struct QVL_ScenarioContext {
 
 struct QVL_TestScenario {
     uint32_t serverId = 0x90000001u;
+    int silenceLimit = 0; // seconds; 0: none
     QList<QVL_ScenarioRule> rules;
 
     // Reads a scenario; on failure returns false and describes the problem in *error.

@@ -35,7 +35,8 @@ QString hexId(uint32_t id)
 } // namespace
 
 QVL_TestServer::QVL_TestServer(const QVL_TestScenario& scenario, int slotCount)
-    : m_Scenario(scenario), m_Slots(qBound(1, slotCount, QVL_MaxServerConnections)), m_Nicks(m_Slots)
+    : m_Scenario(scenario), m_Slots(qBound(1, slotCount, QVL_MaxServerConnections)), m_Nicks(m_Slots),
+      m_LastHeard(m_Slots)
 {
 }
 
@@ -267,7 +268,23 @@ bool QVL_TestServer::GrantReconnect(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* 
 int QVL_TestServer::HandlePacket(QVL_Packet* packet, QVL_Conn* conn)
 {
     ++m_PacketCount;
+    if (conn->m_SlotIndex < m_Slots)
+        m_LastHeard[conn->m_SlotIndex] = GetPollDate();
     return QVL_Comm_Api::HandlePacket(packet, conn);
+}
+
+int QVL_TestServer::HandleEverySecondTasks()
+{
+    for (int i = 0; m_Scenario.silenceLimit > 0 && i < GetNumConnections() && i < m_Slots; ++i) {
+        QVL_Conn* c = GetConn(i);
+        if (c->m_Upstream || !QVL_IsWorkingState(c->m_State) ||
+            GetPollDate() - m_LastHeard[i] < m_Scenario.silenceLimit)
+            continue;
+        Log(QJsonObject{{"event", "silence-drop"}, {"slot", i}, {"seconds", double(GetPollDate() - m_LastHeard[i])}});
+        // Forgotten: a relogin finds nothing to take over and is told to log in anew.
+        c->CloseConnection(true);
+    }
+    return QVL_Comm_Api::HandleEverySecondTasks();
 }
 
 int QVL_TestServer::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn)
@@ -303,6 +320,8 @@ int QVL_TestServer::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* co
 
 int QVL_TestServer::HandleNewDownstream(QVL_Conn* conn)
 {
+    if (conn->m_SlotIndex < m_Slots)
+        m_LastHeard[conn->m_SlotIndex] = GetPollDate();
     Log(QJsonObject{{"event", "connected"},
                     {"slot", conn->m_SlotIndex},
                     {"from", double(conn->m_PlayerId)},

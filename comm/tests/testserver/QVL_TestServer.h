@@ -49,6 +49,8 @@ public:
     int HandlePacket(QVL_Packet* packet, QVL_Conn* conn) override;
     int HandleNewDownstream(QVL_Conn* conn) override;
     int HandleConnectionClosed(QVL_Conn* conn) override;
+    // Drops the clients that have been silent for the scenario's silence limit.
+    int HandleEverySecondTasks() override;
 
     int Do_DeleteFileFrom(uint32_t, uint32_t, const char*) override { return 1001; }
     char* HandleGetFileDescription(uint32_t, const char*) override { return nullptr; }
@@ -71,5 +73,6 @@ private:
     QVL_TestScenario m_Scenario;
     int m_Slots;
     QVector<QString> m_Nicks;
+    QVector<int64_t> m_LastHeard; // comm date of each slot's last packet
     int m_PacketCount = 0;
 };
