@@ -63,6 +63,7 @@ public:
     bool loginToLobby(QString roomParams);
     bool InitializeQVLCommunications(const char* nick, const char* password, unsigned int commId, const char* host,
                                      unsigned short port);
+    using QT_ClientWindow::InitializeQVLCommunications;
     void InitializeLobby() override;
     void ReInitializeLobby() override;
     void StopQVLCommunications() override;

@@ -25,7 +25,6 @@ namespace
 {
 
 constexpr uint kLobbyTypeModerated = 0x200;
-constexpr uint kLobbyTypeGroupByPlaying = 0x10;
 constexpr uint kMayEnterInvisibly = 0x40000000;
 
 // Runs a nested event loop until `done` is emitted or the time is up; false when the waiter went

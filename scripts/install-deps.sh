@@ -11,12 +11,16 @@ pkgs=(
     libcpp-httplib-dev gnubg
     tzdata
     lame
+    # One compiler for the run and the tests (scripts/build-flags.sh).
+    clang lld
     # The client's sounds play through Qt Multimedia's GStreamer back end.
     libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 if [ "${1:-}" = "--tests" ]; then
-    pkgs+=(libbenchmark-dev clang lld libclang-rt-14-dev python3 python3-crcmod gnubg
-           dbus gnome-keyring libsecret-tools libxml2-utils locales)
+    # llvm-14 brings llvm-symbolizer, which the sanitizers' reports need; xvfb-run (xvfb, xauth)
+    # shows the pages in a real window.
+    pkgs+=(libbenchmark-dev libclang-rt-14-dev llvm-14 python3 python3-crcmod gnubg
+           dbus gnome-keyring libsecret-tools libxml2-utils locales xvfb xauth)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -69,6 +69,20 @@ trap finish EXIT
 
 bash scripts/install-deps.sh --tests
 phase_done install
+
+# The sanitizers' reports (a leak, above all) name their frames through llvm-symbolizer; without it
+# a suppression by function name would not match and a suite would fail on Qt's own allocations.
+# Checked before any build, so that a missing one stops the run before its long sanitizer phase.
+symbolizer=${ASAN_SYMBOLIZER_PATH:-}
+if [ -z "$symbolizer" ] || [ ! -x "$symbolizer" ]; then
+    symbolizer=$(PATH=$PATH:/usr/lib/llvm-14/bin command -v llvm-symbolizer llvm-symbolizer-14 | head -n 1 || true)
+fi
+if [ -z "$symbolizer" ] || ! "$symbolizer" --version >/dev/null 2>&1; then
+    echo "llvm-symbolizer not found: install llvm-14" >&2
+    exit 1
+fi
+export ASAN_SYMBOLIZER_PATH=$symbolizer
+
 jobs=$(nproc)
 # Suites spend much of their time waiting on sockets, timers and child processes: on a small machine
 # four run at once.
@@ -90,20 +104,20 @@ for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
 PY
 }
 
-# Every build uses clang, which parses the Qt headers in about half of GCC's time, and links with
-# lld. Both builds carry line tables only (-g1): enough for the sanitizers' and a crash's stack traces
-# with file and line, and much less to write and link than full debug information.
-clang_lld=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-           -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
-QVL_BUILD_DIR=build bash scripts/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVL_BENCHMARKS=ON "${clang_lld[@]}" \
-    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+# Every build uses the compiler and flags of scripts/build-flags.sh; the normal build goes through
+# scripts/build.sh, as scripts/run.sh's does, so that it builds on what a run built. Under CI a
+# warning in the project's own code fails the build (the Qt headers are system headers).
+source scripts/build-flags.sh
+werror=()
+[ "${CI:-}" = "true" ] && werror=(-DQVL_WERROR=ON)
+QVL_BUILD_DIR=build bash scripts/build.sh -DQVL_BENCHMARKS=ON "${werror[@]}"
 phase_done "normal build"
 run_ctest build
 phase_done "normal tests"
 
 # Sanitizer build: every suite labelled "sanitize" runs again under ASan and UBSan; only those
 # suites and what they need are built.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVL_SANITIZE=ON "${clang_lld[@]}" \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVL_SANITIZE=ON "${qvl_clang_lld[@]}" "${werror[@]}" \
     -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 cmake --build build-asan --target sanitize_tests
 phase_done "sanitizer build"
@@ -111,7 +125,7 @@ run_ctest build-asan -L sanitize
 phase_done "sanitizer tests"
 
 # libFuzzer targets with a bounded run each.
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVL_FUZZ=ON "${clang_lld[@]}"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVL_FUZZ=ON "${qvl_clang_lld[@]}" "${werror[@]}"
 cmake --build build-fuzz --target fuzzers
 phase_done "fuzz build"
 run_ctest build-fuzz -L '^fuzz$'

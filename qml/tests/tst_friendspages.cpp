@@ -35,8 +35,6 @@
 namespace
 {
 
-const uint kMyId = 1001;
-
 // Logged in as 1001 with the permission word given; the room entry brings three friends (two of
 // them online), one blocked player and no ignored one; a talk request to bob is granted; chat lines
 // come back to the sender.

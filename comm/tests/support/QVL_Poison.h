@@ -51,8 +51,9 @@ public:
     }
 
 private:
-    QVL_Buffer* m_b;
-    char* m_data = nullptr;
-    uint32_t m_from = 0;
-    uint32_t m_size = 0;
+    // Read only under ASan.
+    [[maybe_unused]] QVL_Buffer* m_b;
+    [[maybe_unused]] char* m_data = nullptr;
+    [[maybe_unused]] uint32_t m_from = 0;
+    [[maybe_unused]] uint32_t m_size = 0;
 };

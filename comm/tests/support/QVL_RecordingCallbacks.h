@@ -131,7 +131,8 @@ public:
     QVL_RecordingLobbyCallback() = default;
     QVL_RecordingLobbyCallback(const QVL_RecordingLobbyCallback&) = delete;
     QVL_RecordingLobbyCallback& operator=(const QVL_RecordingLobbyCallback&) = delete;
-    ~QVL_RecordingLobbyCallback();
+    // Virtual: subclasses add answers, and a suite may hold one in a std::optional.
+    virtual ~QVL_RecordingLobbyCallback();
     // Texts from OnGetDescription and OnGetLocalFilename that were not yet handed back.
     int outstandingTexts() const { return m_handedOut.size(); }
 
