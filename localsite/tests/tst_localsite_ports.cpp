@@ -14,6 +14,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace
 {
 QPair<int, QByteArray> get(const QString& url)
@@ -50,17 +54,52 @@ class TestLocalSitePorts : public QObject
     Q_OBJECT
 
 private slots:
+    void takenPortsGiveWayToFreeOnes_data();
     void takenPortsGiveWayToFreeOnes();
     void everyPageTheClientOpensAnswers();
 };
 
+// A listening socket on 127.0.0.1 that lets others bind its port too (SO_REUSEPORT), as another
+// site whose servers allowed that would hold it; -1 on failure.
+static int sharedListener()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int yes = 1;
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes) != 0 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void TestLocalSitePorts::takenPortsGiveWayToFreeOnes_data()
+{
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("held by another program") << false;
+    // A holder that offers to share the port must not get it shared: two servers on one port would
+    // split its connections between them.
+    QTest::newRow("held by a socket that shares its port") << true;
+}
+
 void TestLocalSitePorts::takenPortsGiveWayToFreeOnes()
 {
+    QFETCH(bool, shared);
     // Another program holds each of the five ports the site is told to use.
     QTcpServer holders[5];
     QStringList taken;
     for (QTcpServer& h : holders) {
-        QVERIFY(h.listen(QHostAddress::LocalHost, 0));
+        if (shared) {
+            const int fd = sharedListener();
+            QVERIFY(fd >= 0);
+            QVERIFY(h.setSocketDescriptor(fd));
+        } else {
+            QVERIFY(h.listen(QHostAddress::LocalHost, 0));
+        }
         taken << QString::number(h.serverPort());
     }
     QTemporaryDir dir;
