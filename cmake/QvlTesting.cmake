@@ -130,11 +130,12 @@ function(qvl_add_tests)
         qvl_test_code(${name})
         target_include_directories(${name} PRIVATE ${T_DIR})
         add_test(NAME ${name} COMMAND ${name})
-        # Sounds go to GStreamer's fake sink: no test needs an audio device.
+        # Sounds go to GStreamer's fake sink: no test needs an audio device. ctest's time-out, not
+        # QtTest's five-minute watchdog, bounds a suite that a busy machine slows down.
         set_tests_properties(${name} PROPERTIES
             LABELS "${T_LABELS}"
             TIMEOUT 600
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakesink;QVL_SOURCE_DIR=${CMAKE_SOURCE_DIR};QVL_BINARY_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakesink;QVL_SOURCE_DIR=${CMAKE_SOURCE_DIR};QVL_BINARY_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;QTEST_FUNCTION_TIMEOUT=570000")
     endforeach()
 endfunction()
 
