@@ -104,12 +104,16 @@ bool LocalWebServer::Start(uint16_t port)
     limits.deadlineMs = m_DeadlineSeconds * 1000;
     limits.keepAliveMs = m_KeepAliveSeconds * 1000;
     limits.maxBody = kMaxPayload;
-    limits.maxWaiting = kMaxWaiting;
+    limits.maxOpen = kMaxOpen;
     limits.workers = int(CPPHTTPLIB_THREAD_POOL_COUNT);
+    limits.costlyWorkers = limits.workers / 2;
+    limits.costlyQueue = kMaxQueuedLogins;
     auto* routes = static_cast<RoutedServer*>(m_Server.get());
-    m_Front.reset(new LocalHttpFront([routes](httplib::Stream& stream, bool closeAfter, bool* closed) {
-        return routes->Serve(stream, closeAfter, closed);
-    }));
+    m_Front.reset(new LocalHttpFront([routes](httplib::Stream& stream, bool closeAfter,
+                                              bool* closed) { return routes->Serve(stream, closeAfter, closed); },
+                                     [](const std::string& method, const std::string& path) {
+                                         return method == "POST" && path == "/login/login.php";
+                                     }));
     if (!m_Front->Start(port, limits)) {
         m_Front.reset();
         return false;

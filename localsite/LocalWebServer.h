@@ -5,6 +5,8 @@
 // 404, requests that lack their fields 400; every 400 is logged with its reason.
 // Sessions are bounded: the oldest goes when there are too many, and each ends after its lifetime.
 // Each request must arrive whole (head and body) within its deadline, and a body needs a length.
+// Logins (each a slow password hash) have a queue and some of the workers of their own, so that the
+// other requests never wait behind them; those are never refused for want of a worker.
 
 #include <QByteArray>
 #include <QHash>
@@ -35,8 +37,11 @@ public:
     };
 
     static constexpr int kMaxSessions = 256;
-    // Connections kept while their request has not arrived whole; past it the oldest is closed.
-    static constexpr int kMaxWaiting = 64;
+    // Client sockets open at once (waiting for their request, queued or being answered); to make room,
+    // connections that have sent nothing are closed, and with none the rest wait to be taken.
+    static constexpr int kMaxOpen = 128;
+    // Logins waiting for a worker; past it a login is answered 503 with a time to come back.
+    static constexpr int kMaxQueuedLogins = 32;
     static constexpr int64_t kSessionLifetimeMs = 24LL * 60 * 60 * 1000;
 
     LocalWebServer(LocalAccounts* accounts, LocalBotRelay* relay, QVector<Room> rooms);

@@ -96,6 +96,89 @@ private:
     QVL_LoopRig m_Rig;
 };
 
+#ifdef QVL_LOCALSITE_EXE
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <dirent.h>
+
+// The site's program on free ports of 127.0.0.1 with a data folder of its own and without gnubg;
+// its log goes to the test's stderr. Killed at the end, stopped or not.
+class LocalSiteProcess
+{
+public:
+    ~LocalSiteProcess()
+    {
+        if (m_Process.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(pid()), SIGCONT);
+        m_Process.kill();
+        m_Process.waitForFinished(10000);
+    }
+    // Starts the site and waits until it has printed its ports.
+    bool start()
+    {
+        m_Process.setProgram(QStringLiteral(QVL_LOCALSITE_EXE));
+        m_Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_Process.setArguments({"--data", m_Dir.path(), "--web-port", "0", "--friends-port", "0", "--bots-port", "0",
+                                "--social-port", "0", "--rated-port", "0", "--no-gnubg"});
+        m_Process.start();
+        if (!m_Process.waitForStarted(10000))
+            return false;
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (!out.contains("QVL_SITE_URL=") && m_Process.state() == QProcess::Running && t.elapsed() < 30000) {
+            m_Process.waitForReadyRead(1000);
+            out += m_Process.readAllStandardOutput();
+        }
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^web 127\\.0\\.0\\.1:(\\d+)"), QRegularExpression::MultilineOption)
+                .match(QString::fromLatin1(out));
+        m_WebPort = m.hasMatch() ? uint16_t(m.captured(1).toUInt()) : 0;
+        return m_WebPort != 0;
+    }
+    qint64 pid() const { return m_Process.processId(); }
+    uint16_t webPort() const { return m_WebPort; }
+    // The descriptors the site has open; -1 when it cannot be read.
+    int openDescriptors() const
+    {
+        DIR* dir = ::opendir(QStringLiteral("/proc/%1/fd").arg(pid()).toLatin1().constData());
+        if (!dir)
+            return -1;
+        int n = 0;
+        while (const dirent* e = ::readdir(dir))
+            n += e->d_name[0] != '.';
+        ::closedir(dir);
+        return n;
+    }
+    // Stops the site (SIGSTOP) or lets it go on, and waits until the kernel shows it so.
+    bool setStopped(bool stopped)
+    {
+        if (::kill(pid_t(pid()), stopped ? SIGSTOP : SIGCONT) != 0)
+            return false;
+        return QTest::qWaitFor([&] { return isStopped() == stopped; }, 10000);
+    }
+
+private:
+    bool isStopped() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        // The state follows the command name in parentheses.
+        const QByteArray text = stat.readAll();
+        const int close = text.lastIndexOf(')');
+        return close > 0 && text.mid(close + 2, 1) == "T";
+    }
+
+    QTemporaryDir m_Dir;
+    QProcess m_Process;
+    uint16_t m_WebPort = 0;
+};
+#endif
+
 // Calls whose printed form starts with prefix, e.g. "Rcv_SitAtTable(1001, 3".
 inline int Seen(const QVL_CallLog& log, const QString& prefix)
 {

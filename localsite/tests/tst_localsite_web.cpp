@@ -16,6 +16,14 @@
 #include <QNetworkReply>
 #include <QTcpSocket>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace
 {
 QTemporaryDir* configHome = nullptr;
@@ -61,6 +69,88 @@ bool listed(const QString& base, const QByteArray& session)
     return body.startsWith("START|");
 }
 
+// A connection to the site made with a plain socket, so that a thousand of them cost the test little.
+struct RawClient {
+    explicit RawClient(uint16_t port, QByteArray request = QByteArray()) : out(std::move(request))
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS)
+            end();
+    }
+    ~RawClient() { end(); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    void end()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    bool ended() const { return fd < 0; }
+    // The answer's status once its head is in; 0 before.
+    int status() const { return in.contains("\r\n\r\n") && in.startsWith("HTTP/1.1 ") ? in.mid(9, 3).toInt() : 0; }
+    QByteArray head() const { return in.left(in.indexOf("\r\n\r\n")); }
+
+    int fd = -1;
+    QByteArray out; // still to be sent
+    QByteArray in;
+};
+
+// One round over the clients: waits up to timeoutMs for any of them, then sends what they still
+// have to send and reads what has come; a client whose connection the site ended is ended.
+void pump(const std::vector<RawClient*>& clients, int timeoutMs)
+{
+    std::vector<pollfd> fds;
+    std::vector<RawClient*> polled;
+    for (RawClient* c : clients) {
+        if (c->ended())
+            continue;
+        fds.push_back({c->fd, short(POLLIN | (c->out.isEmpty() ? 0 : POLLOUT)), 0});
+        polled.push_back(c);
+    }
+    if (::poll(fds.data(), fds.size(), timeoutMs) <= 0)
+        return;
+    for (size_t i = 0; i < fds.size(); ++i) {
+        RawClient* c = polled[i];
+        if ((fds[i].revents & POLLOUT) && !c->out.isEmpty()) {
+            const ssize_t n = ::send(c->fd, c->out.constData(), size_t(c->out.size()), MSG_NOSIGNAL);
+            if (n > 0)
+                c->out.remove(0, int(n));
+        }
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::recv(c->fd, buf, sizeof buf, 0);
+            if (n > 0) {
+                c->in.append(buf, int(n));
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                c->end();
+            break;
+        }
+    }
+}
+
+std::vector<RawClient*> pointers(const std::vector<std::unique_ptr<RawClient>>& clients)
+{
+    std::vector<RawClient*> v;
+    for (const auto& c : clients)
+        v.push_back(c.get());
+    return v;
+}
+
+const QByteArray kAliveRequest =
+    "GET /games/testBGBlitza.php?timer=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+
+enum class Traffic { BurstWhileStopped, SlowDuringSilentFlood, LoginFlood };
+
 // Game name, room name (port), address, parameters and room type of each row.
 QStringList rowsOf(const QVLSiteIndex& index)
 {
@@ -74,6 +164,8 @@ QStringList rowsOf(const QVLSiteIndex& index)
     return rows;
 }
 } // namespace
+
+Q_DECLARE_METATYPE(Traffic)
 
 class TestLocalSiteWeb : public QObject
 {
@@ -94,6 +186,12 @@ private slots:
     void initTestCase()
     {
         PasswordVault::setCredentialStoreEnabled(false);
+        // A thousand connections of the test's own; the site started from here gets the same limit.
+        rlimit files{};
+        if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 4096) {
+            files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        }
         m_Dir.reset(new QTemporaryDir);
         LocalSiteConfig config = LocalTestConfig(m_Dir->path());
         config.staffNick = QStringLiteral("boss");
@@ -426,8 +524,9 @@ private slots:
             QVERIFY2(ms >= kDeadlineS * 1000 - 100 && ms <= kDeadlineS * 1000 + 3000, qPrintable(QString::number(ms)));
     }
 
-    // More silent connections than the server keeps waiting for their request: the ones that came
-    // first are closed to make room, long before their deadline, and a normal request is answered.
+    // More silent connections than the server keeps open: the ones that came first are closed to make
+    // room, long before their deadline, and a normal request is answered. The closes are logged as a
+    // count, at most a line a second.
     void silentConnectionsBeyondTheLimitMakeRoom()
     {
         QTemporaryDir dir;
@@ -435,10 +534,29 @@ private slots:
         LocalBotRelay relay(QString{});
         LocalWebServer web(&accounts, &relay, {});
         web.SetRequestDeadline(60);
+        static QMutex logMutex;
+        static QList<QPair<qint64, int>> logged; // when, and the count of closes
+        static QElapsedTimer clock;
+        logged.clear();
+        clock.start();
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^web: (\\d+) waiting connections closed to make room")).match(msg);
+            if (m.hasMatch()) {
+                QMutexLocker lock(&logMutex);
+                logged << qMakePair(clock.elapsed(), m.captured(1).toInt());
+            }
+            if (previous)
+                previous(type, context, msg);
+        });
+        struct Restore {
+            ~Restore() { qInstallMessageHandler(previous); }
+        } restore;
         QVERIFY(web.Start(0));
         constexpr int kOver = 8;
         std::vector<std::unique_ptr<QTcpSocket>> silent;
-        for (int i = 0; i < LocalWebServer::kMaxWaiting + kOver; ++i) {
+        for (int i = 0; i < LocalWebServer::kMaxOpen + kOver; ++i) {
             silent.emplace_back(new QTcpSocket);
             silent.back()->connectToHost(QHostAddress::LocalHost, web.Port());
             QVERIFY(silent.back()->waitForConnected(5000));
@@ -459,6 +577,139 @@ private slots:
         for (int i = 0; i <= kOver; ++i)
             QCOMPARE(silent[i]->state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(closed(), kOver + 1);
+        auto loggedCloses = [] {
+            QMutexLocker lock(&logMutex);
+            int n = 0;
+            for (const auto& line : logged)
+                n += line.second;
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(loggedCloses(), kOver + 1, 15000);
+        QMutexLocker lock(&logMutex);
+        for (int i = 1; i < logged.size(); ++i)
+            QVERIFY2(logged[i].first - logged[i - 1].first >= 1000 - 50,
+                     qPrintable(QStringLiteral("%1 ms apart").arg(logged[i].first - logged[i - 1].first)));
+    }
+
+    // Honest requests against the site's program under load; none is closed unanswered.
+    // - a burst made while the site is stopped, connections and requests whole in its socket queue;
+    // - requests that take 3 s to arrive while 64 new connections a second send nothing;
+    // - a thousand logins at once (each a slow password hash): the site's descriptors stay bounded,
+    //   a plain request sent after them is answered long before the hashes are done, and the logins
+    //   the site cannot queue get 503 with a time to come back.
+    void honestRequestsUnderLoad_data()
+    {
+        QTest::addColumn<Traffic>("traffic");
+        QTest::addColumn<int>("honest"); // requests that must be answered 200
+        QTest::newRow("200 requests made while the site is stopped") << Traffic::BurstWhileStopped << 200;
+        QTest::newRow("6 slow requests during a silent flood") << Traffic::SlowDuringSilentFlood << 6;
+        QTest::newRow("a request after 1000 logins") << Traffic::LoginFlood << 1;
+    }
+    void honestRequestsUnderLoad()
+    {
+        QFETCH(Traffic, traffic);
+        QFETCH(int, honest);
+        LocalSiteProcess site;
+        QVERIFY(site.start());
+        std::vector<std::unique_ptr<RawClient>> clients; // the honest ones
+        std::vector<std::unique_ptr<RawClient>> others;  // the flood
+        QElapsedTimer t;
+        t.start();
+        auto allEnded = [&] {
+            return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->ended(); });
+        };
+        if (traffic == Traffic::BurstWhileStopped) {
+            QVERIFY(site.setStopped(true));
+            for (int i = 0; i < honest; ++i)
+                clients.emplace_back(new RawClient(site.webPort(), kAliveRequest));
+            auto allSent = [&] {
+                return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->out.isEmpty(); });
+            };
+            while (!allSent() && t.elapsed() < 30000)
+                pump(pointers(clients), 100);
+            QVERIFY(allSent());
+            QVERIFY(site.setStopped(false));
+            while (!allEnded() && t.elapsed() < 60000)
+                pump(pointers(clients), 100);
+        } else if (traffic == Traffic::SlowDuringSilentFlood) {
+            constexpr int kPieces = 7, kPieceMs = 500, kFloodPerSecond = 64;
+            for (int i = 0; i < honest; ++i)
+                clients.emplace_back(new RawClient(site.webPort()));
+            int piecesSent = 0;
+            while (!allEnded() && t.elapsed() < 20000) {
+                const qint64 now = t.elapsed();
+                // The request goes out a piece every half second, the last one 3 s after the first.
+                for (; piecesSent < kPieces && now >= piecesSent * kPieceMs; ++piecesSent)
+                    for (const auto& c : clients)
+                        c->out += kAliveRequest.mid(piecesSent * kAliveRequest.size() / kPieces,
+                                                    (piecesSent + 1) * kAliveRequest.size() / kPieces -
+                                                        piecesSent * kAliveRequest.size() / kPieces);
+                while (int(others.size()) < now * kFloodPerSecond / 1000)
+                    others.emplace_back(new RawClient(site.webPort()));
+                std::vector<RawClient*> all = pointers(clients);
+                for (const auto& c : others)
+                    all.push_back(c.get());
+                pump(all, 1000 / kFloodPerSecond);
+            }
+        } else {
+            constexpr int kLogins = 1000, kMaxDescriptors = 200;
+            const QByteArray body = "uname=flood&pword=pw";
+            const QByteArray login = "POST /login/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                     "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                     QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            rlimit files{};
+            if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur < kLogins + 100)
+                QSKIP("the test may not open a thousand connections");
+            int most = site.openDescriptors();
+            auto checkDescriptors = [&] {
+                most = std::max(most, site.openDescriptors());
+                return most < kMaxDescriptors;
+            };
+            for (int i = 0; i < kLogins; ++i) {
+                others.emplace_back(new RawClient(site.webPort(), login));
+                if (i % 20 == 19) {
+                    pump(pointers(others), 0);
+                    QVERIFY2(checkDescriptors(), qPrintable(QStringLiteral("%1 descriptors").arg(most)));
+                }
+            }
+            auto loginsSent = [&] {
+                return std::all_of(others.begin(), others.end(),
+                                   [](const auto& c) { return c->out.isEmpty() || c->ended(); });
+            };
+            while (!loginsSent() && t.elapsed() < 30000) {
+                pump(pointers(others), 100);
+                QVERIFY2(checkDescriptors(), qPrintable(QStringLiteral("%1 descriptors").arg(most)));
+            }
+            QVERIFY(loginsSent());
+            clients.emplace_back(new RawClient(site.webPort(), kAliveRequest));
+            while (clients[0]->status() == 0 && !clients[0]->ended() && t.elapsed() < 60000) {
+                std::vector<RawClient*> all = pointers(others);
+                all.push_back(clients[0].get());
+                pump(all, 100);
+                QVERIFY2(checkDescriptors(), qPrintable(QStringLiteral("%1 descriptors").arg(most)));
+            }
+            int hashed = 0, busy = 0, dropped = 0;
+            for (const auto& c : others) {
+                hashed += c->status() == 200;
+                if (c->status() == 503) {
+                    ++busy;
+                    QVERIFY2(c->head().contains("\r\nRetry-After: "), c->head().constData());
+                }
+                dropped += c->ended() && c->status() == 0;
+            }
+            qInfo("when the plain request was answered: %d logins answered by their hash, %d with 503, %d closed "
+                  "unanswered; the site had at most %d descriptors open",
+                  hashed, busy, dropped, most);
+            QVERIFY2(hashed <= kLogins / 10, qPrintable(QString::number(hashed)));
+            QVERIFY(busy > 0);
+            QCOMPARE(dropped, 0);
+            // The site ends here: the hashes it still has queued are not waited for.
+        }
+        int answered = 0;
+        for (const auto& c : clients)
+            answered += c->status() == 200;
+        qInfo("%d of %d answered 200 in %lld ms", answered, honest, t.elapsed());
+        QCOMPARE(answered, honest);
     }
 
     // A body the server cannot bound before it arrives (chunked, or without a length) and one over the
