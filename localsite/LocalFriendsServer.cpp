@@ -15,6 +15,8 @@ constexpr uint32_t kMemberBits = 0x1 | 0x10 | 0x20 | 0x80 | 0x100;
 constexpr uint32_t kStaffBits = 0x8000000;
 constexpr int kMaxGroupList = 200;
 const char* const kServerNick = "Quorvel Friends";
+// What a relayed line costs besides its text: the sender's nick and the packet around them.
+constexpr int64_t kRelayOverhead = 64;
 } // namespace
 
 LocalFriendsServer::LocalFriendsServer(LocalAccounts* accounts, LocalFriendsStore* store, uint32_t serverId)
@@ -287,6 +289,18 @@ void LocalFriendsServer::Chat(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
     if (m.gagEnd > GetQVL_CommDate())
         return;
     const QByteArray line(text);
+    if (line.size() > kMaxLineBytes)
+        return Notice(m.id, "Your line was not passed on: a line may hold at most " +
+                                QByteArray::number(kMaxLineBytes) + " bytes of text.");
+    bool tell = false, busy = false;
+    if (!MayRelay(m, Relay::Chat, line.size() + m.nick.size() + kRelayOverhead, &tell, &busy)) {
+        if (tell && busy)
+            Notice(m.id, "The friends server is too busy: your line was not passed on. Try again in a few seconds.");
+        else if (tell)
+            Notice(m.id, "You are chatting too fast: lines beyond " + QByteArray::number(kChatLines) + " in " +
+                             QByteArray::number(qlonglong(kRelayWindowMs / 1000)) + " seconds are not passed on.");
+        return;
+    }
     const uint8_t kind = packet->m_Broadcast & 0x0F;
     auto deliver = [&](uint32_t target, uint32_t key) {
         Member* t = FindMember(target);

@@ -23,6 +23,8 @@ constexpr uint32_t kServerFont = 0x80FF0000u;
 constexpr uint16_t kServerIcon = 296;
 constexpr uint16_t kMaxRandomNumbers = 64;
 const char* const kGameFile = "backgammon.dat";
+// What a relayed line costs besides its text: the sender's nick and the packet around them.
+constexpr int64_t kRelayOverhead = 64;
 
 QVector<uint32_t> idList(uint16_t count, const uint32_t* ids)
 {
@@ -37,11 +39,6 @@ bool names(const QVector<uint32_t>& ids, uint32_t id)
     return LocalMatchStore::validKey(ids) && (ids[0] == id || ids[1] == id);
 }
 
-int64_t nowMs()
-{
-    const QVL_MachineTime t = QVL_MachineNow();
-    return t.seconds * 1000 + t.micros / 1000;
-}
 } // namespace
 
 LocalLobbyServer::LocalLobbyServer(LocalAccounts* accounts, LocalMatchStore* matches, const LocalRoomConfig& config,
@@ -155,7 +152,6 @@ void LocalLobbyServer::Enter(Member& m, bool invisible)
 
 void LocalLobbyServer::OnLeave(const Member& m)
 {
-    m_ChatRates.remove(m.id);
     for (int t = 1; t <= m_Config.tables; ++t)
         if (PositionOf(t, m.id) != 0)
             LeaveTable(t, m.id, true);
@@ -197,14 +193,22 @@ void LocalLobbyServer::Chat(QVL_Packet* packet, QVL_Cmd* cmd, Member& m, bool ta
         return;
     if (table && (!ValidTable(tableNo) || PositionOf(tableNo, m.id) == 0))
         return;
-    if (id != CM_TABLE_SOUND && !WithinChatRate(m, table, tableNo))
-        return;
     // Nick, id and icon are the sender's own, whatever the packet claimed.
     const QByteArray line(text);
+    const bool sound = id == CM_TABLE_SOUND;
+    if (line.size() > (sound ? kMaxSoundBytes : kMaxLineBytes)) {
+        if (!sound)
+            Tell(m, table, tableNo,
+                 "Your line was not passed on: a line may hold at most " + QByteArray::number(kMaxLineBytes) +
+                     " bytes of text.");
+        return;
+    }
+    if (!Relays(m, sound ? Relay::Sound : Relay::Chat, line.size() + m.nick.size() + kRelayOverhead, table, tableNo))
+        return;
     auto fill = [&](QVL_Cmd* c) {
         if (table)
-            c->SetCommand_2SX2L2W(id, m.nick.constData(), line.constData(), date, m.id, font,
-                                  id == CM_TABLE_SOUND ? word : m.icon, tableNo);
+            c->SetCommand_2SX2L2W(id, m.nick.constData(), line.constData(), date, m.id, font, sound ? word : m.icon,
+                                  tableNo);
         else
             c->SetCommand_2SX2LW(id, m.nick.constData(), line.constData(), date, m.id, font, m.icon);
     };
@@ -215,24 +219,25 @@ void LocalLobbyServer::Chat(QVL_Packet* packet, QVL_Cmd* cmd, Member& m, bool ta
         ToRoom(fill, m.id);
 }
 
-bool LocalLobbyServer::WithinChatRate(Member& m, bool table, uint16_t tableNo)
+bool LocalLobbyServer::Relays(Member& m, Relay kind, int64_t bytes, bool table, uint16_t tableNo)
 {
-    ChatRate& rate = m_ChatRates[m.id];
-    const int64_t now = nowMs();
-    while (!rate.times.isEmpty() && now - rate.times.first() >= kChatWindowMs)
-        rate.times.removeFirst();
-    if (rate.times.size() < kChatLines) {
-        rate.times.append(now);
-        rate.told = false;
+    bool tell = false, busy = false;
+    if (MayRelay(m, kind, bytes, &tell, &busy))
         return true;
-    }
-    if (rate.told)
+    // Sounds and score reports never reach their rate from an honest client: held back without a word.
+    if (!tell || kind != Relay::Chat)
         return false;
-    rate.told = true;
-    Trace("[%s] %s chats faster than %d lines in %lld ms; held back", qPrintable(Name()), m.nick.constData(),
-          kChatLines, static_cast<long long>(kChatWindowMs));
-    const QByteArray text = "You are chatting too fast: lines beyond " + QByteArray::number(kChatLines) + " in " +
-                            QByteArray::number(qlonglong(kChatWindowMs / 1000)) + " seconds are not passed on.";
+    if (busy)
+        Tell(m, table, tableNo, "The room is too busy: your line was not passed on. Try again in a few seconds.");
+    else
+        Tell(m, table, tableNo,
+             "You are chatting too fast: lines beyond " + QByteArray::number(kChatLines) + " in " +
+                 QByteArray::number(qlonglong(kRelayWindowMs / 1000)) + " seconds are not passed on.");
+    return false;
+}
+
+void LocalLobbyServer::Tell(Member& m, bool table, uint16_t tableNo, const QByteArray& text)
+{
     const uint64_t date = uint64_t(GetQVL_CommDate());
     Send(m, [&](QVL_Cmd* c) {
         if (table)
@@ -241,7 +246,6 @@ bool LocalLobbyServer::WithinChatRate(Member& m, bool table, uint16_t tableNo)
         else
             c->SetCommand_2SX2LW(CM_CHAT, kServerNick, text.constData(), date, 0, kServerFont, kServerIcon);
     });
-    return false;
 }
 
 void LocalLobbyServer::Sit(QVL_Cmd* cmd, Member& m)
@@ -503,7 +507,8 @@ void LocalLobbyServer::TableRelay(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
     case CM_REPORT_SCORE:
         if (cmd->GetCommand_SW(id, &text, &w1) && text) {
             const QByteArray score(text);
-            ToRoom([&](QVL_Cmd* c) { c->SetCommand_SW(id, score.constData(), w1); }, m.id);
+            if (score.size() <= kMaxScoreBytes && Relays(m, Relay::Score, score.size() + kRelayOverhead, false, 0))
+                ToRoom([&](QVL_Cmd* c) { c->SetCommand_SW(id, score.constData(), w1); }, m.id);
         }
         return;
     default:

@@ -52,11 +52,52 @@ class TestLocalSiteFriends : public QObject
         QVERIFY(m_Loop->until([&] { return f.comm->Get_MyOnlineStatus() == CS_ONLINE; }));
     }
 
+    // Everything the member sent before has been handled, and all the server sent him before has
+    // arrived, once his status request's answer is back.
+    bool handled(Friend& f)
+    {
+        const int before = Seen(f.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 16, 1)").arg(f.id()));
+        f.comm->Snd_RequestStatus(f.id());
+        return m_Loop->until(
+            [&] { return Seen(f.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 16, 1)").arg(f.id())) > before; });
+    }
+
+    // A conversation of the members, started by the first: its id.
+    uint32_t convoOf(Friend& first, Friend& second, const std::vector<Friend*>& more)
+    {
+        first.comm->Snd_Ask2Talk2Nick(second.comm->Get_MyNick());
+        m_Loop->until([&] { return first.cb.log.count("Rcv_FriendGrantTalk2") > 0; });
+        for (size_t i = 0; i < more.size(); ++i) {
+            const int before = more[i]->cb.log.count("Rcv_Add2Convo");
+            const uint32_t convo =
+                first.cb.log.count("Rcv_Chat2Convo") ? first.cb.log.last("Rcv_Chat2Convo")->args[1].toUInt() : 0;
+            first.comm->Snd_Ask2Add2Convo(i == 0 ? second.id() : convo, i == 0 ? 0 : 4, more[i]->comm->Get_MyNick());
+            if (!m_Loop->until([&] { return more[i]->cb.log.count("Rcv_Add2Convo") > before; }))
+                return 0;
+        }
+        return first.cb.log.count("Rcv_Chat2Convo") ? first.cb.log.last("Rcv_Chat2Convo")->args[1].toUInt() : 0;
+    }
+
     void logout(Friend& f)
     {
         m_Loop->remove(f.comm.get());
         f.loop = nullptr;
         f.comm.reset();
+    }
+
+    enum { kPrivate, kConvo };
+    // Private lines go to the last member, conversation lines to the conversation.
+    static void sendLine(Friend& from, int kind, uint32_t to, const QByteArray& text)
+    {
+        from.comm->Snd_FriendsChat(to, kind == kPrivate ? 0 : 4, nullptr, text.constData(), 7);
+    }
+    static int linesOfLength(const Friend& receiver, uint32_t sender, int length)
+    {
+        int n = 0;
+        for (const QVL_RecordedCall& call : receiver.cb.log.calls())
+            n += call.name == "Rcv_Friend_Chat" && call.args[2].toUInt() == sender &&
+                 call.args[4].toByteArray().size() == length;
+        return n;
     }
 
 private slots:
@@ -219,6 +260,106 @@ private slots:
         QVERIFY(m_Loop->until(
             [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendAdd(%1, \"bob\", \"Lobby\"").arg(bob.id())); }));
         m_Loop->remove(&lobby);
+    }
+
+    // Private and conversation lines have the room chat's rate and longest line: a flood passes the
+    // rate's worth, a longer line is refused with a word to its sender, a steady flood is told once.
+    void linesHaveTheChatRateAndLength_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("linesAtOnce");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<int>("relayed");
+        QTest::addColumn<int>("told");
+        constexpr int n = LocalServerBase::kChatLines;
+        constexpr int window = int(LocalServerBase::kRelayWindowMs / 1000);
+        QTest::newRow("private line, a flood") << int(kPrivate) << 4 * n << 1 << n << 1;
+        QTest::newRow("conversation line, a flood") << int(kConvo) << 4 * n << 1 << n << 1;
+        QTest::newRow("private line, a steady flood") << int(kPrivate) << 3 << 4 * window << 4 * n << 1;
+        QTest::newRow("conversation line, a line a second") << int(kConvo) << 1 << 3 * n << 3 * n << 0;
+    }
+    void linesHaveTheChatRateAndLength()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, linesAtOnce);
+        QFETCH(int, times);
+        QFETCH(int, relayed);
+        QFETCH(int, told);
+        QVL_FakeClock clock(QDateTime::currentSecsSinceEpoch());
+        Friend alice, bob, carol;
+        login(alice, "alice");
+        login(bob, "bob");
+        login(carol, "carol");
+        const uint32_t convo = convoOf(alice, bob, {&carol});
+        QVERIFY(convo != 0);
+        const uint32_t to = kind == kPrivate ? bob.id() : convo;
+        const int longest = LocalServerBase::kMaxLineBytes;
+        for (int t = 0; t < times; ++t) {
+            sendLine(alice, kind, to, QByteArray(longest + 1, 'x'));
+            for (int i = 0; i < linesAtOnce; ++i)
+                sendLine(alice, kind, to, QByteArray(longest, 'a' + char(i % 26)));
+            QVERIFY(handled(alice));
+            clock.advance(1);
+        }
+        QVERIFY(handled(bob));
+        QCOMPARE(linesOfLength(bob, alice.id(), longest), relayed);
+        QCOMPARE(linesOfLength(bob, alice.id(), longest + 1), 0);
+        QCOMPARE(Seen(alice.cb.log, "Msg_ShowMessageBox(\"You are chatting too fast"), told);
+        QCOMPARE(Seen(alice.cb.log, "Msg_ShowMessageBox(\"Your line was not passed on"), times);
+    }
+
+    // A member whose client stalls for 10 s while two others send him all the private or conversation
+    // lines they may, and longer ones, is not dropped, and hears them once he reads again.
+    void aMemberWhoStallsIsNotDropped_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("private line, two members") << int(kPrivate);
+        QTest::newRow("conversation line, two members") << int(kConvo);
+    }
+    void aMemberWhoStallsIsNotDropped()
+    {
+        QFETCH(int, kind);
+        QVL_FakeClock clock(QDateTime::currentSecsSinceEpoch());
+        Friend alice, bob, staller;
+        login(alice, "alice");
+        login(bob, "bob");
+        login(staller, "staller");
+        const uint32_t convo = convoOf(alice, staller, {&bob});
+        QVERIFY(convo != 0);
+        const uint32_t to = kind == kPrivate ? staller.id() : convo;
+        LocalFriendsServer& server = m_Site->Friends();
+        const uint32_t stallerId = staller.id();
+        QVL_Conn* stallerConn = nullptr;
+        for (int i = 0; i < server.GetNumConnections(); ++i)
+            if (server.Slot(i)->m_PlayerId == stallerId)
+                stallerConn = server.Slot(i);
+        QVERIFY(stallerConn);
+        QVERIFY(handled(staller));
+
+        m_Loop->remove(staller.comm.get());
+        int64_t peak = LocalServerBase::QueuedBytes(stallerConn);
+        for (int second = 0; second <= 10 && server.FindMember(stallerId); ++second) {
+            for (Friend* f : {&alice, &bob}) {
+                for (int i = 0; i < 2; ++i)
+                    sendLine(*f, kind, to, QByteArray(60 * 1024, 'o'));
+                for (int i = 0; i < LocalServerBase::kChatLines + 2; ++i)
+                    sendLine(*f, kind, to, QByteArray(LocalServerBase::kMaxLineBytes, 'a' + char(i % 26)));
+            }
+            QVERIFY(handled(alice));
+            QVERIFY(handled(bob));
+            if (server.FindMember(stallerId))
+                peak = qMax(peak, LocalServerBase::QueuedBytes(stallerConn));
+            clock.advance(1);
+        }
+        qInfo("at most %lld KiB waited for the stalled member (bound %lld KiB)", static_cast<long long>(peak >> 10),
+              static_cast<long long>(LocalServerBase::kMaxQueuedBytes >> 10));
+        QVERIFY2(server.FindMember(stallerId), "the stalled member was dropped");
+        QVERIFY2(peak < LocalServerBase::kMaxQueuedBytes * 3 / 4, qPrintable(QString::number(peak)));
+        m_Loop->add(staller.comm.get());
+        QVERIFY(m_Loop->until([&] {
+            return linesOfLength(staller, alice.id(), LocalServerBase::kMaxLineBytes) ==
+                   3 * LocalServerBase::kChatLines;
+        }));
     }
 };
 
