@@ -54,6 +54,12 @@ void LocalFriendsServer::Notice(uint32_t to, const QByteArray& text)
         Send(*m, [&](QVL_Cmd* c) { c->SetCommand_2SL(CM_MESSAGE, kServerNick, text.constData(), 0); });
 }
 
+bool LocalFriendsServer::MayNotify(Member& m)
+{
+    bool tell = false, busy = false;
+    return MayRelay(m, Relay::Notice, kRelayOverhead, &tell, &busy);
+}
+
 void LocalFriendsServer::OnLoggedIn(Member& m)
 {
     Send(m, [](QVL_Cmd* c) {
@@ -370,7 +376,8 @@ void LocalFriendsServer::AddToConvo(QVL_Cmd* cmd, Member& m)
     char* nick = nullptr;
     uint32_t chat = 0;
     uint16_t kind = 0;
-    if (!(m.permissions & 0x20) || !cmd->GetCommand_SLW(CM_ASK_ADD_TO_CONVO, &nick, &chat, &kind) || !nick)
+    if (!(m.permissions & 0x20) || !cmd->GetCommand_SLW(CM_ASK_ADD_TO_CONVO, &nick, &chat, &kind) || !nick ||
+        !MayNotify(m))
         return;
     Member* added = FindMemberByNick(nick);
     if (!added || !added->entered || Blocks(added->id, m.id))
@@ -429,7 +436,7 @@ void LocalFriendsServer::Leave(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
 {
     uint32_t who = 0, chat = 0;
     uint16_t kind = 0;
-    if (!cmd->GetCommand_2LW(CM_LEAVE_CHAT, &who, &chat, &kind))
+    if (!cmd->GetCommand_2LW(CM_LEAVE_CHAT, &who, &chat, &kind) || !MayNotify(m))
         return;
     Q_UNUSED(packet);
     if (int8_t(kind) == BT_CONVO)
@@ -454,7 +461,7 @@ void LocalFriendsServer::OnCommand(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
     case CM_ONLINE_STATUS:
         // The second copy (kind 0x97) is meant for other servers.
         if (packet->m_Broadcast != BT_STATUS || !cmd->GetCommand_LW(id, &l1, &w) || w < CS_ONLINE ||
-            w > CS_APPEAR_OFFLINE)
+            w > CS_APPEAR_OFFLINE || !MayNotify(m))
             return;
         m.status = w;
         Send(m, [&](QVL_Cmd* c) { c->SetCommand_LW(id, m.id, w); });
@@ -524,7 +531,7 @@ void LocalFriendsServer::OnCommand(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
     case CM_ASK_IGNORE_ID:
     case CM_ASK_UNIGNORE_ID:
     case CM_ASK_DELETE_ALL:
-        if (m.permissions & 0x10)
+        if ((m.permissions & 0x10) && MayNotify(m))
             HandleListRequest(m.id, cmd);
         return;
     default:

@@ -257,19 +257,19 @@ void LocalLobbyServer::Sit(QVL_Cmd* cmd, Member& m)
     const int seat = int8_t(word & 0xFF);
     Table& t = At(table);
     const int position = PositionOf(table, m.id);
+    if (seat == 0 || (seat < 0 && (-seat > kSeats || position > 0)))
+        return;
+    if (seat > 0 && (seat > kSeats || position > 0 || t.seats[seat - 1] != 0))
+        return Trace("[%s] %s refused seat %d at table %d", qPrintable(Name()), m.nick.constData(), seat, table);
+    if (!Relays(m, Relay::Notice, kRelayOverhead, false, 0))
+        return;
     if (seat > 0) {
-        if (seat > kSeats || position > 0 || t.seats[seat - 1] != 0)
-            return Trace("[%s] %s refused seat %d at table %d", qPrintable(Name()), m.nick.constData(), seat, table);
         t.watchers.remove(m.id);
         t.seats[seat - 1] = m.id;
         t.ready[seat - 1] = false;
         t.options[seat - 1] = 0;
-    } else if (seat < 0) {
-        if (-seat > kSeats || position > 0)
-            return;
-        t.watchers.insert(m.id, -seat);
     } else {
-        return;
+        t.watchers.insert(m.id, -seat);
     }
     const uint16_t out = uint16_t(uint8_t(int8_t(seat)));
     ToRoom([&](QVL_Cmd* c) { c->SetCommand_L2W(CM_SIT_AT_TABLE, m.id, table, out); }, m.id);
@@ -279,9 +279,10 @@ void LocalLobbyServer::Unsit(QVL_Cmd* cmd, Member& m)
 {
     uint32_t who = 0;
     uint16_t table = 0;
-    if (!cmd->GetCommand_LW(CM_UNSIT_AT_TABLE, &who, &table) || !ValidTable(table))
+    if (!cmd->GetCommand_LW(CM_UNSIT_AT_TABLE, &who, &table) || !ValidTable(table) || PositionOf(table, m.id) == 0)
         return;
-    LeaveTable(table, m.id, true);
+    if (Relays(m, Relay::Notice, kRelayOverhead, false, 0))
+        LeaveTable(table, m.id, true);
 }
 
 void LocalLobbyServer::ReadyOrStart(QVL_Cmd* cmd, Member& m)
@@ -292,7 +293,7 @@ void LocalLobbyServer::ReadyOrStart(QVL_Cmd* cmd, Member& m)
     if (!cmd->GetCommand_L2W(id, &who, &table, &word) || !(m.permissions & 0x4) || !ValidTable(table))
         return;
     const int position = PositionOf(table, m.id);
-    if (position <= 0)
+    if (position <= 0 || !Relays(m, Relay::Notice, kRelayOverhead, false, 0))
         return;
     Table& t = At(table);
     if (id == CM_THUMBS_UP_AT_TABLE)
@@ -385,6 +386,8 @@ void LocalLobbyServer::MatchCommand(QVL_Cmd* cmd, Member& m)
         LocalMatchStore::Match match;
         if (!m_Matches->find(key, &match))
             match = LocalMatchStore::Match{key, 0, 0, QByteArray()};
+        if (!Relays(m, Relay::Notice, match.data.size() + kRelayOverhead, false, 0))
+            return;
         ToTable(
             table,
             [&](QVL_Cmd* c) {
@@ -474,7 +477,8 @@ void LocalLobbyServer::TableRelay(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
             return;
         // Only the seated player's own word for his own seat.
         const int position = PositionOf(w1, m.id);
-        if (l1 != m.id || position <= 0 || w2 != uint16_t(position))
+        if (l1 != m.id || position <= 0 || w2 != uint16_t(position) ||
+            !Relays(m, Relay::Notice, kRelayOverhead, false, 0))
             return;
         At(w1).options[position - 1] = w3;
         auto fill = [&](QVL_Cmd* c) { c->SetCommand_L3W(id, l1, w1, w2, w3); };
@@ -485,23 +489,27 @@ void LocalLobbyServer::TableRelay(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
         return;
     }
     case CM_PLAYER_TABLE_BOOT:
-        if (cmd->GetCommand_LW(id, &l1, &w1) && ValidTable(w1) && PositionOf(w1, m.id) != 0)
+        if (cmd->GetCommand_LW(id, &l1, &w1) && ValidTable(w1) && PositionOf(w1, m.id) != 0 &&
+            Relays(m, Relay::Notice, kRelayOverhead, false, 0))
             ToTable(
                 w1, [&](QVL_Cmd* c) { c->SetCommand_LW(id, l1, w1); }, m.id);
         return;
     case CM_TABLE_CHAT_LEN:
-        if (cmd->GetCommand_3L(id, &l1, &l2, &l3) && ValidTable(int(l1)) && PositionOf(int(l1), m.id) != 0)
+        if (cmd->GetCommand_3L(id, &l1, &l2, &l3) && ValidTable(int(l1)) && PositionOf(int(l1), m.id) != 0 &&
+            Relays(m, Relay::Notice, kRelayOverhead, false, 0))
             ToTable(
                 int(l1), [&](QVL_Cmd* c) { c->SetCommand_3L(id, l1, m.id, l3); }, m.id);
         return;
     case CM_GAG_TABLE:
-        if ((m.permissions & 0x1000) && cmd->GetCommand_2L(id, &l1, &l2) && ValidTable(int(l1)))
+        if ((m.permissions & 0x1000) && cmd->GetCommand_2L(id, &l1, &l2) && ValidTable(int(l1)) &&
+            Relays(m, Relay::Notice, kRelayOverhead, false, 0))
             ToTable(
                 int(l1), [&](QVL_Cmd* c) { c->SetCommand_2L(id, l1, l2); }, m.id);
         return;
     case CM_SET_CHAIR:
         // Chairs are set by the players seated at that table.
-        if (cmd->GetCommand_2LW(id, &l1, &l2, &w1) && ValidTable(w1) && PositionOf(w1, m.id) > 0)
+        if (cmd->GetCommand_2LW(id, &l1, &l2, &w1) && ValidTable(w1) && PositionOf(w1, m.id) > 0 &&
+            Relays(m, Relay::Notice, kRelayOverhead, false, 0))
             ToRoom([&](QVL_Cmd* c) { c->SetCommand_2LW(id, l1, l2, w1); }, m.id);
         return;
     case CM_REPORT_SCORE:
@@ -569,7 +577,8 @@ void LocalLobbyServer::OnCommand(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
     case CM_FLAG_MESSAGE:
         if ((m.permissions & 0x1000) && cmd->GetCommand_2SL(id, nullptr, &text, &l1) && text) {
             const QByteArray flag(text);
-            if (Member* to = FindMember(packet->m_ToId))
+            Member* to = FindMember(packet->m_ToId);
+            if (to && Relays(m, Relay::Notice, flag.size() + kRelayOverhead, false, 0))
                 Send(*to, [&](QVL_Cmd* c) { c->SetCommand_2SL(id, m.nick.constData(), flag.constData(), m.id); });
         }
         return;
@@ -605,7 +614,8 @@ void LocalLobbyServer::OnCommand(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
     case CM_ASK_UNBLOCK:
     case CM_ASK_IGNORE:
     case CM_ASK_UNIGNORE:
-        if ((m.permissions & 0x10) && friendRelay)
+        // A block or unblock goes on to the member concerned.
+        if ((m.permissions & 0x10) && friendRelay && Relays(m, Relay::Notice, kRelayOverhead, false, 0))
             friendRelay(m.id, cmd);
         return;
     default:

@@ -167,7 +167,7 @@ int64_t LocalServerBase::QueuedBytes(const QVL_Conn* conn)
 
 bool LocalServerBase::MayRelay(Member& m, Relay kind, int64_t bytes, bool* tell, bool* busy)
 {
-    static constexpr int kLines[kRelayKinds] = {kChatLines, kSoundLines, kScoreLines};
+    static constexpr int kLines[kRelayKinds] = {kChatLines, kSoundLines, kScoreLines, kNoticeLines};
     RelayRate& rate = m.rates[int(kind)];
     const int64_t now = nowMs();
     while (!rate.times.isEmpty() && now - rate.times.first() >= kRelayWindowMs)

@@ -27,8 +27,8 @@ class LocalServerBase : public QVL_TestServer
 {
 public:
     // Kinds of relayed lines, each with a rate of its own for each member.
-    enum class Relay { Chat, Sound, Score };
-    static constexpr int kRelayKinds = 3;
+    enum class Relay { Chat, Sound, Score, Notice };
+    static constexpr int kRelayKinds = 4;
     struct RelayRate {
         QVector<int64_t> times; // machine clock (ms) of the lines passed on within the window
         int64_t lastHeld = -1;  // when the last line over the rate was held back (-1: never)
@@ -55,13 +55,16 @@ public:
     static constexpr int64_t kMaxQueuedBytes = 1024 * 1024;
 
     // Lines a member may relay in a window: room and table chat together (friends lines alike), table
-    // sounds (the client plays one per 2 s at most), score reports (one per move or game end). Past
-    // them lines are held back. All the lines relayed by everyone together are bounded too, so that
-    // what one member gets in a 10-s stall of his client stays well under kMaxQueuedBytes.
+    // sounds (the client plays one per 2 s at most), score reports (one per move or game end), and
+    // notices of seats, tables, stored matches, status and conversations (a click each). Past them
+    // lines are held back. All the lines relayed by everyone together are bounded too, so that what
+    // one member gets in a 10-s stall of his client stays well under kMaxQueuedBytes. Game messages
+    // are the game's own: an honest client sends a whole match log at once.
     static constexpr int64_t kRelayWindowMs = 5000;
     static constexpr int kChatLines = 10;
     static constexpr int kSoundLines = 5;
     static constexpr int kScoreLines = 5;
+    static constexpr int kNoticeLines = 20;
     static constexpr int64_t kRelayBytes = 192 * 1024;
     // Longest text relayed: a chat line (the client's input takes far more), a sound's label, a score.
     static constexpr int kMaxLineBytes = 4096;

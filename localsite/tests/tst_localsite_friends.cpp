@@ -56,10 +56,15 @@ class TestLocalSiteFriends : public QObject
     // arrived, once his status request's answer is back.
     bool handled(Friend& f)
     {
-        const int before = Seen(f.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 16, 1)").arg(f.id()));
+        auto replies = [&] {
+            int n = 0;
+            for (const QVL_RecordedCall& call : f.cb.log.calls())
+                n += call.name == "Rcv_FriendStatus" && call.args[0].toUInt() == f.id() && call.args[2].toInt() == 1;
+            return n;
+        };
+        const int before = replies();
         f.comm->Snd_RequestStatus(f.id());
-        return m_Loop->until(
-            [&] { return Seen(f.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 16, 1)").arg(f.id())) > before; });
+        return m_Loop->until([&] { return replies() > before; });
     }
 
     // A conversation of the members, started by the first: its id.
@@ -85,11 +90,20 @@ class TestLocalSiteFriends : public QObject
         f.comm.reset();
     }
 
-    enum { kPrivate, kConvo };
-    // Private lines go to the last member, conversation lines to the conversation.
+    enum { kPrivate, kConvo, kStatus };
+    // Private lines go to the last member, conversation lines to the conversation; a status notice is
+    // busy or online by the text's length, to the member's friends.
     static void sendLine(Friend& from, int kind, uint32_t to, const QByteArray& text)
     {
-        from.comm->Snd_FriendsChat(to, kind == kPrivate ? 0 : 4, nullptr, text.constData(), 7);
+        if (kind == kStatus)
+            from.comm->Snd_SetMyStatus(text.size() % 2 ? CS_BUSY : CS_ONLINE);
+        else
+            from.comm->Snd_FriendsChat(to, kind == kPrivate ? 0 : 4, nullptr, text.constData(), 7);
+    }
+    static int statusNotices(const Friend& receiver, uint32_t about)
+    {
+        return Seen(receiver.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 16, 0)").arg(about)) +
+               Seen(receiver.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 17, 0)").arg(about));
     }
     static int linesOfLength(const Friend& receiver, uint32_t sender, int length)
     {
@@ -308,17 +322,41 @@ private slots:
         QCOMPARE(Seen(alice.cb.log, "Msg_ShowMessageBox(\"Your line was not passed on"), times);
     }
 
+    // A member's status changes beyond kNoticeLines in the window do not go out to his friends.
+    void statusNoticesHaveARate()
+    {
+        QVL_FakeClock clock(QDateTime::currentSecsSinceEpoch());
+        Friend alice, bob;
+        login(alice, "alice");
+        login(bob, "bob");
+        bob.comm->Snd_Ask2AddFriend("alice", "");
+        QVERIFY(m_Loop->until([&] { return bob.cb.log.count("Rcv_FriendAdd") == 1; }));
+        clock.advance(int(LocalServerBase::kRelayWindowMs / 1000));
+        const int before = statusNotices(bob, alice.id());
+        for (int flood = 0; flood < 2; ++flood) {
+            for (int i = 0; i < 4 * LocalServerBase::kNoticeLines; ++i)
+                sendLine(alice, kStatus, 0, QByteArray(i % 2 ? 1 : 2, 's'));
+            QVERIFY(handled(alice));
+            clock.advance(int(LocalServerBase::kRelayWindowMs / 1000));
+        }
+        QVERIFY(handled(bob));
+        QCOMPARE(statusNotices(bob, alice.id()) - before, 2 * LocalServerBase::kNoticeLines);
+    }
+
     // A member whose client stalls for 10 s while two others send him all the private or conversation
-    // lines they may, and longer ones, is not dropped, and hears them once he reads again.
+    // lines or status changes they may, and longer lines, is not dropped, and hears them once he reads
+    // again.
     void aMemberWhoStallsIsNotDropped_data()
     {
-        QTest::addColumn<int>("kind");
-        QTest::newRow("private line, two members") << int(kPrivate);
-        QTest::newRow("conversation line, two members") << int(kConvo);
+        QTest::addColumn<int>("kinds"); // bit per kind
+        QTest::newRow("private line, two members") << (1 << kPrivate);
+        QTest::newRow("conversation line, two members") << (1 << kConvo);
+        QTest::newRow("status notice, two members") << (1 << kStatus);
+        QTest::newRow("every kind, two members") << (1 << kPrivate | 1 << kConvo | 1 << kStatus);
     }
     void aMemberWhoStallsIsNotDropped()
     {
-        QFETCH(int, kind);
+        QFETCH(int, kinds);
         QVL_FakeClock clock(QDateTime::currentSecsSinceEpoch());
         Friend alice, bob, staller;
         login(alice, "alice");
@@ -326,7 +364,9 @@ private slots:
         login(staller, "staller");
         const uint32_t convo = convoOf(alice, staller, {&bob});
         QVERIFY(convo != 0);
-        const uint32_t to = kind == kPrivate ? staller.id() : convo;
+        staller.comm->Snd_Ask2AddFriend("alice", "");
+        staller.comm->Snd_Ask2AddFriend("bob", "");
+        QVERIFY(m_Loop->until([&] { return staller.cb.log.count("Rcv_FriendAdd") == 2; }));
         LocalFriendsServer& server = m_Site->Friends();
         const uint32_t stallerId = staller.id();
         QVL_Conn* stallerConn = nullptr;
@@ -340,10 +380,18 @@ private slots:
         int64_t peak = LocalServerBase::QueuedBytes(stallerConn);
         for (int second = 0; second <= 10 && server.FindMember(stallerId); ++second) {
             for (Friend* f : {&alice, &bob}) {
-                for (int i = 0; i < 2; ++i)
-                    sendLine(*f, kind, to, QByteArray(60 * 1024, 'o'));
-                for (int i = 0; i < LocalServerBase::kChatLines + 2; ++i)
-                    sendLine(*f, kind, to, QByteArray(LocalServerBase::kMaxLineBytes, 'a' + char(i % 26)));
+                for (int kind : {kPrivate, kConvo, kStatus}) {
+                    if (!(kinds & (1 << kind)))
+                        continue;
+                    const uint32_t to = kind == kPrivate ? staller.id() : convo;
+                    for (int i = 0; kind != kStatus && i < 2; ++i)
+                        sendLine(*f, kind, to, QByteArray(60 * 1024, 'o'));
+                    const int lines = kind == kStatus ? LocalServerBase::kNoticeLines : LocalServerBase::kChatLines;
+                    for (int i = 0; i < lines + 2; ++i)
+                        sendLine(*f, kind, to,
+                                 QByteArray(kind == kStatus ? 1 + i % 2 : LocalServerBase::kMaxLineBytes,
+                                            'a' + char(i % 26)));
+                }
             }
             QVERIFY(handled(alice));
             QVERIFY(handled(bob));
@@ -357,8 +405,9 @@ private slots:
         QVERIFY2(peak < LocalServerBase::kMaxQueuedBytes * 3 / 4, qPrintable(QString::number(peak)));
         m_Loop->add(staller.comm.get());
         QVERIFY(m_Loop->until([&] {
-            return linesOfLength(staller, alice.id(), LocalServerBase::kMaxLineBytes) ==
-                   3 * LocalServerBase::kChatLines;
+            return kinds == (1 << kStatus) ? statusNotices(staller, alice.id()) >= 2 * LocalServerBase::kNoticeLines
+                                           : linesOfLength(staller, alice.id(), LocalServerBase::kMaxLineBytes) ==
+                                                 3 * LocalServerBase::kChatLines;
         }));
     }
 };

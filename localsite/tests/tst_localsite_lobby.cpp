@@ -111,22 +111,37 @@ class TestLocalSiteLobby : public QObject
     }
 
     // The kinds of lines relayed to the room or a table, as a flooding client sends them (seated at
-    // table 3).
-    enum { kRoomChat, kTableChat, kSound, kScore, kRelayedKinds };
+    // table 3); seat notices are a watch of table 5 and its end by turns, the text left out.
+    enum { kRoomChat, kTableChat, kSound, kScore, kSeat, kRelayedKinds };
     static constexpr const char* kRelayedNames[kRelayedKinds] = {"room chat", "table chat", "table sound",
-                                                                 "score report"};
+                                                                 "score report", "seat notice"};
     static int relayLimit(int kind)
     {
-        return kind == kSound ? LocalServerBase::kSoundLines
-                              : kind == kScore ? LocalServerBase::kScoreLines : LocalServerBase::kChatLines;
+        const int limits[kRelayedKinds] = {LocalServerBase::kChatLines, LocalServerBase::kChatLines,
+                                           LocalServerBase::kSoundLines, LocalServerBase::kScoreLines,
+                                           LocalServerBase::kNoticeLines};
+        return limits[kind];
     }
+    // The longest text of the kind (0: it has none).
     static int longestText(int kind)
     {
-        return kind == kSound ? LocalServerBase::kMaxSoundBytes
-                              : kind == kScore ? LocalServerBase::kMaxScoreBytes : LocalServerBase::kMaxLineBytes;
+        const int longest[kRelayedKinds] = {LocalServerBase::kMaxLineBytes, LocalServerBase::kMaxLineBytes,
+                                            LocalServerBase::kMaxSoundBytes, LocalServerBase::kMaxScoreBytes, 0};
+        return longest[kind];
     }
     static void sendRelayed(Player& p, int kind, const QByteArray& text)
     {
+        if (kind == kSeat) {
+            // Past the client's sit cool-down.
+            const bool sit = text.size() % 2 == 0;
+            p.comm->sendRaw(0, BT_ROOM, [&](QVL_Cmd* c) {
+                if (sit)
+                    c->SetCommand_L2W(CM_SIT_AT_TABLE, p.id(), 5, uint16_t(uint8_t(int8_t(-1))));
+                else
+                    c->SetCommand_LW(CM_UNSIT_AT_TABLE, p.id(), 5);
+            });
+            return;
+        }
         const QByteArray nick = p.comm->Get_MyNick() ? QByteArray(p.comm->Get_MyNick()) : QByteArray();
         switch (kind) {
         case kRoomChat:
@@ -148,6 +163,9 @@ class TestLocalSiteLobby : public QObject
     // Lines of the kind from the sender, text of the length, that reached the receiver.
     static int relayedTo(Player& receiver, Player& sender, int kind, int length)
     {
+        if (kind == kSeat)
+            return Seen(receiver.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 5,").arg(sender.id())) +
+                   Seen(receiver.cb.log, QStringLiteral("Rcv_UnsitAtTable(%1, 5)").arg(sender.id()));
         const char* name = kind == kRoomChat    ? "Rcv_AddNewChat"
                            : kind == kTableChat ? "Rcv_Add_New_Table_Chat"
                            : kind == kSound     ? "Rcv_Add_New_Table_Sound"
@@ -678,20 +696,24 @@ private slots:
         QVL_FakeClock clock(QDateTime::currentSecsSinceEpoch());
         Player alice, bob;
         QVERIFY(seatPair(alice, bob, kSocial, 3));
+        clock.advance(int(LocalServerBase::kRelayWindowMs / 1000)); // the seats' notices are out of the window
         const int longest = longestText(kind);
         for (int t = 0; t < times; ++t) {
             // One past the longest first: refused, and it does not count against the rate.
-            sendRelayed(alice, kind, QByteArray(longest + 1, 'x'));
+            if (longest > 0)
+                sendRelayed(alice, kind, QByteArray(longest + 1, 'x'));
             for (int i = 0; i < linesAtOnce; ++i)
-                sendRelayed(alice, kind, QByteArray(longest, 'a' + char(i % 26)));
+                sendRelayed(alice, kind, QByteArray(longest > 0 ? longest : i, 'a' + char(i % 26)));
             QVERIFY(handled(alice));
             clock.advance(secondsApart);
         }
         QVERIFY(handled(bob));
         QCOMPARE(relayedTo(bob, alice, kind, longest), relayed);
-        QCOMPARE(relayedTo(bob, alice, kind, longest + 1), 0);
-        const int toldTooLong = Seen(alice.cb.log, QStringLiteral("Rcv_AddNewChat(0, \"Tarquel\", \"Your line was")) +
-                                Seen(alice.cb.log, QStringLiteral("Rcv_Add_New_Table_Chat(3, 0, \"Tarquel\", \"Your line was"));
+        if (longest > 0)
+            QCOMPARE(relayedTo(bob, alice, kind, longest + 1), 0);
+        const int toldTooLong =
+            Seen(alice.cb.log, QStringLiteral("Rcv_AddNewChat(0, \"Tarquel\", \"Your line was")) +
+            Seen(alice.cb.log, QStringLiteral("Rcv_Add_New_Table_Chat(3, 0, \"Tarquel\", \"Your line was"));
         QCOMPARE(toldTooLong, kind == kRoomChat || kind == kTableChat ? times : 0);
     }
 
@@ -749,10 +771,11 @@ private slots:
                 for (int kind = 0; kind < kRelayedKinds; ++kind) {
                     if (!(kinds & (1 << kind)))
                         continue;
-                    for (int i = 0; overlong && i < 2; ++i)
+                    const int longest = longestText(kind);
+                    for (int i = 0; overlong && longest > 0 && i < 2; ++i)
                         sendRelayed(*p, kind, QByteArray(60 * 1024, 'o'));
                     for (int i = 0; i < relayLimit(kind) + 2; ++i)
-                        sendRelayed(*p, kind, QByteArray(longestText(kind), 'a' + char(i % 26)));
+                        sendRelayed(*p, kind, QByteArray(longest > 0 ? longest : i, 'a' + char(i % 26)));
                 }
             }
             for (auto& p : others)
