@@ -38,7 +38,6 @@ bool names(const QVector<uint32_t>& ids, uint32_t id)
 {
     return LocalMatchStore::validKey(ids) && (ids[0] == id || ids[1] == id);
 }
-
 } // namespace
 
 LocalLobbyServer::LocalLobbyServer(LocalAccounts* accounts, LocalMatchStore* matches, const LocalRoomConfig& config,

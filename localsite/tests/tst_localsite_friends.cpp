@@ -1,7 +1,8 @@
 // The friends server of the local site against the friends protocol role on 127.0.0.1: the login
 // that ends on the room information and the room entry, friend lists with their replies and their
 // persistence, presence fanned out to friends, talk grants, private chats keyed by the other player,
-// conversations, broadcasts, blocks and the lobby's relayed friend requests.
+// conversations, broadcasts, blocks, the lobby's relayed friend requests, the rates of lines and
+// notices, and a member who stalls.
 #include "LocalFriendsServer.h"
 #include "LocalFriendsStore.h"
 #include "LocalSiteTestKit.h"

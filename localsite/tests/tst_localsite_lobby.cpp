@@ -1,6 +1,7 @@
 // The lobby servers of the local site against the lobby protocol role on 127.0.0.1: login and room
 // entry, the population, chat, seats and their refusals, game messages, random numbers, stored
-// matches across a restart, wrong passwords and a malformed packet that closes one connection only.
+// matches across a restart, wrong passwords, a malformed packet that closes one connection only, the
+// rates and longest texts of relayed lines, and members who stall or never read.
 #include "LocalAccounts.h"
 #include "LocalMatchStore.h"
 #include "LocalSiteTestKit.h"
