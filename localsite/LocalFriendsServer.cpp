@@ -15,6 +15,8 @@ constexpr uint32_t kMemberBits = 0x1 | 0x10 | 0x20 | 0x80 | 0x100;
 constexpr uint32_t kStaffBits = 0x8000000;
 constexpr int kMaxGroupList = 200;
 const char* const kServerNick = "Quorvel Friends";
+// What a relayed line costs besides its text: the sender's nick and the packet around them.
+constexpr int64_t kRelayOverhead = 64;
 } // namespace
 
 LocalFriendsServer::LocalFriendsServer(LocalAccounts* accounts, LocalFriendsStore* store, uint32_t serverId)
@@ -50,6 +52,12 @@ void LocalFriendsServer::Notice(uint32_t to, const QByteArray& text)
 {
     if (Member* m = FindMember(to))
         Send(*m, [&](QVL_Cmd* c) { c->SetCommand_2SL(CM_MESSAGE, kServerNick, text.constData(), 0); });
+}
+
+bool LocalFriendsServer::MayNotify(Member& m)
+{
+    bool tell = false, busy = false;
+    return MayRelay(m, Relay::Notice, kRelayOverhead, &tell, &busy);
 }
 
 void LocalFriendsServer::OnLoggedIn(Member& m)
@@ -287,6 +295,18 @@ void LocalFriendsServer::Chat(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
     if (m.gagEnd > GetQVL_CommDate())
         return;
     const QByteArray line(text);
+    if (line.size() > kMaxLineBytes)
+        return Notice(m.id, "Your line was not passed on: a line may hold at most " +
+                                QByteArray::number(kMaxLineBytes) + " bytes of text.");
+    bool tell = false, busy = false;
+    if (!MayRelay(m, Relay::Chat, line.size() + m.nick.size() + kRelayOverhead, &tell, &busy)) {
+        if (tell && busy)
+            Notice(m.id, "The friends server is too busy: your line was not passed on. Try again in a few seconds.");
+        else if (tell)
+            Notice(m.id, "You are chatting too fast: lines beyond " + QByteArray::number(kChatLines) + " in " +
+                             QByteArray::number(qlonglong(kRelayWindowMs / 1000)) + " seconds are not passed on.");
+        return;
+    }
     const uint8_t kind = packet->m_Broadcast & 0x0F;
     auto deliver = [&](uint32_t target, uint32_t key) {
         Member* t = FindMember(target);
@@ -356,7 +376,8 @@ void LocalFriendsServer::AddToConvo(QVL_Cmd* cmd, Member& m)
     char* nick = nullptr;
     uint32_t chat = 0;
     uint16_t kind = 0;
-    if (!(m.permissions & 0x20) || !cmd->GetCommand_SLW(CM_ASK_ADD_TO_CONVO, &nick, &chat, &kind) || !nick)
+    if (!(m.permissions & 0x20) || !cmd->GetCommand_SLW(CM_ASK_ADD_TO_CONVO, &nick, &chat, &kind) || !nick ||
+        !MayNotify(m))
         return;
     Member* added = FindMemberByNick(nick);
     if (!added || !added->entered || Blocks(added->id, m.id))
@@ -415,7 +436,7 @@ void LocalFriendsServer::Leave(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
 {
     uint32_t who = 0, chat = 0;
     uint16_t kind = 0;
-    if (!cmd->GetCommand_2LW(CM_LEAVE_CHAT, &who, &chat, &kind))
+    if (!cmd->GetCommand_2LW(CM_LEAVE_CHAT, &who, &chat, &kind) || !MayNotify(m))
         return;
     Q_UNUSED(packet);
     if (int8_t(kind) == BT_CONVO)
@@ -440,7 +461,7 @@ void LocalFriendsServer::OnCommand(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
     case CM_ONLINE_STATUS:
         // The second copy (kind 0x97) is meant for other servers.
         if (packet->m_Broadcast != BT_STATUS || !cmd->GetCommand_LW(id, &l1, &w) || w < CS_ONLINE ||
-            w > CS_APPEAR_OFFLINE)
+            w > CS_APPEAR_OFFLINE || !MayNotify(m))
             return;
         m.status = w;
         Send(m, [&](QVL_Cmd* c) { c->SetCommand_LW(id, m.id, w); });
@@ -510,7 +531,7 @@ void LocalFriendsServer::OnCommand(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
     case CM_ASK_IGNORE_ID:
     case CM_ASK_UNIGNORE_ID:
     case CM_ASK_DELETE_ALL:
-        if (m.permissions & 0x10)
+        if ((m.permissions & 0x10) && MayNotify(m))
             HandleListRequest(m.id, cmd);
         return;
     default:

@@ -34,6 +34,8 @@ private:
     void Enter(Member& m);
     void FanOutStatus(uint32_t id);
     void Notice(uint32_t to, const QByteArray& text);
+    // Whether a notice the member causes to others (status, conversations, blocks) may go out now.
+    bool MayNotify(Member& m);
     void Chat(QVL_Packet* packet, QVL_Cmd* cmd, Member& m);
     void AddToConvo(QVL_Cmd* cmd, Member& m);
     void Leave(QVL_Packet* packet, QVL_Cmd* cmd, Member& m);

@@ -23,6 +23,8 @@ constexpr uint32_t kServerFont = 0x80FF0000u;
 constexpr uint16_t kServerIcon = 296;
 constexpr uint16_t kMaxRandomNumbers = 64;
 const char* const kGameFile = "backgammon.dat";
+// What a relayed line costs besides its text: the sender's nick and the packet around them.
+constexpr int64_t kRelayOverhead = 64;
 
 QVector<uint32_t> idList(uint16_t count, const uint32_t* ids)
 {
@@ -35,12 +37,6 @@ QVector<uint32_t> idList(uint16_t count, const uint32_t* ids)
 bool names(const QVector<uint32_t>& ids, uint32_t id)
 {
     return LocalMatchStore::validKey(ids) && (ids[0] == id || ids[1] == id);
-}
-
-int64_t nowMs()
-{
-    const QVL_MachineTime t = QVL_MachineNow();
-    return t.seconds * 1000 + t.micros / 1000;
 }
 } // namespace
 
@@ -155,7 +151,6 @@ void LocalLobbyServer::Enter(Member& m, bool invisible)
 
 void LocalLobbyServer::OnLeave(const Member& m)
 {
-    m_ChatRates.remove(m.id);
     for (int t = 1; t <= m_Config.tables; ++t)
         if (PositionOf(t, m.id) != 0)
             LeaveTable(t, m.id, true);
@@ -197,14 +192,22 @@ void LocalLobbyServer::Chat(QVL_Packet* packet, QVL_Cmd* cmd, Member& m, bool ta
         return;
     if (table && (!ValidTable(tableNo) || PositionOf(tableNo, m.id) == 0))
         return;
-    if (id != CM_TABLE_SOUND && !WithinChatRate(m, table, tableNo))
-        return;
     // Nick, id and icon are the sender's own, whatever the packet claimed.
     const QByteArray line(text);
+    const bool sound = id == CM_TABLE_SOUND;
+    if (line.size() > (sound ? kMaxSoundBytes : kMaxLineBytes)) {
+        if (!sound)
+            Tell(m, table, tableNo,
+                 "Your line was not passed on: a line may hold at most " + QByteArray::number(kMaxLineBytes) +
+                     " bytes of text.");
+        return;
+    }
+    if (!Relays(m, sound ? Relay::Sound : Relay::Chat, line.size() + m.nick.size() + kRelayOverhead, table, tableNo))
+        return;
     auto fill = [&](QVL_Cmd* c) {
         if (table)
-            c->SetCommand_2SX2L2W(id, m.nick.constData(), line.constData(), date, m.id, font,
-                                  id == CM_TABLE_SOUND ? word : m.icon, tableNo);
+            c->SetCommand_2SX2L2W(id, m.nick.constData(), line.constData(), date, m.id, font, sound ? word : m.icon,
+                                  tableNo);
         else
             c->SetCommand_2SX2LW(id, m.nick.constData(), line.constData(), date, m.id, font, m.icon);
     };
@@ -215,24 +218,25 @@ void LocalLobbyServer::Chat(QVL_Packet* packet, QVL_Cmd* cmd, Member& m, bool ta
         ToRoom(fill, m.id);
 }
 
-bool LocalLobbyServer::WithinChatRate(Member& m, bool table, uint16_t tableNo)
+bool LocalLobbyServer::Relays(Member& m, Relay kind, int64_t bytes, bool table, uint16_t tableNo)
 {
-    ChatRate& rate = m_ChatRates[m.id];
-    const int64_t now = nowMs();
-    while (!rate.times.isEmpty() && now - rate.times.first() >= kChatWindowMs)
-        rate.times.removeFirst();
-    if (rate.times.size() < kChatLines) {
-        rate.times.append(now);
-        rate.told = false;
+    bool tell = false, busy = false;
+    if (MayRelay(m, kind, bytes, &tell, &busy))
         return true;
-    }
-    if (rate.told)
+    // Sounds and score reports never reach their rate from an honest client: held back without a word.
+    if (!tell || kind != Relay::Chat)
         return false;
-    rate.told = true;
-    Trace("[%s] %s chats faster than %d lines in %lld ms; held back", qPrintable(Name()), m.nick.constData(),
-          kChatLines, static_cast<long long>(kChatWindowMs));
-    const QByteArray text = "You are chatting too fast: lines beyond " + QByteArray::number(kChatLines) + " in " +
-                            QByteArray::number(qlonglong(kChatWindowMs / 1000)) + " seconds are not passed on.";
+    if (busy)
+        Tell(m, table, tableNo, "The room is too busy: your line was not passed on. Try again in a few seconds.");
+    else
+        Tell(m, table, tableNo,
+             "You are chatting too fast: lines beyond " + QByteArray::number(kChatLines) + " in " +
+                 QByteArray::number(qlonglong(kRelayWindowMs / 1000)) + " seconds are not passed on.");
+    return false;
+}
+
+void LocalLobbyServer::Tell(Member& m, bool table, uint16_t tableNo, const QByteArray& text)
+{
     const uint64_t date = uint64_t(GetQVL_CommDate());
     Send(m, [&](QVL_Cmd* c) {
         if (table)
@@ -241,7 +245,6 @@ bool LocalLobbyServer::WithinChatRate(Member& m, bool table, uint16_t tableNo)
         else
             c->SetCommand_2SX2LW(CM_CHAT, kServerNick, text.constData(), date, 0, kServerFont, kServerIcon);
     });
-    return false;
 }
 
 void LocalLobbyServer::Sit(QVL_Cmd* cmd, Member& m)
@@ -253,19 +256,19 @@ void LocalLobbyServer::Sit(QVL_Cmd* cmd, Member& m)
     const int seat = int8_t(word & 0xFF);
     Table& t = At(table);
     const int position = PositionOf(table, m.id);
+    if (seat == 0 || (seat < 0 && (-seat > kSeats || position > 0)))
+        return;
+    if (seat > 0 && (seat > kSeats || position > 0 || t.seats[seat - 1] != 0))
+        return Trace("[%s] %s refused seat %d at table %d", qPrintable(Name()), m.nick.constData(), seat, table);
+    if (!Relays(m, Relay::Notice, kRelayOverhead, false, 0))
+        return;
     if (seat > 0) {
-        if (seat > kSeats || position > 0 || t.seats[seat - 1] != 0)
-            return Trace("[%s] %s refused seat %d at table %d", qPrintable(Name()), m.nick.constData(), seat, table);
         t.watchers.remove(m.id);
         t.seats[seat - 1] = m.id;
         t.ready[seat - 1] = false;
         t.options[seat - 1] = 0;
-    } else if (seat < 0) {
-        if (-seat > kSeats || position > 0)
-            return;
-        t.watchers.insert(m.id, -seat);
     } else {
-        return;
+        t.watchers.insert(m.id, -seat);
     }
     const uint16_t out = uint16_t(uint8_t(int8_t(seat)));
     ToRoom([&](QVL_Cmd* c) { c->SetCommand_L2W(CM_SIT_AT_TABLE, m.id, table, out); }, m.id);
@@ -275,9 +278,10 @@ void LocalLobbyServer::Unsit(QVL_Cmd* cmd, Member& m)
 {
     uint32_t who = 0;
     uint16_t table = 0;
-    if (!cmd->GetCommand_LW(CM_UNSIT_AT_TABLE, &who, &table) || !ValidTable(table))
+    if (!cmd->GetCommand_LW(CM_UNSIT_AT_TABLE, &who, &table) || !ValidTable(table) || PositionOf(table, m.id) == 0)
         return;
-    LeaveTable(table, m.id, true);
+    if (Relays(m, Relay::Notice, kRelayOverhead, false, 0))
+        LeaveTable(table, m.id, true);
 }
 
 void LocalLobbyServer::ReadyOrStart(QVL_Cmd* cmd, Member& m)
@@ -288,7 +292,7 @@ void LocalLobbyServer::ReadyOrStart(QVL_Cmd* cmd, Member& m)
     if (!cmd->GetCommand_L2W(id, &who, &table, &word) || !(m.permissions & 0x4) || !ValidTable(table))
         return;
     const int position = PositionOf(table, m.id);
-    if (position <= 0)
+    if (position <= 0 || !Relays(m, Relay::Notice, kRelayOverhead, false, 0))
         return;
     Table& t = At(table);
     if (id == CM_THUMBS_UP_AT_TABLE)
@@ -381,6 +385,8 @@ void LocalLobbyServer::MatchCommand(QVL_Cmd* cmd, Member& m)
         LocalMatchStore::Match match;
         if (!m_Matches->find(key, &match))
             match = LocalMatchStore::Match{key, 0, 0, QByteArray()};
+        if (!Relays(m, Relay::Notice, match.data.size() + kRelayOverhead, false, 0))
+            return;
         ToTable(
             table,
             [&](QVL_Cmd* c) {
@@ -470,7 +476,8 @@ void LocalLobbyServer::TableRelay(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
             return;
         // Only the seated player's own word for his own seat.
         const int position = PositionOf(w1, m.id);
-        if (l1 != m.id || position <= 0 || w2 != uint16_t(position))
+        if (l1 != m.id || position <= 0 || w2 != uint16_t(position) ||
+            !Relays(m, Relay::Notice, kRelayOverhead, false, 0))
             return;
         At(w1).options[position - 1] = w3;
         auto fill = [&](QVL_Cmd* c) { c->SetCommand_L3W(id, l1, w1, w2, w3); };
@@ -481,29 +488,34 @@ void LocalLobbyServer::TableRelay(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
         return;
     }
     case CM_PLAYER_TABLE_BOOT:
-        if (cmd->GetCommand_LW(id, &l1, &w1) && ValidTable(w1) && PositionOf(w1, m.id) != 0)
+        if (cmd->GetCommand_LW(id, &l1, &w1) && ValidTable(w1) && PositionOf(w1, m.id) != 0 &&
+            Relays(m, Relay::Notice, kRelayOverhead, false, 0))
             ToTable(
                 w1, [&](QVL_Cmd* c) { c->SetCommand_LW(id, l1, w1); }, m.id);
         return;
     case CM_TABLE_CHAT_LEN:
-        if (cmd->GetCommand_3L(id, &l1, &l2, &l3) && ValidTable(int(l1)) && PositionOf(int(l1), m.id) != 0)
+        if (cmd->GetCommand_3L(id, &l1, &l2, &l3) && ValidTable(int(l1)) && PositionOf(int(l1), m.id) != 0 &&
+            Relays(m, Relay::Notice, kRelayOverhead, false, 0))
             ToTable(
                 int(l1), [&](QVL_Cmd* c) { c->SetCommand_3L(id, l1, m.id, l3); }, m.id);
         return;
     case CM_GAG_TABLE:
-        if ((m.permissions & 0x1000) && cmd->GetCommand_2L(id, &l1, &l2) && ValidTable(int(l1)))
+        if ((m.permissions & 0x1000) && cmd->GetCommand_2L(id, &l1, &l2) && ValidTable(int(l1)) &&
+            Relays(m, Relay::Notice, kRelayOverhead, false, 0))
             ToTable(
                 int(l1), [&](QVL_Cmd* c) { c->SetCommand_2L(id, l1, l2); }, m.id);
         return;
     case CM_SET_CHAIR:
         // Chairs are set by the players seated at that table.
-        if (cmd->GetCommand_2LW(id, &l1, &l2, &w1) && ValidTable(w1) && PositionOf(w1, m.id) > 0)
+        if (cmd->GetCommand_2LW(id, &l1, &l2, &w1) && ValidTable(w1) && PositionOf(w1, m.id) > 0 &&
+            Relays(m, Relay::Notice, kRelayOverhead, false, 0))
             ToRoom([&](QVL_Cmd* c) { c->SetCommand_2LW(id, l1, l2, w1); }, m.id);
         return;
     case CM_REPORT_SCORE:
         if (cmd->GetCommand_SW(id, &text, &w1) && text) {
             const QByteArray score(text);
-            ToRoom([&](QVL_Cmd* c) { c->SetCommand_SW(id, score.constData(), w1); }, m.id);
+            if (score.size() <= kMaxScoreBytes && Relays(m, Relay::Score, score.size() + kRelayOverhead, false, 0))
+                ToRoom([&](QVL_Cmd* c) { c->SetCommand_SW(id, score.constData(), w1); }, m.id);
         }
         return;
     default:
@@ -564,7 +576,8 @@ void LocalLobbyServer::OnCommand(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
     case CM_FLAG_MESSAGE:
         if ((m.permissions & 0x1000) && cmd->GetCommand_2SL(id, nullptr, &text, &l1) && text) {
             const QByteArray flag(text);
-            if (Member* to = FindMember(packet->m_ToId))
+            Member* to = FindMember(packet->m_ToId);
+            if (to && Relays(m, Relay::Notice, flag.size() + kRelayOverhead, false, 0))
                 Send(*to, [&](QVL_Cmd* c) { c->SetCommand_2SL(id, m.nick.constData(), flag.constData(), m.id); });
         }
         return;
@@ -600,7 +613,8 @@ void LocalLobbyServer::OnCommand(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
     case CM_ASK_UNBLOCK:
     case CM_ASK_IGNORE:
     case CM_ASK_UNIGNORE:
-        if ((m.permissions & 0x10) && friendRelay)
+        // A block or unblock goes on to the member concerned.
+        if ((m.permissions & 0x10) && friendRelay && Relays(m, Relay::Notice, kRelayOverhead, false, 0))
             friendRelay(m.id, cmd);
         return;
     default:

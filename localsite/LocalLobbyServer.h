@@ -1,12 +1,11 @@
 #pragma once
 // One room of the local site: logins, room information and entry, the population with its table
-// records, room and table chat (at most kChatLines a member in kChatWindowMs), seats, game messages,
+// records, room and table chat, sounds and score reports at the relay rates, seats, game messages,
 // random numbers, stored matches and the commands a real server would take and a stand-in only logs.
 
 #include "LocalServerBase.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QMap>
 #include <QVector>
 
@@ -26,8 +25,7 @@ class LocalLobbyServer : public LocalServerBase
 {
 public:
     static constexpr int kSeats = 2;
-    static constexpr int kChatLines = 10;
-    static constexpr int64_t kChatWindowMs = 5000;
+    static constexpr int64_t kChatWindowMs = kRelayWindowMs;
 
     struct Table {
         uint32_t seats[kSeats] = {0, 0};
@@ -72,8 +70,10 @@ private:
 
     void Enter(Member& m, bool invisible);
     void Chat(QVL_Packet* packet, QVL_Cmd* cmd, Member& m, bool table);
-    // Whether the member's chat line may go on; a member over the rate is told once a burst.
-    bool WithinChatRate(Member& m, bool table, uint16_t tableNo);
+    // Whether the member's line may go on; a chatter held back is told once a burst.
+    bool Relays(Member& m, Relay kind, int64_t bytes, bool table, uint16_t tableNo);
+    // A line from the server's persona to the member, in the room's chat or at the table.
+    void Tell(Member& m, bool table, uint16_t tableNo, const QByteArray& text);
     void Sit(QVL_Cmd* cmd, Member& m);
     void Unsit(QVL_Cmd* cmd, Member& m);
     void ReadyOrStart(QVL_Cmd* cmd, Member& m);
@@ -86,11 +86,6 @@ private:
     LocalMatchStore* m_Matches;
     LocalRoomConfig m_Config;
     QVector<Table> m_Tables;
-    struct ChatRate {
-        QVector<int64_t> times; // machine clock (ms) of the lines passed on within the window
-        bool told = false;
-    };
-    QHash<uint32_t, ChatRate> m_ChatRates; // by member id
     uint16_t m_FriendsPort = 1999;
     bool m_Silenced = false;
 };

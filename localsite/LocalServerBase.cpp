@@ -165,6 +165,35 @@ int64_t LocalServerBase::QueuedBytes(const QVL_Conn* conn)
     return n;
 }
 
+bool LocalServerBase::MayRelay(Member& m, Relay kind, int64_t bytes, bool* tell, bool* busy)
+{
+    static constexpr int kLines[kRelayKinds] = {kChatLines, kSoundLines, kScoreLines, kNoticeLines};
+    RelayRate& rate = m.rates[int(kind)];
+    const int64_t now = nowMs();
+    while (!rate.times.isEmpty() && now - rate.times.first() >= kRelayWindowMs)
+        rate.times.removeFirst();
+    while (!m_Relayed.isEmpty() && now - m_Relayed.first().when >= kRelayWindowMs) {
+        m_RelayedBytes -= m_Relayed.first().bytes;
+        m_Relayed.removeFirst();
+    }
+    *busy = false;
+    if (rate.times.size() < kLines[int(kind)] && m_RelayedBytes + bytes <= kRelayBytes) {
+        rate.times.append(now);
+        m_Relayed.append(Relayed{now, bytes});
+        m_RelayedBytes += bytes;
+        *tell = false;
+        return true;
+    }
+    *busy = rate.times.size() < kLines[int(kind)];
+    // A steady flood is one burst: lines passing in between do not end it.
+    *tell = rate.lastHeld < 0 || now - rate.lastHeld >= kRelayWindowMs;
+    rate.lastHeld = now;
+    if (*tell)
+        Trace("[%s] %s: relayed lines held back (%s)", qPrintable(m_Name), m.nick.constData(),
+              *busy ? "the server's bound" : "the member's rate");
+    return false;
+}
+
 void LocalServerBase::Refuse(QVL_Conn* conn, const QByteArray& nick, const char* text)
 {
     InitPacketTo(m_pOutPacket, conn->m_PlayerId, BT_DIRECT, nullptr, 0);

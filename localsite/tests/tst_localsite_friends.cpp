@@ -1,7 +1,8 @@
 // The friends server of the local site against the friends protocol role on 127.0.0.1: the login
 // that ends on the room information and the room entry, friend lists with their replies and their
 // persistence, presence fanned out to friends, talk grants, private chats keyed by the other player,
-// conversations, broadcasts, blocks and the lobby's relayed friend requests.
+// conversations, broadcasts, blocks, the lobby's relayed friend requests, the rates of lines and
+// notices, and a member who stalls.
 #include "LocalFriendsServer.h"
 #include "LocalFriendsStore.h"
 #include "LocalSiteTestKit.h"
@@ -52,11 +53,66 @@ class TestLocalSiteFriends : public QObject
         QVERIFY(m_Loop->until([&] { return f.comm->Get_MyOnlineStatus() == CS_ONLINE; }));
     }
 
+    // Everything the member sent before has been handled, and all the server sent him before has
+    // arrived, once his status request's answer is back.
+    bool handled(Friend& f)
+    {
+        auto replies = [&] {
+            int n = 0;
+            for (const QVL_RecordedCall& call : f.cb.log.calls())
+                n += call.name == "Rcv_FriendStatus" && call.args[0].toUInt() == f.id() && call.args[2].toInt() == 1;
+            return n;
+        };
+        const int before = replies();
+        f.comm->Snd_RequestStatus(f.id());
+        return m_Loop->until([&] { return replies() > before; });
+    }
+
+    // A conversation of the members, started by the first: its id.
+    uint32_t convoOf(Friend& first, Friend& second, const std::vector<Friend*>& more)
+    {
+        first.comm->Snd_Ask2Talk2Nick(second.comm->Get_MyNick());
+        m_Loop->until([&] { return first.cb.log.count("Rcv_FriendGrantTalk2") > 0; });
+        for (size_t i = 0; i < more.size(); ++i) {
+            const int before = more[i]->cb.log.count("Rcv_Add2Convo");
+            const uint32_t convo =
+                first.cb.log.count("Rcv_Chat2Convo") ? first.cb.log.last("Rcv_Chat2Convo")->args[1].toUInt() : 0;
+            first.comm->Snd_Ask2Add2Convo(i == 0 ? second.id() : convo, i == 0 ? 0 : 4, more[i]->comm->Get_MyNick());
+            if (!m_Loop->until([&] { return more[i]->cb.log.count("Rcv_Add2Convo") > before; }))
+                return 0;
+        }
+        return first.cb.log.count("Rcv_Chat2Convo") ? first.cb.log.last("Rcv_Chat2Convo")->args[1].toUInt() : 0;
+    }
+
     void logout(Friend& f)
     {
         m_Loop->remove(f.comm.get());
         f.loop = nullptr;
         f.comm.reset();
+    }
+
+    enum { kPrivate, kConvo, kStatus };
+    // Private lines go to the last member, conversation lines to the conversation; a status notice is
+    // busy or online by the text's length, to the member's friends.
+    static void sendLine(Friend& from, int kind, uint32_t to, const QByteArray& text)
+    {
+        if (kind == kStatus)
+            from.comm->Snd_SetMyStatus(text.size() % 2 ? CS_BUSY : CS_ONLINE);
+        else
+            from.comm->Snd_FriendsChat(to, kind == kPrivate ? 0 : 4, nullptr, text.constData(), 7);
+    }
+    static int statusNotices(const Friend& receiver, uint32_t about)
+    {
+        return Seen(receiver.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 16, 0)").arg(about)) +
+               Seen(receiver.cb.log, QStringLiteral("Rcv_FriendStatus(%1, 17, 0)").arg(about));
+    }
+    static int linesOfLength(const Friend& receiver, uint32_t sender, int length)
+    {
+        int n = 0;
+        for (const QVL_RecordedCall& call : receiver.cb.log.calls())
+            n += call.name == "Rcv_Friend_Chat" && call.args[2].toUInt() == sender &&
+                 call.args[4].toByteArray().size() == length;
+        return n;
     }
 
 private slots:
@@ -219,6 +275,141 @@ private slots:
         QVERIFY(m_Loop->until(
             [&] { return Seen(alice.cb.log, QStringLiteral("Rcv_FriendAdd(%1, \"bob\", \"Lobby\"").arg(bob.id())); }));
         m_Loop->remove(&lobby);
+    }
+
+    // Private and conversation lines have the room chat's rate and longest line: a flood passes the
+    // rate's worth, a longer line is refused with a word to its sender, a steady flood is told once.
+    void linesHaveTheChatRateAndLength_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("linesAtOnce");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<int>("relayed");
+        QTest::addColumn<int>("told");
+        constexpr int n = LocalServerBase::kChatLines;
+        constexpr int window = int(LocalServerBase::kRelayWindowMs / 1000);
+        QTest::newRow("private line, a flood") << int(kPrivate) << 4 * n << 1 << n << 1;
+        QTest::newRow("conversation line, a flood") << int(kConvo) << 4 * n << 1 << n << 1;
+        QTest::newRow("private line, a steady flood") << int(kPrivate) << 3 << 4 * window << 4 * n << 1;
+        QTest::newRow("conversation line, a line a second") << int(kConvo) << 1 << 3 * n << 3 * n << 0;
+    }
+    void linesHaveTheChatRateAndLength()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, linesAtOnce);
+        QFETCH(int, times);
+        QFETCH(int, relayed);
+        QFETCH(int, told);
+        QVL_FakeClock clock(QDateTime::currentSecsSinceEpoch());
+        Friend alice, bob, carol;
+        login(alice, "alice");
+        login(bob, "bob");
+        login(carol, "carol");
+        const uint32_t convo = convoOf(alice, bob, {&carol});
+        QVERIFY(convo != 0);
+        const uint32_t to = kind == kPrivate ? bob.id() : convo;
+        const int longest = LocalServerBase::kMaxLineBytes;
+        for (int t = 0; t < times; ++t) {
+            sendLine(alice, kind, to, QByteArray(longest + 1, 'x'));
+            for (int i = 0; i < linesAtOnce; ++i)
+                sendLine(alice, kind, to, QByteArray(longest, 'a' + char(i % 26)));
+            QVERIFY(handled(alice));
+            clock.advance(1);
+        }
+        QVERIFY(handled(bob));
+        QCOMPARE(linesOfLength(bob, alice.id(), longest), relayed);
+        QCOMPARE(linesOfLength(bob, alice.id(), longest + 1), 0);
+        QCOMPARE(Seen(alice.cb.log, "Msg_ShowMessageBox(\"You are chatting too fast"), told);
+        QCOMPARE(Seen(alice.cb.log, "Msg_ShowMessageBox(\"Your line was not passed on"), times);
+    }
+
+    // A member's status changes beyond kNoticeLines in the window do not go out to his friends.
+    void statusNoticesHaveARate()
+    {
+        QVL_FakeClock clock(QDateTime::currentSecsSinceEpoch());
+        Friend alice, bob;
+        login(alice, "alice");
+        login(bob, "bob");
+        bob.comm->Snd_Ask2AddFriend("alice", "");
+        QVERIFY(m_Loop->until([&] { return bob.cb.log.count("Rcv_FriendAdd") == 1; }));
+        clock.advance(int(LocalServerBase::kRelayWindowMs / 1000));
+        const int before = statusNotices(bob, alice.id());
+        for (int flood = 0; flood < 2; ++flood) {
+            for (int i = 0; i < 4 * LocalServerBase::kNoticeLines; ++i)
+                sendLine(alice, kStatus, 0, QByteArray(i % 2 ? 1 : 2, 's'));
+            QVERIFY(handled(alice));
+            clock.advance(int(LocalServerBase::kRelayWindowMs / 1000));
+        }
+        QVERIFY(handled(bob));
+        QCOMPARE(statusNotices(bob, alice.id()) - before, 2 * LocalServerBase::kNoticeLines);
+    }
+
+    // A member whose client stalls for 10 s while two others send him all the private or conversation
+    // lines or status changes they may, and longer lines, is not dropped, and hears them once he reads
+    // again.
+    void aMemberWhoStallsIsNotDropped_data()
+    {
+        QTest::addColumn<int>("kinds"); // bit per kind
+        QTest::newRow("private line, two members") << (1 << kPrivate);
+        QTest::newRow("conversation line, two members") << (1 << kConvo);
+        QTest::newRow("status notice, two members") << (1 << kStatus);
+        QTest::newRow("every kind, two members") << (1 << kPrivate | 1 << kConvo | 1 << kStatus);
+    }
+    void aMemberWhoStallsIsNotDropped()
+    {
+        QFETCH(int, kinds);
+        QVL_FakeClock clock(QDateTime::currentSecsSinceEpoch());
+        Friend alice, bob, staller;
+        login(alice, "alice");
+        login(bob, "bob");
+        login(staller, "staller");
+        const uint32_t convo = convoOf(alice, staller, {&bob});
+        QVERIFY(convo != 0);
+        staller.comm->Snd_Ask2AddFriend("alice", "");
+        staller.comm->Snd_Ask2AddFriend("bob", "");
+        QVERIFY(m_Loop->until([&] { return staller.cb.log.count("Rcv_FriendAdd") == 2; }));
+        LocalFriendsServer& server = m_Site->Friends();
+        const uint32_t stallerId = staller.id();
+        QVL_Conn* stallerConn = nullptr;
+        for (int i = 0; i < server.GetNumConnections(); ++i)
+            if (server.Slot(i)->m_PlayerId == stallerId)
+                stallerConn = server.Slot(i);
+        QVERIFY(stallerConn);
+        QVERIFY(handled(staller));
+
+        m_Loop->remove(staller.comm.get());
+        int64_t peak = LocalServerBase::QueuedBytes(stallerConn);
+        for (int second = 0; second <= 10 && server.FindMember(stallerId); ++second) {
+            for (Friend* f : {&alice, &bob}) {
+                for (int kind : {kPrivate, kConvo, kStatus}) {
+                    if (!(kinds & (1 << kind)))
+                        continue;
+                    const uint32_t to = kind == kPrivate ? staller.id() : convo;
+                    for (int i = 0; kind != kStatus && i < 2; ++i)
+                        sendLine(*f, kind, to, QByteArray(60 * 1024, 'o'));
+                    const int lines = kind == kStatus ? LocalServerBase::kNoticeLines : LocalServerBase::kChatLines;
+                    for (int i = 0; i < lines + 2; ++i)
+                        sendLine(*f, kind, to,
+                                 QByteArray(kind == kStatus ? 1 + i % 2 : LocalServerBase::kMaxLineBytes,
+                                            'a' + char(i % 26)));
+                }
+            }
+            QVERIFY(handled(alice));
+            QVERIFY(handled(bob));
+            if (server.FindMember(stallerId))
+                peak = qMax(peak, LocalServerBase::QueuedBytes(stallerConn));
+            clock.advance(1);
+        }
+        qInfo("at most %lld KiB waited for the stalled member (bound %lld KiB)", static_cast<long long>(peak >> 10),
+              static_cast<long long>(LocalServerBase::kMaxQueuedBytes >> 10));
+        QVERIFY2(server.FindMember(stallerId), "the stalled member was dropped");
+        QVERIFY2(peak < LocalServerBase::kMaxQueuedBytes * 3 / 4, qPrintable(QString::number(peak)));
+        m_Loop->add(staller.comm.get());
+        QVERIFY(m_Loop->until([&] {
+            return kinds == (1 << kStatus) ? statusNotices(staller, alice.id()) >= 2 * LocalServerBase::kNoticeLines
+                                           : linesOfLength(staller, alice.id(), LocalServerBase::kMaxLineBytes) ==
+                                                 3 * LocalServerBase::kChatLines;
+        }));
     }
 };
 

@@ -1,9 +1,12 @@
 // The lobby servers of the local site against the lobby protocol role on 127.0.0.1: login and room
 // entry, the population, chat, seats and their refusals, game messages, random numbers, stored
-// matches across a restart, wrong passwords and a malformed packet that closes one connection only.
+// matches across a restart, wrong passwords, a malformed packet that closes one connection only, the
+// rates and longest texts of relayed lines, and members who stall or never read.
 #include "LocalAccounts.h"
 #include "LocalMatchStore.h"
 #include "LocalSiteTestKit.h"
+#include "QVL_Cmd.h"
+#include "QVL_CommandIds.h"
 #include "QVL_LobbyComm.h"
 
 #include <QDateTime>
@@ -27,6 +30,18 @@ public:
     bool queryHadList = false;
 };
 
+// The lobby role with a way past its own sender rules (the sound cool-down), as a flooding client goes.
+class RawLobbyComm : public QVL_LobbyComm
+{
+public:
+    using QVL_LobbyComm::QVL_LobbyComm;
+    void sendRaw(uint32_t to, uint8_t kind, const std::function<void(QVL_Cmd*)>& fill)
+    {
+        fill(BeginCommand(to, kind));
+        SendOutPacket();
+    }
+};
+
 struct Player {
     ~Player()
     {
@@ -34,7 +49,7 @@ struct Player {
             loop->remove(comm.get());
     }
     LobbyRecorder cb;
-    std::unique_ptr<QVL_LobbyComm> comm{new QVL_LobbyComm(&cb)};
+    std::unique_ptr<RawLobbyComm> comm{new RawLobbyComm(&cb)};
     LocalSiteLoop* loop = nullptr; // polls the comm until the player goes
     uint32_t id() const { return comm->GetMyId(); }
 };
@@ -85,6 +100,86 @@ class TestLocalSiteLobby : public QObject
         m_Loop->remove(p.comm.get());
         p.loop = nullptr;
         p.comm.reset();
+    }
+
+    // Everything the player sent before has been handled, and all the server sent him before has
+    // arrived, once his request's answer is back.
+    bool handled(Player& p)
+    {
+        const int before = p.cb.log.count("Rcv_HereAreRandomNumbers");
+        p.comm->Snd_GetNewRandomNumbers(3, 1, 1);
+        return m_Loop->until([&] { return p.cb.log.count("Rcv_HereAreRandomNumbers") > before; });
+    }
+
+    // The kinds of lines relayed to the room or a table, as a flooding client sends them (seated at
+    // table 3); seat notices are a watch of table 5 and its end by turns, the text left out.
+    enum { kRoomChat, kTableChat, kSound, kScore, kSeat, kRelayedKinds };
+    static constexpr const char* kRelayedNames[kRelayedKinds] = {"room chat", "table chat", "table sound",
+                                                                 "score report", "seat notice"};
+    static int relayLimit(int kind)
+    {
+        const int limits[kRelayedKinds] = {LocalServerBase::kChatLines, LocalServerBase::kChatLines,
+                                           LocalServerBase::kSoundLines, LocalServerBase::kScoreLines,
+                                           LocalServerBase::kNoticeLines};
+        return limits[kind];
+    }
+    // The longest text of the kind (0: it has none).
+    static int longestText(int kind)
+    {
+        const int longest[kRelayedKinds] = {LocalServerBase::kMaxLineBytes, LocalServerBase::kMaxLineBytes,
+                                            LocalServerBase::kMaxSoundBytes, LocalServerBase::kMaxScoreBytes, 0};
+        return longest[kind];
+    }
+    static void sendRelayed(Player& p, int kind, const QByteArray& text)
+    {
+        if (kind == kSeat) {
+            // Past the client's sit cool-down.
+            const bool sit = text.size() % 2 == 0;
+            p.comm->sendRaw(0, BT_ROOM, [&](QVL_Cmd* c) {
+                if (sit)
+                    c->SetCommand_L2W(CM_SIT_AT_TABLE, p.id(), 5, uint16_t(uint8_t(int8_t(-1))));
+                else
+                    c->SetCommand_LW(CM_UNSIT_AT_TABLE, p.id(), 5);
+            });
+            return;
+        }
+        const QByteArray nick = p.comm->Get_MyNick() ? QByteArray(p.comm->Get_MyNick()) : QByteArray();
+        switch (kind) {
+        case kRoomChat:
+            p.comm->Snd_Chat(text.constData(), 5);
+            break;
+        case kTableChat:
+            p.comm->Snd_TableChat(text.constData(), 5, 3);
+            break;
+        case kSound:
+            p.comm->sendRaw(3, BT_TABLE, [&](QVL_Cmd* c) {
+                c->SetCommand_2SX2L2W(CM_TABLE_SOUND, nick.constData(), text.constData(), 0, p.id(), 4, 0, 3);
+            });
+            break;
+        default:
+            p.comm->Snd_ReportScore(3, const_cast<char*>(text.constData()));
+            break;
+        }
+    }
+    // Lines of the kind from the sender, text of the length, that reached the receiver.
+    static int relayedTo(Player& receiver, Player& sender, int kind, int length)
+    {
+        if (kind == kSeat)
+            return Seen(receiver.cb.log, QStringLiteral("Rcv_SitAtTable(%1, 5,").arg(sender.id())) +
+                   Seen(receiver.cb.log, QStringLiteral("Rcv_UnsitAtTable(%1, 5)").arg(sender.id()));
+        const char* name = kind == kRoomChat    ? "Rcv_AddNewChat"
+                           : kind == kTableChat ? "Rcv_Add_New_Table_Chat"
+                           : kind == kSound     ? "Rcv_Add_New_Table_Sound"
+                                                : "Rcv_ReportScore";
+        const int textArg = kind == kRoomChat ? 2 : kind == kScore ? 1 : 3;
+        int n = 0;
+        for (const QVL_RecordedCall& call : receiver.cb.log.calls()) {
+            if (call.name != name)
+                continue;
+            const bool fromSender = kind == kScore || call.args[kind == kRoomChat ? 0 : 1].toUInt() == sender.id();
+            n += fromSender && call.args[textArg].toByteArray().size() == length;
+        }
+        return n;
     }
 
 private slots:
@@ -516,25 +611,31 @@ private slots:
     }
 
     // Room and table chat beyond kChatLines in kChatWindowMs is not passed on, and the sender is told
-    // once a burst; a line a second goes on for ever.
+    // once a burst, a steady flood being one burst; a line a second goes on for ever.
     void chatBeyondTheRateIsNotRelayed_data()
     {
         QTest::addColumn<bool>("table");
+        QTest::addColumn<int>("linesAtOnce");
         QTest::addColumn<int>("secondsApart");
-        QTest::addColumn<int>("bursts");
+        QTest::addColumn<int>("times");
         QTest::addColumn<int>("relayed");
         QTest::addColumn<int>("told");
         constexpr int n = LocalLobbyServer::kChatLines;
-        QTest::newRow("room chat in bursts") << false << 0 << 2 << 2 * n << 2;
-        QTest::newRow("table chat in bursts") << true << 0 << 2 << 2 * n << 2;
-        QTest::newRow("room chat, a line a second") << false << 1 << 1 << 3 * n << 0;
-        QTest::newRow("table chat, a line a second") << true << 1 << 1 << 3 * n << 0;
+        constexpr int window = int(LocalLobbyServer::kChatWindowMs / 1000);
+        QTest::newRow("room chat in bursts") << false << 3 * n << window + 1 << 2 << 2 * n << 2;
+        QTest::newRow("table chat in bursts") << true << 3 * n << window + 1 << 2 << 2 * n << 2;
+        QTest::newRow("room chat, a line a second") << false << 1 << 1 << 3 * n << 3 * n << 0;
+        QTest::newRow("table chat, a line a second") << true << 1 << 1 << 3 * n << 3 * n << 0;
+        // Three lines a second for 20 s: the rate's worth goes on, and one notice.
+        QTest::newRow("room chat, a steady flood") << false << 3 << 1 << 4 * window << 4 * n << 1;
+        QTest::newRow("table chat, a steady flood") << true << 3 << 1 << 4 * window << 4 * n << 1;
     }
     void chatBeyondTheRateIsNotRelayed()
     {
         QFETCH(bool, table);
+        QFETCH(int, linesAtOnce);
         QFETCH(int, secondsApart);
-        QFETCH(int, bursts);
+        QFETCH(int, times);
         QFETCH(int, relayed);
         QFETCH(int, told);
         QVL_FakeClock clock(QDateTime::currentSecsSinceEpoch());
@@ -545,28 +646,16 @@ private slots:
         const QString server =
             table ? QStringLiteral("Rcv_Add_New_Table_Chat(3, 0, \"Tarquel\", \"You are chatting too fast")
                   : QStringLiteral("Rcv_AddNewChat(0, \"Tarquel\", \"You are chatting too fast");
-        // Everything the player sent before has been handled, and all the server sent him before has
-        // arrived, once his request's answer is back.
-        auto handled = [&](Player& p) {
-            const int before = p.cb.log.count("Rcv_HereAreRandomNumbers");
-            p.comm->Snd_GetNewRandomNumbers(3, 1, 1);
-            return m_Loop->until([&] { return p.cb.log.count("Rcv_HereAreRandomNumbers") > before; });
-        };
-        const int lines = 3 * LocalLobbyServer::kChatLines;
-        for (int b = 0; b < bursts; ++b) {
-            for (int i = 0; i < lines; ++i) {
-                const QByteArray text = "line " + QByteArray::number(b) + '.' + QByteArray::number(i);
+        for (int t = 0; t < times; ++t) {
+            for (int i = 0; i < linesAtOnce; ++i) {
+                const QByteArray text = "line " + QByteArray::number(t) + '.' + QByteArray::number(i);
                 if (table)
                     alice.comm->Snd_TableChat(text.constData(), 5, 3);
                 else
                     alice.comm->Snd_Chat(text.constData(), 5);
-                if (secondsApart) {
-                    QVERIFY(handled(alice));
-                    clock.advance(secondsApart);
-                }
             }
             QVERIFY(handled(alice));
-            clock.advance(int(LocalLobbyServer::kChatWindowMs / 1000) + 1);
+            clock.advance(secondsApart);
         }
         QVERIFY(handled(bob));
         QCOMPARE(Seen(bob.cb.log, own), relayed);
@@ -577,9 +666,144 @@ private slots:
                  0);
     }
 
+    // Each kind of line relayed to the room or the table has a rate and a longest text: a flood
+    // passes the rate's worth at the longest text, a longer text is not passed on (a chat line's
+    // sender is told), and the pace of an honest client passes whole.
+    void relayedLinesHaveARateAndALength_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("linesAtOnce");
+        QTest::addColumn<int>("secondsApart");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<int>("relayed");
+        constexpr int window = int(LocalLobbyServer::kRelayWindowMs / 1000);
+        for (int kind = 0; kind < kRelayedKinds; ++kind) {
+            const QByteArray name = kRelayedNames[kind];
+            const int limit = relayLimit(kind);
+            QTest::newRow(name + ", a flood") << kind << 4 * limit << 0 << 1 << limit;
+            QTest::newRow(name + ", two floods a window apart") << kind << 4 * limit << window << 2 << 2 * limit;
+        }
+        // The client plays a sound once in 2 s at most; a score goes with a move or a game's end.
+        QTest::newRow("table sound, the client's pace") << int(kSound) << 1 << 2 << 10 << 10;
+        QTest::newRow("score report, a move a second") << int(kScore) << 1 << 1 << 20 << 20;
+    }
+    void relayedLinesHaveARateAndALength()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, linesAtOnce);
+        QFETCH(int, secondsApart);
+        QFETCH(int, times);
+        QFETCH(int, relayed);
+        QVL_FakeClock clock(QDateTime::currentSecsSinceEpoch());
+        Player alice, bob;
+        QVERIFY(seatPair(alice, bob, kSocial, 3));
+        clock.advance(int(LocalServerBase::kRelayWindowMs / 1000)); // the seats' notices are out of the window
+        const int longest = longestText(kind);
+        for (int t = 0; t < times; ++t) {
+            // One past the longest first: refused, and it does not count against the rate.
+            if (longest > 0)
+                sendRelayed(alice, kind, QByteArray(longest + 1, 'x'));
+            for (int i = 0; i < linesAtOnce; ++i)
+                sendRelayed(alice, kind, QByteArray(longest > 0 ? longest : i, 'a' + char(i % 26)));
+            QVERIFY(handled(alice));
+            clock.advance(secondsApart);
+        }
+        QVERIFY(handled(bob));
+        QCOMPARE(relayedTo(bob, alice, kind, longest), relayed);
+        if (longest > 0)
+            QCOMPARE(relayedTo(bob, alice, kind, longest + 1), 0);
+        const int toldTooLong =
+            Seen(alice.cb.log, QStringLiteral("Rcv_AddNewChat(0, \"Tarquel\", \"Your line was")) +
+            Seen(alice.cb.log, QStringLiteral("Rcv_Add_New_Table_Chat(3, 0, \"Tarquel\", \"Your line was"));
+        QCOMPARE(toldTooLong, kind == kRoomChat || kind == kTableChat ? times : 0);
+    }
+
+    // A member whose client stalls for 10 s (it reads nothing, acknowledges nothing) while others
+    // send all they may of every relayed kind, and more, is not dropped: what waits for him stays well
+    // under the non-reader's bound, and once he reads again the room's next line reaches him.
+    void aMemberWhoStallsIsNotDropped_data()
+    {
+        QTest::addColumn<int>("kinds"); // bit per relayed kind
+        QTest::addColumn<int>("senders");
+        QTest::addColumn<bool>("overlong"); // also lines past the longest text
+        for (int kind = 0; kind < kRelayedKinds; ++kind)
+            QTest::newRow(QByteArray(kRelayedNames[kind]) + ", two members") << (1 << kind) << 2 << true;
+        QTest::newRow("every kind, two members") << (1 << kRelayedKinds) - 1 << 2 << true;
+        QTest::newRow("room chat, everyone else in a full room")
+            << (1 << kRoomChat) << LocalServerBase::kSlots - 1 << false;
+    }
+    void aMemberWhoStallsIsNotDropped()
+    {
+        QFETCH(int, kinds);
+        QFETCH(int, senders);
+        QFETCH(bool, overlong);
+        QVL_FakeClock clock(QDateTime::currentSecsSinceEpoch());
+        LocalLobbyServer& room = m_Site->Room(kSocial);
+        std::vector<std::unique_ptr<Player>> others;
+        for (int i = 0; i < senders; ++i) {
+            others.emplace_back(new Player);
+            enter(*others.back(), qPrintable(QStringLiteral("sender%1").arg(i)), kSocial);
+        }
+        Player staller;
+        enter(staller, "staller", kSocial);
+        others[0]->comm->Snd_SitAtTable(3, 1);
+        others[1]->comm->Snd_SitAtTable(3, 2);
+        staller.comm->Snd_SitAtTable(3, -1);
+        QVERIFY(m_Loop->until([&] {
+            return room.PositionOf(3, others[0]->id()) == 1 && room.PositionOf(3, others[1]->id()) == 2 &&
+                   room.PositionOf(3, staller.id()) == -1;
+        }));
+        for (auto& p : others)
+            QVERIFY(handled(*p));
+        QVERIFY(handled(staller));
+        const uint32_t stallerId = staller.id();
+        QVL_Conn* stallerConn = nullptr;
+        for (int i = 0; i < room.GetNumConnections(); ++i)
+            if (room.Slot(i)->m_PlayerId == stallerId)
+                stallerConn = room.Slot(i);
+        QVERIFY(stallerConn);
+
+        m_Loop->remove(staller.comm.get());
+        const int64_t before = LocalServerBase::QueuedBytes(stallerConn);
+        int64_t peak = before;
+        // Eleven turns of the clock a second apart: 10 s, and three windows of the rates.
+        for (int second = 0; second <= 10 && room.FindMember(stallerId); ++second) {
+            for (auto& p : others) {
+                for (int kind = 0; kind < kRelayedKinds; ++kind) {
+                    if (!(kinds & (1 << kind)))
+                        continue;
+                    const int longest = longestText(kind);
+                    for (int i = 0; overlong && longest > 0 && i < 2; ++i)
+                        sendRelayed(*p, kind, QByteArray(60 * 1024, 'o'));
+                    for (int i = 0; i < relayLimit(kind) + 2; ++i)
+                        sendRelayed(*p, kind, QByteArray(longest > 0 ? longest : i, 'a' + char(i % 26)));
+                }
+            }
+            for (auto& p : others)
+                QVERIFY(handled(*p));
+            if (room.FindMember(stallerId))
+                peak = qMax(peak, LocalServerBase::QueuedBytes(stallerConn));
+            clock.advance(1);
+        }
+        qInfo("at most %lld KiB waited for the stalled member (bound %lld KiB)", static_cast<long long>(peak >> 10),
+              static_cast<long long>(LocalServerBase::kMaxQueuedBytes >> 10));
+        QVERIFY2(room.FindMember(stallerId), "the stalled member was dropped");
+        QVERIFY2(peak < LocalServerBase::kMaxQueuedBytes * 3 / 4, qPrintable(QString::number(peak)));
+
+        // He reads again, and hears the room.
+        m_Loop->add(staller.comm.get());
+        clock.advance(int(LocalServerBase::kRelayWindowMs / 1000) + 1);
+        others[0]->comm->Snd_Chat("after the stall", 5);
+        QVERIFY(m_Loop->until([&] {
+            return Seen(staller.cb.log,
+                        QStringLiteral("Rcv_AddNewChat(%1, \"sender0\", \"after the stall\"").arg(others[0]->id()));
+        }));
+        QVERIFY(room.FindMember(stallerId));
+    }
+
     // One member floods the room while another never reads his socket: what waits for the sleeper is
     // bounded, so the site's memory stays near its start, the sleeper is dropped as a lost
-    // connection, and a third member's line still goes round at once.
+    // connection, and a third member's line sent during the flood goes round before the flood's next.
     void aMemberWhoDoesNotReadIsDropped()
     {
         Player flooder, sleeper, carol;
@@ -601,10 +825,20 @@ private slots:
         qint64 peak = before, flooded = 0;
         QByteArray move(4000, 'm');
         const QString gone = QStringLiteral("UserExit(%1").arg(sleeperId);
+        // Carol's line goes in halfway through the flood; the flooder's game messages to her carry
+        // their order, so that her line is seen to go round before the flooder's next one.
+        uint32_t sequence = 0, nextAfterCarol = 0;
+        char mark[] = "mark";
         while (!Seen(carol.cb.log, gone) && flooded < 128 * 1024 * 1024) {
+            if (nextAfterCarol == 0 && flooded >= LocalServerBase::kMaxQueuedBytes / 2) {
+                carol.comm->Snd_Chat("still heard", 5);
+                nextAfterCarol = sequence + 1;
+                m_Loop->steps(1);
+            }
             for (int i = 0; i < 16; ++i) {
                 flooder.comm->Snd_Chat("flood", 5);
                 flooder.comm->Snd_GameMessage2(sleeperId, 3, 1, 2, move.data(), move.size());
+                flooder.comm->Snd_GameMessage2(carol.id(), 3, 7, ++sequence, mark, 0);
                 flooded += move.size();
             }
             m_Loop->steps(1);
@@ -618,14 +852,20 @@ private slots:
         QVERIFY(Seen(flooder.cb.log, QStringLiteral("Rcv_AddNewChat(0, \"Tarquel\", \"You are chatting too fast")) >=
                 1);
 
-        QElapsedTimer t;
-        t.start();
-        carol.comm->Snd_Chat("still heard", 5);
-        QVERIFY(m_Loop->until([&] {
-            return Seen(flooder.cb.log,
-                        QStringLiteral("Rcv_AddNewChat(%1, \"carol\", \"still heard\"").arg(carol.id()));
-        }));
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(nextAfterCarol != 0);
+        const QString heard = QStringLiteral("Rcv_AddNewChat(%1, \"carol\", \"still heard\"").arg(carol.id());
+        const QString next = QStringLiteral("Rcv_GameMsg(3, %1, 7, %2,").arg(flooder.id()).arg(nextAfterCarol);
+        QVERIFY(m_Loop->until([&] { return Seen(carol.cb.log, heard) && Seen(carol.cb.log, next); }));
+        const QStringList lines = carol.cb.log.lines();
+        int heardAt = -1, nextAt = -1;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (heardAt < 0 && lines[i].startsWith(heard))
+                heardAt = i;
+            if (nextAt < 0 && lines[i].startsWith(next))
+                nextAt = i;
+        }
+        QVERIFY2(heardAt < nextAt, qPrintable(QStringLiteral("%1 %2").arg(heardAt).arg(nextAt)));
+        QVERIFY(Seen(flooder.cb.log, heard));
     }
 
     void malformedPacketClosesOnlyItsConnection()
