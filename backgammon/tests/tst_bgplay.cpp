@@ -659,22 +659,38 @@ QString playFault(const QVLGame* g, Tally* tally)
     return QString();
 }
 
+// Newcomers at a table of their own, whose options are the match table's (they set the room's
+// globals): for each seat a player who sits down at the other seat and one who comes to watch it.
+struct Newcomers {
+    explicit Newcomers(const QByteArray& options) : side(options.constData())
+    {
+        for (int seat : {1, 2}) {
+            players[seat] = side.place(100 + seat, "Newcomer", 3 - seat);
+            watchers[seat] = side.place(110 + seat, "Wes", -seat);
+        }
+    }
+    BGFakeTable side;
+    QVLGame* players[3] = {};
+    QVLGame* watchers[3] = {};
+};
+
 // The player's state goes to a newcomer at the other seat and to one who watches the sender's
-// seat, each a fresh game at a table of its own: both take it as it stands.
-QString handOver(BGFakeTable& table, QVLGame* from, int otherId)
+// seat, each a game made fresh: both take it as it stands.
+QString handOver(BGFakeTable& table, Newcomers& n, QVLGame* from, int otherId)
 {
     const int seat = from->ownSeat;
-    const int newPlayer = 100, newWatcher = 101;
+    QVLGame* p = n.players[seat];
+    QVLGame* w = n.watchers[seat];
+    for (QVLGame* g : {p, w})
+        g->Do_Initialize(g->ownUserId, g->ownNick, g->ownSeat);
+    p->gameStateTaken = false;
+    p->seatUserIds[1] = from->ownUserId;
+    w->seatUserIds[0] = from->ownUserId;
+    w->seatUserIds[1] = otherId;
+    const int newPlayer = p->ownUserId, newWatcher = w->ownUserId;
     const int first = table.wire.size();
     from->SendCurrentGameStats(newPlayer);
     from->SendCurrentGameStats(newWatcher);
-    // The table's options set the room's globals: the newcomers' table has the same.
-    BGFakeTable side(table.options.constData());
-    QVLGame* p = side.place(newPlayer, "Newcomer", 3 - seat);
-    p->seatUserIds[1] = from->ownUserId;
-    QVLGame* w = side.place(newWatcher, "Wes", -seat);
-    w->seatUserIds[0] = from->ownUserId;
-    w->seatUserIds[1] = otherId;
     for (int i = first; i < table.wire.size(); ++i) {
         const BGFakeTable::Wire& m = table.wire[i];
         QVLGame* to = m.to == newPlayer ? p : m.to == newWatcher ? w : nullptr;
@@ -683,6 +699,8 @@ QString handOver(BGFakeTable& table, QVLGame* from, int otherId)
             to->GetGameMsg(m.from, m.code, m.value, data.isEmpty() ? nullptr : data.data(), data.size());
     }
     table.pending.clear(); // none of the newcomers sits at the match's table
+    n.side.wire.clear();
+    n.side.pending.clear();
     const bool playerTook = p->gameStateTaken && p->getrealmatchlength() == from->getrealmatchlength() &&
                             p->getrealscore(0) == from->getrealscore(1) &&
                             p->getrealscore(1) == from->getrealscore(0) && p->ownPhase == from->oppPhase &&
@@ -735,6 +753,8 @@ void TestBGPlay::honestMatchesTaken()
     for (QVLGame* g : {m.a, m.b})
         g->UserEnter(9, const_cast<char*>("Walt"), -2);
     m.t.deliver();
+    // Made before the match's options are chosen: a new game reads the room's defaults.
+    Newcomers newcomers(m.t.options);
     // The clock preset index is the room's, shared by every game: the next test finds it as it was.
     const auto restorePreset = qScopeGuard([before = defaultClockIndex] { defaultClockIndex = before; });
     if (end == TimeOutWin) {
@@ -804,7 +824,7 @@ void TestBGPlay::honestMatchesTaken()
                 QVERIFY2(fault.isEmpty(), qPrintable(fault));
             }
             for (QVLGame* g : {m.a, m.b}) {
-                const QString fault = handOver(m.t, g, m.other(g)->ownUserId);
+                const QString fault = handOver(m.t, newcomers, g, m.other(g)->ownUserId);
                 QVERIFY2(fault.isEmpty(), qPrintable(fault));
                 ++tally.handOvers;
             }

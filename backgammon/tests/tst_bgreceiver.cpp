@@ -591,6 +591,12 @@ void TestBGReceiver::plantedOrders_data()
     QTest::newRow("planted: end of move from rest at 250-250 of 64") << Sends{stateSent(at250), kEndMove} << false;
     QTest::newRow("planted: dice from idle") << Sends{kDice} << false;
     QTest::newRow("planted: end of move from idle") << Sends{kEndMove} << false;
+    // A double, a take or a pause would put a side in play from rest just as well.
+    QTest::newRow("planted: double from rest at 0-10 of 5")
+        << Sends{stateSent(loserAt10), Sent{MSG_CUBING, 1, {}}} << false;
+    QTest::newRow("planted: take from rest at 0-10 of 5")
+        << Sends{stateSent(loserAt10), Sent{MSG_ACCEPTCUBE, 1, {}}} << false;
+    QTest::newRow("planted: pause from idle") << Sends{Sent{MSG_PAUSERESPONSE, 1, {}}} << false;
     QTest::newRow("planted: both at the length in play, 5-5 of 5") << Sends{stateSent(bothAtLength)} << false;
     QTest::newRow("planted: one at the length in play, 5-2 of 5")
         << Sends{stateSent(aliceState(5, 5, 2, PhaseBeforeRoll))} << false;
@@ -641,7 +647,7 @@ void TestBGReceiver::plantedOrders()
         QCOMPARE(p.t.wire.size(), sent);
         QVERIFY2(!refusals
                       .filter(QRegularExpression("^Backgammon: (match length message|game state|dice message|"
-                                                 "end of move message): "))
+                                                 "end of move message|offer, answer or pause message): "))
                       .isEmpty(),
                  qPrintable(refusals.join('\n')));
         return;
