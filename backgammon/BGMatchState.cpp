@@ -165,6 +165,14 @@ bool BGMatchState::stateBlockValid(const char* in, int len)
             ok = R::check(f.kind, get32(in, f.offset + i * f.stride), f.name) && ok;
     }
     ok = R::check(R::MatchLength, qFromLittleEndian<qint16>(in + 780), "stored block match length") && ok;
+    // A score at or past the length ends the restored match; a negative one would play on.
+    for (int offset : {772, 776}) {
+        const int score = get32(in, offset);
+        if (score < 0) {
+            qWarning() << "Backgammon: stored block score" << score << "out of range";
+            ok = false;
+        }
+    }
     struct Text {
         int offset;
         int size;

@@ -112,12 +112,7 @@ bool BGRangeCheck::gameStateFits(const BGGameStateData& s, const char* where)
         return false;
     };
     if (!atRest(s.ownPhase) || !atRest(s.oppPhase)) {
-        if (s.matchLength == 0) {
-            qWarning().nospace() << "Backgammon: " << (where ? where : "") << ": phases " << s.ownPhase << "/"
-                                 << s.oppPhase << " in play without a match length, ignored";
-            return false;
-        }
-        if (!scoresFit(s.ownScore, s.oppScore, s.matchLength, where))
+        if (!playFits(s.matchLength, s.ownScore, s.oppScore, where))
             return false;
     } else if (s.matchLength > 0) {
         // The loser's side keeps the length and the winner's final score, past the length by the
@@ -132,12 +127,26 @@ bool BGRangeCheck::gameStateFits(const BGGameStateData& s, const char* where)
     return true;
 }
 
-bool BGRangeCheck::scoresFit(int ownScore, int oppScore, int matchLength, const char* where)
+bool BGRangeCheck::playFits(int matchLength, int ownScore, int oppScore, const char* where, bool starting)
 {
-    if (ownScore >= 0 && ownScore <= matchLength && oppScore >= 0 && oppScore <= matchLength)
+    const char* at = where ? where : "";
+    if (matchLength == 0) {
+        qWarning().nospace() << "Backgammon: " << at << ": play without a match length, ignored";
+        return false;
+    }
+    if (!check(MatchLength, matchLength, where))
+        return false;
+    if (starting && (ownScore != 0 || oppScore != 0)) {
+        // An honest start sends the new match first, which clears both scores.
+        qWarning().nospace() << "Backgammon: " << at << ": score " << ownScore << "-" << oppScore
+                             << " at the start of a match to " << matchLength << ", ignored";
+        return false;
+    }
+    // Reaching the length ends the match at once: a game goes on only while both are short of it.
+    if (ownScore >= 0 && ownScore < matchLength && oppScore >= 0 && oppScore < matchLength)
         return true;
-    qWarning().nospace() << "Backgammon: " << (where ? where : "") << ": score " << ownScore << "-" << oppScore
-                         << " in a match to " << matchLength << ", ignored";
+    qWarning().nospace() << "Backgammon: " << at << ": score " << ownScore << "-" << oppScore << " in a match to "
+                         << matchLength << ", ignored";
     return false;
 }
 

@@ -56,10 +56,12 @@ public:
     static bool textFits(const char* text, int size);
     // A position one player hands to another client (MSG_GAMESTATE), the one check for a player
     // and a watcher alike: every value in range, 15 checkers a side; while either side is in play
-    // a match length and no score past it, after a match no score past it by more than a game.
+    // the rule of playFits, after a match no score past the length by more than a game.
     static bool gameStateFits(const BGGameStateData& state, const char* where);
-    // The scores of a match in play: each within 0..the match length; a trace when not.
-    static bool scoresFit(int ownScore, int oppScore, int matchLength, const char* where);
+    // The one check for every message that puts a side in play or keeps it there: a match
+    // length and both scores short of it; a match that starts does so at 0-0. A trace when it
+    // fails.
+    static bool playFits(int matchLength, int ownScore, int oppScore, const char* where, bool starting = false);
 
     // The least data length that a game message of this code (its low byte) must carry; 0 for
     // codes without a fixed layout.

@@ -459,6 +459,8 @@ private:
     // The buttons of a fresh match, each change announced: set 0x08, 0x80, clear 0x40, 0x20, set 0x10.
     void startButtons();
     void startMatchFrom(int fromUser, int value);
+    // The range check's rule for a side in play, on this match's length and scores.
+    bool playFits(const char* where) const;
     void sendRaw(int code, int value, const char* data, int len);
     void sendRaw2(int toUser, int code, int value, const char* data, int len);
     void logSend(int code, int addressee, int value, const char* data, int len);

@@ -47,6 +47,23 @@ bool QVLGame::ReceiveCubeMessage(int fromUser, int low, int value, char* data, i
         qWarning() << "Backgammon: message" << low << "from user" << fromUser << "ignored";
         return true;
     }
+    // Offers, the answers that go back to the game, and pauses keep both sides in play.
+    switch (low) {
+    case MSG_RESIGNREQUEST:
+    case MSG_CUBING:
+    case MSG_ACCEPTCUBE:
+    case MSG_REJECTRESIGN:
+    case MSG_OFFER_TIMEOUT:
+    case MSG_REJECT_TIMEOUT_RESIGN:
+    case MSG_REQUESTPAUSE:
+    case MSG_PAUSERESPONSE:
+    case MSG_FINISHEDPAUSE:
+        if (!playFits("offer, answer or pause message"))
+            return true;
+        break;
+    default:
+        break;
+    }
     QPointer<QVLGame> self(this);
 
     switch (low) {

@@ -43,6 +43,8 @@ void QVLGame::ReceiveDice(int fromUser, int value)
 {
     if (fromUser == ownUserId)
         return; // the own roll coming back
+    if (!playFits("dice message"))
+        return;
     const int first = byteOf(value, 0);
     const int second = byteOf(value, 1);
     if (!BGRangeCheck::check(BGRangeCheck::DieValue, first, "dice message") ||
@@ -124,6 +126,8 @@ void QVLGame::ReceiveUndo(int value)
 
 void QVLGame::ReceiveEndMove()
 {
+    if (!playFits("end of move message"))
+        return;
     stopTurnTicks();
     int moves[4][3];
     for (int i = 0; i < 4; ++i) {

@@ -220,9 +220,9 @@ void QVLGame::takeGameState(const char* data, int len)
 void QVLGame::startMatchFrom(int fromUser, int value)
 {
     const int length = b(value, 0);
-    // The sides go into play: the scores must fit the new length (a new match cleared them).
+    // The sides go into play: only at 0-0, as the new match that comes first leaves them.
     if (!BGRangeCheck::check(BGRangeCheck::MatchLength, length, "match length message") ||
-        !BGRangeCheck::scoresFit(getrealscore(0), getrealscore(1), length, "match length message"))
+        !BGRangeCheck::playFits(length, getrealscore(0), getrealscore(1), "match length message", true))
         return;
     setrealmatchlength(length);
     matchClockOn = (value & 0xff00) == 0x100;
@@ -246,6 +246,11 @@ void QVLGame::startMatchFrom(int fromUser, int value)
     }
     AddMatchOptionsLine();
     Redraw();
+}
+
+bool QVLGame::playFits(const char* where) const
+{
+    return BGRangeCheck::playFits(getrealmatchlength(), getrealscore(0), getrealscore(1), where);
 }
 
 // The table chat line that names the match's options, when it has any.

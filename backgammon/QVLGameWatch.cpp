@@ -203,7 +203,7 @@ void QVLGame::Do_Receive_Kibbitzer(int fromUser, int code, int value, char* data
     case MSG_MATCHLENGTH: {
         const int length = byteOf(value, 0);
         if (!BGRangeCheck::check(BGRangeCheck::MatchLength, length, "watched match length") ||
-            !BGRangeCheck::scoresFit(getrealscore(0), getrealscore(1), length, "watched match length"))
+            !BGRangeCheck::playFits(length, getrealscore(0), getrealscore(1), "watched match length", true))
             return;
         setrealmatchlength(length);
         matchClockOn = (value & 0xff00) == 0x100;
@@ -228,6 +228,8 @@ void QVLGame::Do_Receive_Kibbitzer(int fromUser, int code, int value, char* data
         const int d2 = byteOf(value, 1);
         if (!BGRangeCheck::check(BGRangeCheck::DieValue, d1, "watched dice") ||
             (d2 != 0 && !BGRangeCheck::check(BGRangeCheck::DieValue, d2, "watched dice")))
+            return;
+        if (!playFits("watched dice"))
             return;
         ownButtons = qint8(quint8(ownButtons) & ~ButtonRoll);
         if (soundOn && diceRollSound)
@@ -306,8 +308,10 @@ void QVLGame::Do_Receive_Kibbitzer(int fromUser, int code, int value, char* data
         return;
     }
     case MSG_ENDMOVE: {
-        const int length = getrealmatchlength();
-        if (getrealscore(0) >= length || getrealscore(1) >= length)
+        // The winner's last move ends after this copy ended the match: nothing to follow.
+        if (ownPhase == PhaseMatchOver && oppPhase == PhaseMatchOver)
+            return;
+        if (!playFits("watched end of move"))
             return;
         for (int i = 0; i < 4; ++i) {
             oppDice[i] = 0;
@@ -355,6 +359,8 @@ void QVLGame::Do_Receive_Kibbitzer(int fromUser, int code, int value, char* data
         return;
     case MSG_ACCEPTCUBE:
         if (!BGRangeCheck::check(BGRangeCheck::CubeExponent, value, "watched take"))
+            return;
+        if (!playFits("watched take"))
             return;
         if (otherSide) {
             ownPhase = PhaseBeforeRoll;

@@ -12,10 +12,12 @@
 
 #include "FakeHost.h"
 #include "LobbySession.h"
+#include "TraceRecorder.h"
 
 #include "QVLImageProvider.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -160,6 +162,8 @@ private slots:
     void fivePointMatch();
     void endStatesHandedOver_data();
     void endStatesHandedOver();
+    void honestMatchesTaken_data();
+    void honestMatchesTaken();
     void screenshots_data();
     void screenshots();
 };
@@ -613,6 +617,233 @@ void TestBGPlay::endStatesHandedOver()
         QCOMPARE(watcher->getrealscore(1), g->getrealscore(1));
         QCOMPARE(watcher->ownPhase, g->ownPhase);
     }
+}
+
+namespace
+{
+
+enum HonestEnd { LastChecker, TimeOutWin, ClockTimeOut };
+
+// What a run of honest matches showed: the states seen after every step on both players and the
+// watcher, the hand-overs taken, and the states in play with one score at the match length.
+struct Tally {
+    int steps = 0;
+    int states = 0;
+    int handOvers = 0;
+    int singleAtLength = 0;
+};
+
+bool atRest(int phase)
+{
+    return phase == PhaseIdle || phase == PhaseMatchOver || phase == PhaseMatchStart;
+}
+
+// The game's state as it stands passes the rule for a side in play.
+QString playFault(const QVLGame* g, Tally* tally)
+{
+    if (atRest(g->ownPhase) && atRest(g->oppPhase))
+        return QString();
+    const int length = g->getrealmatchlength();
+    const int own = g->getrealscore(0);
+    const int opp = g->getrealscore(1);
+    if ((own == length) != (opp == length))
+        ++tally->singleAtLength;
+    if (length <= 0 || own < 0 || opp < 0 || own > length || opp > length || (own == length && opp == length))
+        return QStringLiteral("user %1 in play at %2-%3 of %4, phases %5/%6")
+            .arg(g->ownUserId)
+            .arg(own)
+            .arg(opp)
+            .arg(length)
+            .arg(g->ownPhase)
+            .arg(g->oppPhase);
+    return QString();
+}
+
+// Newcomers at a table of their own, whose options are the match table's (they set the room's
+// globals): for each seat a player who sits down at the other seat and one who comes to watch it.
+struct Newcomers {
+    explicit Newcomers(const QByteArray& options) : side(options.constData())
+    {
+        for (int seat : {1, 2}) {
+            players[seat] = side.place(100 + seat, "Newcomer", 3 - seat);
+            watchers[seat] = side.place(110 + seat, "Wes", -seat);
+        }
+    }
+    BGFakeTable side;
+    QVLGame* players[3] = {};
+    QVLGame* watchers[3] = {};
+};
+
+// The player's state goes to a newcomer at the other seat and to one who watches the sender's
+// seat, each a game made fresh: both take it as it stands.
+QString handOver(BGFakeTable& table, Newcomers& n, QVLGame* from, int otherId)
+{
+    const int seat = from->ownSeat;
+    QVLGame* p = n.players[seat];
+    QVLGame* w = n.watchers[seat];
+    for (QVLGame* g : {p, w})
+        g->Do_Initialize(g->ownUserId, g->ownNick, g->ownSeat);
+    p->gameStateTaken = false;
+    p->seatUserIds[1] = from->ownUserId;
+    w->seatUserIds[0] = from->ownUserId;
+    w->seatUserIds[1] = otherId;
+    const int newPlayer = p->ownUserId, newWatcher = w->ownUserId;
+    const int first = table.wire.size();
+    from->SendCurrentGameStats(newPlayer);
+    from->SendCurrentGameStats(newWatcher);
+    for (int i = first; i < table.wire.size(); ++i) {
+        const BGFakeTable::Wire& m = table.wire[i];
+        QVLGame* to = m.to == newPlayer ? p : m.to == newWatcher ? w : nullptr;
+        QByteArray data = m.data;
+        if (to)
+            to->GetGameMsg(m.from, m.code, m.value, data.isEmpty() ? nullptr : data.data(), data.size());
+    }
+    table.pending.clear(); // none of the newcomers sits at the match's table
+    n.side.wire.clear();
+    n.side.pending.clear();
+    const bool playerTook = p->gameStateTaken && p->getrealmatchlength() == from->getrealmatchlength() &&
+                            p->getrealscore(0) == from->getrealscore(1) &&
+                            p->getrealscore(1) == from->getrealscore(0) && p->ownPhase == from->oppPhase &&
+                            p->oppPhase == from->ownPhase;
+    const bool watcherTook =
+        w->getrealmatchlength() == from->getrealmatchlength() && w->getrealscore(0) == from->getrealscore(0) &&
+        w->getrealscore(1) == from->getrealscore(1) && w->ownPhase == from->ownPhase && w->oppPhase == from->oppPhase;
+    if (playerTook && watcherTook)
+        return QString();
+    return QStringLiteral("hand-over from user %1 at %2-%3 of %4, phases %5/%6: player %7, watcher %8")
+        .arg(from->ownUserId)
+        .arg(from->getrealscore(0))
+        .arg(from->getrealscore(1))
+        .arg(from->getrealmatchlength())
+        .arg(from->ownPhase)
+        .arg(from->oppPhase)
+        .arg(playerTook ? "took it" : "did not")
+        .arg(watcherTook ? "took it" : "did not");
+}
+
+} // namespace
+
+void TestBGPlay::honestMatchesTaken_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("cubeTo");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<int>("matches");
+    QTest::newRow("1 point, two matches") << 1 << 0 << int(LastChecker) << 2;
+    QTest::newRow("5 points, the cube to 2") << 5 << 1 << int(LastChecker) << 1;
+    QTest::newRow("64 points, the cube to 64") << 64 << 6 << int(LastChecker) << 1;
+    QTest::newRow("5 points, a time-out win") << 5 << 0 << int(TimeOutWin) << 1;
+    QTest::newRow("3 points, a clock time-out") << 3 << 0 << int(ClockTimeOut) << 1;
+}
+
+// Whole matches between two clients by their own actions, with a watcher of seat 2 following
+// the table: after every step each side's state passes the rule for a side in play and is
+// handed over to a newcomer and a new watcher, who take it; no message is refused.
+void TestBGPlay::honestMatchesTaken()
+{
+    QFETCH(int, length);
+    QFETCH(int, cubeTo);
+    QFETCH(int, end);
+    QFETCH(int, matches);
+    Table m("BP");
+    m.setFlat(false);
+    QVLGame* w = m.t.join(9, "Walt", -2, 2);
+    w->UserEnter(1, const_cast<char*>("Alice"), 1);
+    w->UserEnter(2, const_cast<char*>("Bob"), 2);
+    for (QVLGame* g : {m.a, m.b})
+        g->UserEnter(9, const_cast<char*>("Walt"), -2);
+    m.t.deliver();
+    // Made before the match's options are chosen: a new game reads the room's defaults.
+    Newcomers newcomers(m.t.options);
+    // The clock preset index is the room's, shared by every game: the next test finds it as it was.
+    const auto restorePreset = qScopeGuard([before = defaultClockIndex] { defaultClockIndex = before; });
+    if (end == TimeOutWin) {
+        m.a->moveTimerOn = true;
+        for (QVLGame* g : {m.a, m.b}) {
+            g->moveTimerBase = 5000;
+            g->moveTimerRandom = 0;
+        }
+    } else if (end == ClockTimeOut) {
+        m.a->matchClockOn = true;
+        defaultClockIndex = 1;
+        for (QVLGame* g : {m.a, m.b, w}) {
+            g->clockPresets[1][0] = 2;
+            g->clockPresets[1][1] = 2;
+        }
+    }
+
+    TraceRecorder traces;
+    Tally tally;
+    for (int match = 0; match < matches; ++match) {
+        if (match > 0) {
+            click(m.a, 400, 300); // the result box ends, the panel returns
+            QCOMPARE(m.a->ownPhase, int(PhaseMatchStart));
+        }
+        m.a->chosenMatchLength = length;
+        m.start();
+        for (QVLGame* g : {m.a, m.b, w}) {
+            QCOMPARE(g->getrealmatchlength(), length);
+            QCOMPARE(g->ownPhase, int(PhaseOpeningRoll));
+        }
+        int idle = 0;
+        int highestCube = 0;
+        while (m.a->ownPhase != PhaseMatchOver || m.b->ownPhase != PhaseMatchOver) {
+            QVERIFY2(++tally.steps < 20000, "the match did not end");
+            QVERIFY2(idle < 400, "nobody could act");
+            QVLGame* answering = nullptr;
+            QVLGame* roller = nullptr;
+            for (QVLGame* g : {m.a, m.b}) {
+                if (g->ownPhase == PhaseAnswerDouble || g->ownPhase == PhaseAnswerTimeout)
+                    answering = g;
+                if (g->ownPhase == PhaseBeforeRoll)
+                    roller = g;
+            }
+            // A time-out falls only when the side on roll waits for its move timer or clock.
+            const bool waitOut = end != LastChecker && tally.steps > 60 && roller;
+            if (answering) {
+                if (answering->ownPhase == PhaseAnswerDouble)
+                    answering->AnswerDouble(true);
+                else
+                    answering->AnswerTimeout(true);
+                m.t.deliver();
+            } else if (roller && roller->cubeExponent < cubeTo &&
+                       (roller->cubeExponent == 0 || roller->cubeOwner == 0) &&
+                       roller->doubleBar(0) == QVLGame::DoubleAllowed) {
+                m.t.queueAnswers({true});
+                roller->DoACube();
+                m.t.deliver();
+            } else if (waitOut || !act(m, false)) {
+                m.t.advance(500);
+                ++idle;
+            } else {
+                idle = 0;
+            }
+            for (QVLGame* g : {m.a, m.b, w}) {
+                ++tally.states;
+                const QString fault = playFault(g, &tally);
+                QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            }
+            for (QVLGame* g : {m.a, m.b}) {
+                const QString fault = handOver(m.t, newcomers, g, m.other(g)->ownUserId);
+                QVERIFY2(fault.isEmpty(), qPrintable(fault));
+                ++tally.handOvers;
+            }
+            QCOMPARE(traces.linesContaining("ignored"), QStringList());
+            highestCube = qMax(highestCube, m.a->cubeExponent);
+        }
+        QVLGame* winner = m.a->getrealmatchlength() == 0 ? m.a : m.b;
+        QVERIFY(winner->getrealscore(0) >= length);
+        QCOMPARE(m.other(winner)->getrealscore(1), winner->getrealscore(0));
+        QCOMPARE(highestCube, cubeTo);
+        QCOMPARE(w->ownPhase, int(PhaseMatchOver));
+        QCOMPARE(w->getrealscore(winner == m.b ? 0 : 1), winner->getrealscore(0));
+    }
+    const int endCode = end == TimeOutWin ? MSG_ACCEPT_TIMEOUT_RESIGN : end == ClockTimeOut ? MSG_MATCH_OVER : 0;
+    if (endCode)
+        QCOMPARE(countSent(m.t, 1, endCode) + countSent(m.t, 2, endCode), 1);
+    qInfo("%d steps, %d states, %d hand-overs taken, %d in play with one score at the length", tally.steps,
+          tally.states, tally.handOvers, tally.singleAtLength);
+    QCOMPARE(tally.singleAtLength, 0);
 }
 
 void TestBGPlay::screenshots_data()

@@ -1,8 +1,8 @@
 // The one range check for peer, room, stored and settings values, and the least payload lengths.
 #include "BGGameMsgCodec.h"
 #include "BGMessageCodes.h"
-#include "BGStates.h"
 #include "BGRangeCheck.h"
+#include "BGStates.h"
 #include "GmPhs.h"
 
 #include <QtTest>
@@ -238,7 +238,9 @@ void TestBGRangeCheck::gameStates_data()
              s.ownPhase = PhaseMatchStart;
              s.oppPhase = PhaseMatchOver;
          }},
-        {"a score at the match length in play", true, [](BGGameStateData& s) { s.oppScore = 5; }},
+        // Reaching the length ends the match: no side plays on with a score at it.
+        {"a score at the match length in play", false, [](BGGameStateData& s) { s.oppScore = 5; }},
+        {"both scores at the match length in play", false, [](BGGameStateData& s) { s.ownScore = s.oppScore = 5; }},
         {"a score past the match length in play", false, [](BGGameStateData& s) { s.oppScore = 6; }},
         {"250-250 in a 5-point match", false, [](BGGameStateData& s) { s.ownScore = s.oppScore = 250; }},
         {"a negative score", false, [](BGGameStateData& s) { s.ownScore = -1; }},

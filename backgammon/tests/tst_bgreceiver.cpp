@@ -7,6 +7,8 @@
 #include "support/BGClicks.h"
 #include "support/BGFakeTable.h"
 
+#include "TraceRecorder.h"
+
 #include <QtTest>
 
 #include <functional>
@@ -36,7 +38,68 @@ BGGameStateData startState()
     return s;
 }
 
+// One of Alice's table messages (seat 1): a game state goes to each receiver with his own id.
+struct Sent {
+    int code = 0;
+    int value = 0;
+    QByteArray data;
+};
+using Sends = QVector<Sent>;
+
+// Alice's side of a match at rest, in play, or as the winner keeps it after the end.
+BGGameStateData aliceState(int length, int alice, int bob, int phase)
+{
+    BGGameStateData s = bgStartingState();
+    s.ownSeat = 1;
+    s.matchLength = length;
+    s.ownScore = alice;
+    s.oppScore = bob;
+    s.ownPhase = s.oppPhase = phase;
+    if (phase == PhaseBeforeRoll) {
+        s.oppPhase = PhaseOpponentTurn;
+        s.ownTurn = true;
+    }
+    return s;
+}
+
+Sent stateSent(const BGGameStateData& s)
+{
+    return {MSG_GAMESTATE, 0, BGGameMsgCodec::gameState(s)};
+}
+
+Sent lengthSent(int length)
+{
+    return {MSG_MATCHLENGTH, int(BGGameMsgCodec::matchLengthValue({length, false, false, 0})), {}};
+}
+
+const Sent kNewMatch{MSG_NEWMATCH, 0, {}};
+const Sent kDice{MSG_DELIVEREDDICE, int(BGGameMsgCodec::diceValue(3, 4, 4)), {}};
+const Sent kEndMove{MSG_ENDMOVE, 0, {}};
+
+// An honest end at 6-3 in a match to 7: Alice, on roll with 6-6, bears off her last two checkers
+// and ends her move. Bob, who has one checker off, loses a single game.
+Sends honestEnd()
+{
+    BGGameStateData s = aliceState(7, 6, 3, PhaseMoving);
+    s.oppPhase = PhaseOpponentTurn;
+    s.ownTurn = true;
+    std::fill(s.ownBoard, s.ownBoard + 26, 0);
+    std::fill(s.oppBoard, s.oppBoard + 26, 0);
+    s.ownBoard[0] = 13;
+    s.ownBoard[6] = 2;
+    s.oppBoard[0] = 1;
+    s.oppBoard[1] = 14;
+    for (int& die : s.ownDice)
+        die = 6;
+    Sends out{stateSent(s)};
+    for (int slot = 0; slot < 2; ++slot)
+        out << Sent{MSG_DELIVEREDMOVE, int(BGGameMsgCodec::moveValue({6, 0, slot, 0})), {}};
+    return out << kEndMove;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Sends)
 
 class TestBGReceiver : public QObject
 {
@@ -61,6 +124,8 @@ private slots:
     void matchLengthOutOfRange();
     void matchLengthAfterState_data();
     void matchLengthAfterState();
+    void plantedOrders_data();
+    void plantedOrders();
 };
 
 void TestBGReceiver::nameOnlyFromTheReportedSeat()
@@ -494,6 +559,107 @@ void TestBGReceiver::matchLengthAfterState()
         QCOMPARE(g->oppPhase, int(PhaseOpeningRoll));
     }
     QCOMPARE(p.t.wire.last().code, int(MSG_PLAYSOUND));
+}
+
+void TestBGReceiver::plantedOrders_data()
+{
+    QTest::addColumn<Sends>("sends");
+    QTest::addColumn<bool>("taken");
+    const BGGameStateData restingAt14 = aliceState(5, 1, 4, PhaseMatchStart);
+    const BGGameStateData winner = aliceState(0, 9, 0, PhaseMatchOver);
+    const BGGameStateData inPlay = aliceState(5, 2, 1, PhaseBeforeRoll);
+    // At rest a score may pass the length by a game: the loser's side keeps the winner's score.
+    const BGGameStateData loserAt10 = aliceState(5, 10, 0, PhaseMatchOver);
+    BGGameStateData at250 = aliceState(64, 250, 250, PhaseMatchOver);
+    at250.cubeExponent = 6;
+    const BGGameStateData bothAtLength = aliceState(5, 5, 5, PhaseBeforeRoll);
+    const BGGameStateData loserEnd = aliceState(7, 3, 7, PhaseMatchOver);
+    const BGGameStateData winnerEnd = aliceState(0, 7, 0, PhaseMatchOver);
+
+    // A match length puts both sides in play from the scores held: only 0-0 is a start.
+    QTest::newRow("planted: length after a state at rest, 1-4 of 5")
+        << Sends{stateSent(restingAt14), lengthSent(5)} << false;
+    QTest::newRow("planted: length after a winner's state, 9-0 of 9")
+        << Sends{stateSent(winner), lengthSent(9)} << false;
+    QTest::newRow("planted: length after an honest end, 7-3 of 7") << (honestEnd() << lengthSent(7)) << false;
+    QTest::newRow("planted: length after a hand-over in play, 2-1 of 5")
+        << Sends{stateSent(inPlay), lengthSent(5)} << false;
+    // Dice or an end of move put a side in play from a state at rest, or from nothing.
+    QTest::newRow("planted: dice from rest at 0-10 of 5") << Sends{stateSent(loserAt10), kDice} << false;
+    QTest::newRow("planted: end of move from rest at 0-10 of 5") << Sends{stateSent(loserAt10), kEndMove} << false;
+    QTest::newRow("planted: dice from rest at 250-250 of 64") << Sends{stateSent(at250), kDice} << false;
+    QTest::newRow("planted: end of move from rest at 250-250 of 64") << Sends{stateSent(at250), kEndMove} << false;
+    QTest::newRow("planted: dice from idle") << Sends{kDice} << false;
+    QTest::newRow("planted: end of move from idle") << Sends{kEndMove} << false;
+    // A double, a take or a pause would put a side in play from rest just as well.
+    QTest::newRow("planted: double from rest at 0-10 of 5")
+        << Sends{stateSent(loserAt10), Sent{MSG_CUBING, 1, {}}} << false;
+    QTest::newRow("planted: take from rest at 0-10 of 5")
+        << Sends{stateSent(loserAt10), Sent{MSG_ACCEPTCUBE, 1, {}}} << false;
+    QTest::newRow("planted: pause from idle") << Sends{Sent{MSG_PAUSERESPONSE, 1, {}}} << false;
+    QTest::newRow("planted: both at the length in play, 5-5 of 5") << Sends{stateSent(bothAtLength)} << false;
+    QTest::newRow("planted: one at the length in play, 5-2 of 5")
+        << Sends{stateSent(aliceState(5, 5, 2, PhaseBeforeRoll))} << false;
+
+    QTest::newRow("honest: new match and length after a state at rest")
+        << Sends{stateSent(restingAt14), kNewMatch, lengthSent(5)} << true;
+    QTest::newRow("honest: a hand-over in play, 2-1 of 5") << Sends{stateSent(inPlay)} << true;
+    QTest::newRow("honest: dice after a hand-over in play") << Sends{stateSent(inPlay), kDice} << true;
+    QTest::newRow("honest: end of move after a hand-over in play") << Sends{stateSent(inPlay), kEndMove} << true;
+    QTest::newRow("honest: the loser's end state, new match and length")
+        << Sends{stateSent(loserEnd), kNewMatch, lengthSent(7)} << true;
+    QTest::newRow("honest: the winner's end state, new match and length")
+        << Sends{stateSent(winnerEnd), kNewMatch, lengthSent(7)} << true;
+    QTest::newRow("honest: an honest end, new match and length") << (honestEnd() << kNewMatch << lengthSent(7)) << true;
+}
+
+// Alice's messages reach Bob, her opponent, and Walt, who watches her seat, as the table
+// carries them. Everything before the last message is taken; the last one is taken (the sides
+// go into play) or refused by both: nothing changes, nothing is sent, and Bob's trace says why.
+void TestBGReceiver::plantedOrders()
+{
+    QFETCH(Sends, sends);
+    QFETCH(bool, taken);
+    Pair p;
+    QVLGame* w = p.t.place(9, "Walt", -1);
+    w->seatUserIds[0] = 1;
+    w->seatUserIds[1] = 2;
+    const auto send = [&](const Sent& m) {
+        for (QVLGame* g : {p.b, w}) {
+            QByteArray data = m.data;
+            const int value = m.code == MSG_GAMESTATE ? g->ownUserId : m.value;
+            g->GetGameMsg(1, m.code, value, data.isEmpty() ? nullptr : data.data(), data.size());
+        }
+    };
+    TraceRecorder traces;
+    for (int i = 0; i + 1 < sends.size(); ++i)
+        send(sends[i]);
+    QCOMPARE(traces.linesContaining("ignored"), QStringList());
+
+    const QByteArray bobBefore = p.b->stateBlock();
+    const QByteArray waltBefore = w->stateBlock();
+    const int sent = p.t.wire.size();
+    send(sends.last());
+    const QStringList refusals = traces.linesContaining("ignored");
+    if (!taken) {
+        QCOMPARE(p.b->stateBlock(), bobBefore);
+        QCOMPARE(w->stateBlock(), waltBefore);
+        QCOMPARE(p.t.wire.size(), sent);
+        QVERIFY2(!refusals
+                      .filter(QRegularExpression("^Backgammon: (match length message|game state|dice message|"
+                                                 "end of move message|offer, answer or pause message): "))
+                      .isEmpty(),
+                 qPrintable(refusals.join('\n')));
+        return;
+    }
+    QCOMPARE(refusals, QStringList());
+    for (QVLGame* g : {p.b, w}) {
+        QVERIFY(g->ownPhase != PhaseIdle && g->ownPhase != PhaseMatchOver && g->ownPhase != PhaseMatchStart);
+        QVERIFY(g->getrealmatchlength() > 0);
+        QVERIFY(g->getrealscore(0) < g->getrealmatchlength() && g->getrealscore(1) < g->getrealmatchlength());
+    }
+    QVERIFY(p.b->stateBlock() != bobBefore);
+    QVERIFY(w->stateBlock() != waltBefore);
 }
 
 QTEST_MAIN(TestBGReceiver)

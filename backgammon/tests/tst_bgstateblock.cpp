@@ -244,6 +244,9 @@ void TestBGStateBlock::hostileBlocksRefused_data()
     QTest::newRow("used die 7") << 888 + 8 << i32(7) << "stored die 7";
     QTest::newRow("other die min") << 904 << i32(INT_MIN) << "stored die";
     QTest::newRow("cube exponent 9") << 784 << i32(9) << "cube exponent 9";
+    // A negative score is short of every length: the restore would play on with it.
+    QTest::newRow("own score -1") << 772 << i32(-1) << "score -1";
+    QTest::newRow("other score min") << 776 << i32(INT_MIN) << "score -2147483648";
     QTest::newRow("match length 0") << 780 << QByteArray(2, '\0') << "match length 0";
     QTest::newRow("match length 65") << 780 << QByteArray("\x41\x00", 2) << "match length 65";
     QTest::newRow("nick without NUL") << 936 << QByteArray(26, 'N') << "owner nick";
