@@ -299,7 +299,7 @@ LocalBotRelay::Gnubg::Reply LocalBotRelay::Gnubg::ask(const QByteArray& request,
     auto job = std::make_shared<Job>();
     job->request = request;
     job->timeoutMs = timeoutMs;
-    job->deadline.setRemainingTime(timeoutMs);
+    job->deadline.setRemainingTime(qMax(timeoutMs, 1));
     std::future<Reply> reply = job->reply.get_future();
     QMetaObject::invokeMethod(
         m_Home.get(),
