@@ -2,6 +2,7 @@
 
 #include "BGGnubgId.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -22,6 +23,8 @@ Q_LOGGING_CATEGORY(lcRelay, "qvl.localsite.relay")
 namespace
 {
 const int kMaxCube = 4096;
+// The client's largest cube: a match's cube ends there, and nobody is offered a double past it.
+const int kLastCube = 64;
 const int kMaxMatchLength = 64; // gnubg's longest match
 // gnubg processes answering at once: a few tables' bots; each holds about 75 MB.
 const int kMaxProcesses = 3;
@@ -178,7 +181,9 @@ BGPosition afterPlay(BGPosition pos, const QList<LocalBotRelay::Step>& play)
 
 // gnubg's processes live in a thread of their own, where their output, their ends and their time
 // limits arrive as events; callers on any thread hand a request over and wait for its reply. Each
-// process has one request at a time.
+// process has one request at a time. The pool grows with the requests asked at once and shrinks
+// again when they stop: a process idle for a while is ended while another one runs, and one that has
+// answered many requests is ended and replaced, so that its memory cannot creep.
 class LocalBotRelay::Gnubg
 {
 public:
@@ -189,23 +194,32 @@ public:
 
     Gnubg(QString program, Runs runs);
     ~Gnubg();
-    // The request line without its number.
+    // The request line without its number; the time limit counts from here, the wait for a free
+    // process included.
     Reply ask(const QByteArray& request, int timeoutMs);
     int starts() const { return m_Starts; }
+    QList<qint64> pids();
+
+    std::atomic<int> idleMs{120000};
+    std::atomic<int> requestsPerProcess{500};
 
 private:
     struct Job {
         QByteArray request;
         int timeoutMs = 0;
+        QDeadlineTimer deadline;
+        bool retried = false; // already asked again after its process died
         std::promise<Reply> reply;
     };
     struct Process {
         QProcess* process = nullptr;
         QTimer* limit = nullptr;
+        QTimer* idle = nullptr;
         std::shared_ptr<Job> job; // the request in hand
         QByteArray number;        // its number
         QByteArray answer;        // its answer line, once read
         QByteArray partial;       // output after the last line end
+        int requests = 0;         // requests answered
         bool used = false;        // has had a request
         bool answered = false;    // has answered one
     };
@@ -214,10 +228,13 @@ private:
     Process* find(const QProcess* process) const;
     Process* start();
     void dispatch();
+    void expire(); // answers the waiting requests whose time is up
     void send(Process* p, std::shared_ptr<Job> job);
     bool read(Process* p); // false when p is gone
     void ended(Process* p, int code, QProcess::ExitStatus status);
-    void fail(Process* p, const QByteArray& why);
+    // died: the process ended or did not start, rather than failing the request itself.
+    void fail(Process* p, const QByteArray& why, bool died = false);
+    void retire(Process* p, const char* why);
     void remove(Process* p);
 
     const QString m_Program;
@@ -226,6 +243,7 @@ private:
     QByteArray m_Broken; // why gnubg cannot be run at all
     QThread m_Thread;
     std::unique_ptr<QObject> m_Home; // in m_Thread: the processes' parent
+    QTimer* m_QueueLimit;            // the first time limit of a waiting request
     std::vector<std::unique_ptr<Process>> m_Processes;
     QQueue<std::shared_ptr<Job>> m_Waiting;
     quint64 m_Numbers = 0;
@@ -234,7 +252,7 @@ private:
 };
 
 LocalBotRelay::Gnubg::Gnubg(QString program, Runs runs)
-    : m_Program(std::move(program)), m_Runs(runs), m_Home(new QObject)
+    : m_Program(std::move(program)), m_Runs(runs), m_Home(new QObject), m_QueueLimit(new QTimer(m_Home.get()))
 {
     QFile script(m_Dir.filePath(QStringLiteral("relay.py")));
     const qint64 size = qint64(qstrlen(kScript));
@@ -244,6 +262,8 @@ LocalBotRelay::Gnubg::Gnubg(QString program, Runs runs)
              script.write(kScript, size) != size)
         m_Broken = "cannot write its script";
     script.close();
+    m_QueueLimit->setSingleShot(true);
+    QObject::connect(m_QueueLimit, &QTimer::timeout, m_Home.get(), [this] { dispatch(); });
     m_Home->moveToThread(&m_Thread);
     m_Thread.start();
     if (m_Runs == Runs::KeptRunning && m_Broken.isEmpty())
@@ -256,6 +276,7 @@ LocalBotRelay::Gnubg::~Gnubg()
     QMetaObject::invokeMethod(
         m_Home.get(),
         [this] {
+            m_QueueLimit->stop();
             const Reply closed{QByteArray(), "closed with the relay"};
             while (!m_Waiting.isEmpty())
                 m_Waiting.dequeue()->reply.set_value(closed);
@@ -278,6 +299,7 @@ LocalBotRelay::Gnubg::Reply LocalBotRelay::Gnubg::ask(const QByteArray& request,
     auto job = std::make_shared<Job>();
     job->request = request;
     job->timeoutMs = timeoutMs;
+    job->deadline.setRemainingTime(qMax(timeoutMs, 1));
     std::future<Reply> reply = job->reply.get_future();
     QMetaObject::invokeMethod(
         m_Home.get(),
@@ -287,6 +309,20 @@ LocalBotRelay::Gnubg::Reply LocalBotRelay::Gnubg::ask(const QByteArray& request,
         },
         Qt::QueuedConnection);
     return reply.get(); // every job is answered: by gnubg, by its time limit or by the relay's end
+}
+
+QList<qint64> LocalBotRelay::Gnubg::pids()
+{
+    QList<qint64> out;
+    QMetaObject::invokeMethod(
+        m_Home.get(),
+        [this, &out] {
+            for (const std::unique_ptr<Process>& p : m_Processes)
+                if (p->process->state() == QProcess::Running)
+                    out << p->process->processId();
+        },
+        Qt::BlockingQueuedConnection);
+    return out;
 }
 
 LocalBotRelay::Gnubg::Process* LocalBotRelay::Gnubg::find(const QProcess* process) const
@@ -305,6 +341,8 @@ LocalBotRelay::Gnubg::Process* LocalBotRelay::Gnubg::start()
     owned->process = process;
     owned->limit = new QTimer(process);
     owned->limit->setSingleShot(true);
+    owned->idle = new QTimer(process);
+    owned->idle->setSingleShot(true);
     m_Processes.push_back(std::move(owned));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), m_Dir.filePath(QStringLiteral("home")));
@@ -323,16 +361,24 @@ LocalBotRelay::Gnubg::Process* LocalBotRelay::Gnubg::start()
     QObject::connect(process, &QProcess::errorOccurred, process, [this, process](QProcess::ProcessError error) {
         Process* p = find(process);
         if (p && error == QProcess::FailedToStart)
-            fail(p, "did not start");
+            fail(p, "did not start", true);
     });
     QObject::connect(find(process)->limit, &QTimer::timeout, process, [this, process] {
         if (Process* p = find(process))
             fail(p, "timed out after " + QByteArray::number(p->job ? p->job->timeoutMs : 0) + " ms");
     });
+    QObject::connect(find(process)->idle, &QTimer::timeout, process, [this, process] {
+        // The pool keeps one process, so that the next request finds gnubg started.
+        if (Process* p = find(process); p && !p->job && m_Processes.size() > 1)
+            retire(p, "was idle");
+    });
     ++m_Starts;
     process->start(m_Program, {QStringLiteral("-t"), QStringLiteral("-q"), QStringLiteral("-p"),
                                m_Dir.filePath(QStringLiteral("relay.py"))});
-    return find(process);
+    Process* p = find(process);
+    if (p && m_Runs == Runs::KeptRunning)
+        p->idle->start(idleMs);
+    return p;
 }
 
 void LocalBotRelay::Gnubg::dispatch()
@@ -340,6 +386,7 @@ void LocalBotRelay::Gnubg::dispatch()
     if (m_Dispatching)
         return;
     m_Dispatching = true;
+    expire();
     while (!m_Waiting.isEmpty()) {
         Process* idle = nullptr;
         for (const std::unique_ptr<Process>& p : m_Processes)
@@ -356,16 +403,37 @@ void LocalBotRelay::Gnubg::dispatch()
             break; // the next free process takes it
         send(idle, m_Waiting.dequeue());
     }
+    qint64 first = -1;
+    for (const std::shared_ptr<Job>& job : m_Waiting)
+        first = first < 0 ? job->deadline.remainingTime() : qMin(first, job->deadline.remainingTime());
+    if (first >= 0)
+        m_QueueLimit->start(int(first) + 1);
+    else
+        m_QueueLimit->stop();
     m_Dispatching = false;
+}
+
+void LocalBotRelay::Gnubg::expire()
+{
+    for (auto it = m_Waiting.begin(); it != m_Waiting.end();) {
+        if ((*it)->deadline.hasExpired()) {
+            (*it)->reply.set_value(
+                {QByteArray(), "timed out after " + QByteArray::number((*it)->timeoutMs) + " ms in the queue"});
+            it = m_Waiting.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void LocalBotRelay::Gnubg::send(Process* p, std::shared_ptr<Job> job)
 {
     p->used = true;
+    p->idle->stop();
     p->number = QByteArray::number(++m_Numbers);
     p->answer.clear();
     p->process->write(p->number + ' ' + job->request);
-    p->limit->start(job->timeoutMs);
+    p->limit->start(int(qMax<qint64>(1, job->deadline.remainingTime())));
     p->job = std::move(job);
 }
 
@@ -384,6 +452,7 @@ bool LocalBotRelay::Gnubg::read(Process* p)
             continue;
         }
         p->answered = true;
+        ++p->requests;
         if (m_Runs == Runs::OnePerRequest) {
             p->process->closeWriteChannel(); // the script ends, then gnubg; its end answers
             continue;
@@ -391,6 +460,11 @@ bool LocalBotRelay::Gnubg::read(Process* p)
         p->limit->stop();
         std::exchange(p->job, nullptr)
             ->reply.set_value({p->answer, p->answer.isEmpty() ? QByteArray("gave no answer") : QByteArray()});
+        if (p->requests >= requestsPerProcess) {
+            retire(p, "had answered its share of requests");
+            return false;
+        }
+        p->idle->start(idleMs);
     }
     if (p->partial.size() > kMaxLine) {
         fail(p, "wrote an overlong line");
@@ -410,21 +484,44 @@ void LocalBotRelay::Gnubg::ended(Process* p, int code, QProcess::ExitStatus stat
         return;
     }
     fail(p,
-         status == QProcess::CrashExit ? QByteArray("crashed") : "ended (exit code " + QByteArray::number(code) + ")");
+         status == QProcess::CrashExit ? QByteArray("crashed") : "ended (exit code " + QByteArray::number(code) + ")",
+         true);
 }
 
 // A process that fails a request, or ends after it has answered one, is replaced at once; one that
-// ends before answering anything is not, so a gnubg that cannot run is not started over and over.
-void LocalBotRelay::Gnubg::fail(Process* p, const QByteArray& why)
+// ends before answering anything is not, so a gnubg that cannot run is not started over and over. A
+// request whose process died (one that died while idle is only seen when it is handed a request) is
+// asked once more of a process started for it.
+void LocalBotRelay::Gnubg::fail(Process* p, const QByteArray& why, bool died)
 {
     std::shared_ptr<Job> job = std::exchange(p->job, nullptr);
     const bool replace = m_Runs == Runs::KeptRunning && (job || p->answered);
-    if (job)
+    const bool again = job && died && !job->retried && !job->deadline.hasExpired();
+    if (again)
+        qCInfo(lcRelay, "[bot relay] gnubg %s; asking a fresh one", why.constData());
+    else if (job)
         job->reply.set_value({QByteArray(), why});
     else
         qCInfo(lcRelay, "[bot relay] an idle gnubg %s", why.constData());
     remove(p);
-    if (replace)
+    if (again) {
+        job->retried = true;
+        if (Process* fresh = start())
+            send(fresh, std::move(job));
+        else
+            job->reply.set_value({QByteArray(), "did not start"});
+    } else if (replace) {
+        start();
+    }
+    dispatch();
+}
+
+// Ends a process that is not needed, or not wanted, any more; the pool keeps one.
+void LocalBotRelay::Gnubg::retire(Process* p, const char* why)
+{
+    qCInfo(lcRelay, "[bot relay] ended a gnubg that %s (%d answered)", why, p->requests);
+    remove(p);
+    if (m_Processes.empty())
         start();
     dispatch();
 }
@@ -434,6 +531,7 @@ void LocalBotRelay::Gnubg::remove(Process* p)
     QProcess* process = p->process;
     process->disconnect();
     p->limit->stop();
+    p->idle->stop();
     if (process->state() != QProcess::NotRunning) {
         process->kill();
         process->waitForFinished(); // a killed process ends at once
@@ -456,6 +554,23 @@ int LocalBotRelay::gnubgStarts() const
     return m_Processes ? m_Processes->starts() : 0;
 }
 
+QList<qint64> LocalBotRelay::gnubgPids() const
+{
+    return m_Processes ? m_Processes->pids() : QList<qint64>();
+}
+
+void LocalBotRelay::setIdleMs(int ms)
+{
+    if (m_Processes)
+        m_Processes->idleMs = qMax(ms, 1);
+}
+
+void LocalBotRelay::setRequestsPerProcess(int n)
+{
+    if (m_Processes)
+        m_Processes->requestsPerProcess = qMax(n, 1);
+}
+
 QString LocalBotRelay::findGnubg()
 {
     QString path = QStandardPaths::findExecutable(QStringLiteral("gnubg"));
@@ -474,7 +589,10 @@ bool LocalBotRelay::parse(const QByteArray& text, Request* out)
     r.diceGreen = attrInt(text, "<dice red='-?\\d+' green='(-?\\d+)'", &ok);
     r.scoreRed = attrInt(text, "<score red='(\\d+)'", &ok);
     r.scoreGreen = attrInt(text, "<score red='\\d+' green='(\\d+)'", &ok);
-    r.matchLength = attrText(text, "matchLength", &ok).toInt();
+    bool lengthNumber = false;
+    r.matchLength = attrText(text, "matchLength", &ok).toInt(&lengthNumber);
+    if (!lengthNumber)
+        return false;
     r.greenOnRoll = attrText(text, "whosOn", &ok) == QLatin1String("green");
     r.crawford = attrText(text, "crawford", &ok) == QLatin1String("true");
     bool hasJacoby = true;
@@ -522,6 +640,9 @@ bool LocalBotRelay::parse(const QByteArray& text, Request* out)
     if (r.cube < 1 || r.cube > kMaxCube || (r.cube & (r.cube - 1)) != 0)
         return false;
     if (r.matchLength < 0 || r.matchLength > kMaxMatchLength)
+        return false;
+    // Past 64 gnubg crashes in a match, even over a move.
+    if (r.matchLength > 0 && r.cube > kLastCube)
         return false;
     if (r.matchLength > 0 && (r.scoreRed >= r.matchLength || r.scoreGreen >= r.matchLength))
         return false;
@@ -625,17 +746,27 @@ QByteArray LocalBotRelay::answer(const Request& r, double* gnubgMs) const
     if (r.diceRed <= 0 || r.diceGreen <= 0) {
         // No roll yet: the cube. "owner" is the action of the side on roll, "other" the answer of the
         // other side to a double.
+        // gnubg 1.07's cube evaluation crashes at a cube of 64 in a match (in long matches, when both
+        // sides need more than a point; a resignation is answered from the same request). That cube
+        // wins any match of 64 points or less, so it is dead: nobody doubles it and a double would be
+        // taken, as gnubg advises for any dead cube. Only the probabilities are wanted, and they are
+        // taken from the same position at a cube of 32, which gnubg evaluates safely.
+        const bool deadAt64 = r.matchLength > 0 && r.cube >= kLastCube;
+        Request asked = r;
+        if (deadAt64)
+            asked.cube = kLastCube / 2;
         Cube c;
-        const bool ok = usesGnubg() && gnubgCube(pos, r, &c, &ms);
+        const bool ok = usesGnubg() && gnubgCube(pos, asked, &c, &ms);
         const QByteArray& advice = c.advice;
-        // Never a cube the side on roll may not turn: in the Crawford game or held by the other side.
+        // Never a cube the side on roll may not turn: in the Crawford game, held by the other side or
+        // at its last value.
         const int mover = r.greenOnRoll ? 1 : 0;
-        const bool mayDouble = !crawfordGame(r) && (r.cubeOwner < 0 || r.cubeOwner == mover);
+        const bool mayDouble = !crawfordGame(r) && (r.cubeOwner < 0 || r.cubeOwner == mover) && r.cube < kLastCube;
         const bool tooGood = ok && mayDouble && advice.startsWith("Too good");
         const bool doubles = ok && mayDouble &&
                              (advice.startsWith("Double") || advice.startsWith("Redouble") ||
                               advice.startsWith("Optional double") || advice.startsWith("Optional redouble"));
-        const bool take = !ok || c.take <= c.pass;
+        const bool take = !ok || deadAt64 || c.take <= c.pass;
         const double win = c.eval.win;
         const double greenWin = r.greenOnRoll ? win : 1.0 - win;
         const double greenGammon = r.greenOnRoll ? c.eval.winGammon : c.eval.loseGammon;

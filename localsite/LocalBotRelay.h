@@ -57,11 +57,18 @@ public:
 
     static QString findGnubg();
     bool usesGnubg() const { return !m_Gnubg.isEmpty(); }
-    // How long gnubg may take over one request (its start included when it starts for it) before it
-    // is ended and the rules core answers instead.
+    // How long gnubg may take over one request (its wait for a free process and its start included)
+    // before it is ended and the rules core answers instead.
     void setTimeoutMs(int ms) { m_TimeoutMs = ms; }
     // How many gnubg processes the relay has started so far.
     int gnubgStarts() const;
+    // The ids of the gnubg processes running now.
+    QList<qint64> gnubgPids() const;
+    // A gnubg process idle this long is ended while another one runs (120 s unless set).
+    void setIdleMs(int ms);
+    // A gnubg process is ended after answering this many requests, and another one started when it
+    // was the last, so that gnubg's memory cannot creep (500 unless set).
+    void setRequestsPerProcess(int n);
 
     // False for a text that is not a well-formed request (the web server answers 400).
     static bool parse(const QByteArray& text, Request* out);

@@ -77,6 +77,8 @@ bool LocalSite::Start(QString* error)
     if (m_Config.useGnubg)
         gnubg = m_Config.gnubgPath.isEmpty() ? LocalBotRelay::findGnubg() : m_Config.gnubgPath;
     m_Relay.reset(new LocalBotRelay(gnubg));
+    m_Relay->setIdleMs(m_Config.botIdleMs);
+    m_Relay->setRequestsPerProcess(m_Config.botRequestsPerProcess);
 
     m_Friends.reset(new LocalFriendsServer(m_Accounts.get(), m_FriendLists.get(), kFriendsServerId));
     m_Friends->SetLoginTimeoutMs(m_Config.loginTimeoutMs);

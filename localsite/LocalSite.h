@@ -29,7 +29,9 @@ struct LocalSiteConfig {
     int passwordIterations = 100000;
     int loginTimeoutMs = LocalServerBase::kLoginTimeoutMs; // a connection must have logged in by then
     bool useGnubg = true;
-    QString gnubgPath; // empty: looked up on the path and in /usr/games
+    QString gnubgPath;               // empty: looked up on the path and in /usr/games
+    int botIdleMs = 120000;          // a gnubg process idle this long ends, while another one runs
+    int botRequestsPerProcess = 500; // and one ends after this many requests, its memory with it
     int pollMs = 20;
 };
 

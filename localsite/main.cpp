@@ -56,6 +56,12 @@ int main(int argc, char** argv)
          QStringLiteral("nick")},
         {QStringLiteral("no-gnubg"),
          QStringLiteral("Answer the bot from the rules core even when gnubg is installed.")},
+        {QStringLiteral("bot-idle"),
+         QStringLiteral("End a gnubg process idle for this many seconds, while another one runs."),
+         QStringLiteral("seconds"), QStringLiteral("120")},
+        {QStringLiteral("bot-requests"),
+         QStringLiteral("End a gnubg process after this many requests and start another."), QStringLiteral("count"),
+         QStringLiteral("500")},
     });
     p.process(app);
     bool ok = true;
@@ -72,6 +78,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qvl_localsite: a port must be a number from 0 to 65535\n");
         return 2;
     }
+    bool idleOk = false, requestsOk = false;
+    const int idleSeconds = p.value(QStringLiteral("bot-idle")).toInt(&idleOk);
+    config.botRequestsPerProcess = p.value(QStringLiteral("bot-requests")).toInt(&requestsOk);
+    if (!idleOk || idleSeconds < 1 || idleSeconds > 86400 || !requestsOk || config.botRequestsPerProcess < 1) {
+        std::fprintf(stderr, "qvl_localsite: --bot-idle takes 1 to 86400 seconds, --bot-requests a count from 1\n");
+        return 2;
+    }
+    config.botIdleMs = idleSeconds * 1000;
     LocalSite site(config);
     QString error;
     if (!site.Start(&error)) {

@@ -7,15 +7,20 @@
 #include "BGGnubgRun.h"
 #include "BGMoveGenerator.h"
 #include "LocalBotRelay.h"
+#include "LocalSiteTestKit.h"
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <QtTest>
 
 #include <cmath>
 #include <memory>
+#include <signal.h>
 #include <thread>
 
 namespace
@@ -280,6 +285,10 @@ private slots:
         QTest::newRow("beyond an int") << changed("<bar red='0'", "<bar red='99999999999'");
         QTest::newRow("cube of three") << changed("cube='1'", "cube='3'");
         QTest::newRow("match already won") << changed("<score red='0'", "<score red='5'");
+        QTest::newRow("match length past an int")
+            << changed("matchLength' value='5'", "matchLength' value='2147483648'");
+        QTest::newRow("match of 65 points") << changed("matchLength' value='5'", "matchLength' value='65'");
+        QTest::newRow("match cube of 128") << changed("cube='1' cubeowner='none'", "cube='128' cubeowner='green'");
         QTest::newRow("points missing") << changed("<points>", "<pts>");
         QTest::newRow("not a request") << QByteArray("<TutorRequest></TutorRequest>");
         QTest::newRow("empty") << QByteArray();
@@ -370,6 +379,8 @@ private slots:
         const Side blitzed = side({{24, 2}, {13, 5}, {8, 3}, {6, 3}}, 2);
         const Side onBar = side({{24, 1}, {13, 5}, {8, 3}, {6, 5}}, 1);
         const Side bearing = side({{6, 2}, {5, 3}, {4, 2}, {3, 3}, {2, 2}, {1, 1}});
+        const Side raceAhead = side({{6, 4}, {5, 4}, {4, 3}, {3, 2}, {2, 1}});
+        const Side raceFarAhead = side({{6, 3}, {5, 3}, {4, 3}, {3, 2}, {2, 1}});
         struct Row {
             const char* name;
             Side red, green;
@@ -408,6 +419,14 @@ private slots:
             // builder, nothing of the money game left over.
             {"money: opening 2-1", opening(), opening(), "green", 2, 1, moneyGame, "13 11, 24 23"},
             {"match: Crawford trailer's 2-1 after money", opening(), opening(), "green", 2, 1, crawford, "13 11, 6 5"},
+            // The human redoubles to 64 in a long match; the bot answers as gnubg, which evaluates
+            // that double safely.
+            {"match: take of a double to 64", raceAhead, raceBehind, "red", 0, 0, Context{64, 0, 0, false, 32, "red"},
+             "double accept"},
+            {"match: pass of a double to 64", raceFarAhead, raceFarBehind, "red", 0, 0,
+             Context{64, 0, 0, false, 32, "red"}, "double resign"},
+            {"match: move at cube 64", opening(), opening(), "green", 3, 1, Context{64, 0, 0, false, 64, "green"},
+             "8 5, 6 5"},
         };
         QByteArray input;
         for (int i = 0; i < rows.size(); ++i) {
@@ -477,46 +496,73 @@ private slots:
 
     // gnubg that fails or does not finish, at once or after it has answered a request: the rules core
     // answers and the log says so; a process that answered before is ended and another one answers
-    // the next request.
+    // the next request. A request whose process ended is asked once more of a fresh one, which here
+    // ends too.
     void gnubgFailureIsLogged_data()
     {
         QTest::addColumn<bool>("answersFirst");
-        QTest::addColumn<bool>("hangs");
+        QTest::addColumn<QByteArray>("failure"); // what the stand-in does instead of answering
+        QTest::addColumn<QByteArray>("failing"); // the requests it does it to, when it answers first
+        QTest::addColumn<int>("timeoutMs");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("log");
+        QTest::addColumn<int>("starts"); // gnubg's starts, when it answers first
         const QByteArray move = request(opening(), opening(), 3, 1);
         const QByteArray cube = request(opening(), opening(), 0, 0);
-        QTest::newRow("fails, move") << false << false << move << QStringLiteral("first legal play");
-        QTest::newRow("fails, cube") << false << false << cube << QStringLiteral("no double and take");
-        QTest::newRow("hangs, move") << false << true << move << QStringLiteral("timed out.*first legal play");
-        QTest::newRow("hangs, cube") << false << true << cube << QStringLiteral("timed out.*no double and take");
-        QTest::newRow("running, dies, move")
-            << true << false << move << QStringLiteral("ended \\(exit code 3\\).*first legal play");
-        QTest::newRow("running, dies, cube")
-            << true << false << cube << QStringLiteral("ended \\(exit code 3\\).*no double and take");
-        QTest::newRow("running, hangs, move") << true << true << move << QStringLiteral("timed out.*first legal play");
+        const QByteArray dies = "exit 3", hangs = "exec sleep 600";
+        // A line longer than any answer, without its end, and then nothing.
+        const QByteArray overlong = "head -c 5000 /dev/zero | tr '\\0' x; exec sleep 600";
+        QTest::newRow("fails, move") << false << dies << QByteArray() << 60000 << move
+                                     << QStringLiteral("first legal play") << 0;
+        QTest::newRow("fails, cube") << false << dies << QByteArray() << 60000 << cube
+                                     << QStringLiteral("no double and take") << 0;
+        QTest::newRow("hangs, move") << false << hangs << QByteArray() << 300 << move
+                                     << QStringLiteral("timed out.*first legal play") << 0;
+        QTest::newRow("hangs, cube") << false << hangs << QByteArray() << 300 << cube
+                                     << QStringLiteral("timed out.*no double and take") << 0;
+        // The request, then the same request on a fresh process: both end it; a third process answers.
+        QTest::newRow("running, dies, move") << true << dies << QByteArray("2|3") << 60000 << move
+                                             << QStringLiteral("ended \\(exit code 3\\).*first legal play") << 3;
+        QTest::newRow("running, dies, cube") << true << dies << QByteArray("2|3") << 60000 << cube
+                                             << QStringLiteral("ended \\(exit code 3\\).*no double and take") << 3;
+        QTest::newRow("running, hangs, move")
+            << true << hangs << QByteArray("2") << 300 << move << QStringLiteral("timed out.*first legal play") << 2;
         QTest::newRow("running, hangs, cube")
-            << true << true << cube << QStringLiteral("timed out.*no double and take");
+            << true << hangs << QByteArray("2") << 300 << cube << QStringLiteral("timed out.*no double and take") << 2;
+        QTest::newRow("running, overlong line, move")
+            << true << overlong << QByteArray("2") << 60000 << move
+            << QStringLiteral("wrote an overlong line.*first legal play") << 2;
+        QTest::newRow("running, overlong line, cube")
+            << true << overlong << QByteArray("2") << 60000 << cube
+            << QStringLiteral("wrote an overlong line.*no double and take") << 2;
     }
     void gnubgFailureIsLogged()
     {
         QFETCH(bool, answersFirst);
-        QFETCH(bool, hangs);
+        QFETCH(QByteArray, failure);
+        QFETCH(QByteArray, failing);
+        QFETCH(int, timeoutMs);
         QFETCH(QByteArray, text);
         QFETCH(QString, log);
-        // A stand-in for gnubg; one that answers first says "double, pass" to a cube request, which the
-        // rules core never does.
+        QFETCH(int, starts);
+        // A stand-in for gnubg; one that answers says "double, pass" to a cube request, which the rules
+        // core never does. The requests are counted over all its processes.
         QTemporaryDir dir;
         const QString fake = dir.filePath(QStringLiteral("gnubg"));
         QFile script(fake);
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\n");
-        if (answersFirst)
-            script.write("read number rest\n"
-                         "echo \"$number CUBE 0.1 1.5 1.0 0.9 0.5 0.0 0.0 0.0 Double, pass\"\n"
-                         "echo \"$number END\"\n"
-                         "read number rest\n");
-        script.write(hangs ? "exec sleep 600\n" : "exit 3\n");
+        if (answersFirst) {
+            script.write("count='" + dir.filePath(QStringLiteral("count")).toUtf8() + "'\n");
+            script.write("while read number rest; do\n"
+                         "  n=$(( $(cat \"$count\" 2>/dev/null || echo 0) + 1 )); echo $n > \"$count\"\n");
+            script.write("  case $n in " + failing + ") " + failure + ";; esac\n");
+            script.write("  echo \"$number CUBE 0.1 1.5 1.0 0.9 0.5 0.0 0.0 0.0 Double, pass\"\n"
+                         "  echo \"$number END\"\n"
+                         "done\n");
+        } else {
+            script.write(failure + '\n');
+        }
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QByteArray cube = request(opening(), opening(), 0, 0);
@@ -527,7 +573,7 @@ private slots:
         LocalBotRelay relay(fake);
         if (answersFirst)
             QVERIFY(standInAnswers(relay));
-        relay.setTimeoutMs(hangs ? 300 : 60000);
+        relay.setTimeoutMs(timeoutMs);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[bot relay\\] gnubg .*") + log));
         const QByteArray answer = relay.answer(parsed(text));
         if (answer.contains("cubeDecision")) {
@@ -539,8 +585,67 @@ private slots:
         if (answersFirst) {
             relay.setTimeoutMs(60000);
             QVERIFY(standInAnswers(relay));
-            QCOMPARE(relay.gnubgStarts(), 2);
+            QCOMPARE(relay.gnubgStarts(), starts);
         }
+    }
+
+    // A request that waits for a free process spends its time limit waiting: with every process held
+    // by a request, one asked with a limit of a second is answered by the rules core after that
+    // second, not after the others.
+    void waitForAProcessCountsAgainstTheLimit()
+    {
+        QTemporaryDir dir;
+        const QString fake = dir.filePath(QStringLiteral("gnubg"));
+        const QByteArray asked = dir.filePath(QStringLiteral("asked.")).toUtf8();
+        const QByteArray letGoFile = dir.filePath(QStringLiteral("go")).toUtf8();
+        QFile script(fake);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        // Each request is noted, then held until the test lets it go.
+        script.write("#!/bin/sh\nwhile read number rest; do\n");
+        script.write("  touch '" + asked + "'$$\n");
+        script.write("  while [ ! -e '" + letGoFile + "' ]; do sleep 0.05; done\n");
+        script.write("  echo \"$number CUBE 0.1 1.5 1.0 0.9 0.5 0.0 0.0 0.0 Double, pass\"\n"
+                     "  echo \"$number END\"\n"
+                     "done\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const LocalBotRelay::Request cube = parsed(request(opening(), opening(), 0, 0));
+        LocalBotRelay relay(fake);
+        std::vector<std::thread> held;
+        QByteArray heldAnswers[3];
+        std::atomic<bool> waitedDone{false};
+        QByteArray waited;
+        std::thread waiting;
+        bool letGo = false;
+        auto release = [&] {
+            if (std::exchange(letGo, true))
+                return;
+            QFile go(QString::fromUtf8(letGoFile));
+            go.open(QIODevice::WriteOnly);
+            go.close();
+            for (std::thread& t : held)
+                t.join();
+            if (waiting.joinable())
+                waiting.join();
+        };
+        auto releaseOnFailure = qScopeGuard(release);
+        for (int i = 0; i < 3; ++i)
+            held.emplace_back([&relay, &cube, &heldAnswers, i] { heldAnswers[i] = relay.answer(cube); });
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(dir.path()).entryList({QStringLiteral("asked.*")}, QDir::Files).size(), 3,
+                                  120000);
+        relay.setTimeoutMs(1000);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^\\[bot relay\\] gnubg timed out after 1000 ms in "
+                                                               "the queue; answering no double and take")));
+        waiting = std::thread([&] {
+            waited = relay.answer(cube);
+            waitedDone = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(waitedDone, 60000);
+        QCOMPARE(valueAfter(waited, "owner", 7) + ' ' + valueAfter(waited, "other", 7), QByteArray("nodbl accept"));
+        release();
+        for (const QByteArray& a : heldAnswers)
+            QCOMPARE(valueAfter(a, "owner", 7) + ' ' + valueAfter(a, "other", 7), QByteArray("double resign"));
     }
 
     // Tables asking at once, from threads of their own as the web server's workers: each gets
@@ -570,6 +675,188 @@ private slots:
             t.join();
         for (int i = 0; i < 2 * n; ++i)
             QCOMPARE(together[i], alone[i % n]);
+    }
+
+    // A gnubg that died while idle is found dead by the next request: that request is asked again of
+    // a fresh process, and none of six asked at once gets the rules core's answer. Killed while idle,
+    // its death may be seen before the requests come or after; stopped first and killed once it holds
+    // one of them, it is always seen after.
+    void deadGnubgIsReplacedForTheRequest_data()
+    {
+        QTest::addColumn<bool>("holdsARequest");
+        QTest::newRow("killed while idle") << false;
+        QTest::newRow("killed with a request in hand") << true;
+    }
+    void deadGnubgIsReplacedForTheRequest()
+    {
+        QFETCH(bool, holdsARequest);
+        LocalBotRelay relay;
+        if (!relay.usesGnubg())
+            QSKIP("gnubg is not installed (scripts/install-deps.sh --tests installs it)");
+        const LocalBotRelay::Request move = parsed(request(opening(), opening(), 3, 1));
+        const QStringList gnubgsPlay{"8 5", "6 5"}; // the rules core plays 24 21, 24 23
+        QCOMPARE(moveParts(relay.answer(move)), gnubgsPlay);
+        const QList<qint64> pids = relay.gnubgPids();
+        QCOMPARE(pids.size(), 1);
+        const pid_t idle = pid_t(pids[0]);
+        QCOMPARE(::kill(idle, holdsARequest ? SIGSTOP : SIGKILL), 0);
+        QVector<QByteArray> answers(6);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < answers.size(); ++i)
+            threads.emplace_back([&relay, &move, &answers, i] { answers[i] = relay.answer(move); });
+        if (holdsARequest) {
+            // The stopped process took the first request, two more were started for the next ones.
+            QTRY_COMPARE_WITH_TIMEOUT(relay.gnubgStarts(), 3, 60000);
+            QCOMPARE(::kill(idle, SIGKILL), 0);
+        }
+        for (std::thread& t : threads)
+            t.join();
+        for (const QByteArray& answer : answers)
+            QCOMPARE(moveParts(answer), gnubgsPlay);
+        QVERIFY(!relay.gnubgPids().contains(idle));
+    }
+
+    // gnubg 1.07 crashes evaluating the cube at 64 in a long match. Neither the bot's cube decision
+    // there (nor a resignation, which is asked the same way) nor its take of a double to 64 nor its move
+    // at 64 restarts gnubg; nobody doubles past 64, in a money game either.
+    void cubeOf64KeepsGnubgRunning_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("expected"); // "owner other", or the move parts
+        const Side race = side({{6, 5}, {5, 4}, {4, 3}, {3, 2}, {2, 1}});
+        const Side raceBehind = side({{7, 2}, {6, 4}, {5, 3}, {4, 3}, {3, 3}});
+        const Side raceAhead = side({{6, 4}, {5, 4}, {4, 3}, {3, 2}, {2, 1}});
+        // A 64-point match: at 64 the cube is dead, at 32 a double to 64 ends the match.
+        Context botsCube{64, 0, 0, false, 64, "green"};
+        Context humansCube{64, 0, 0, false, 64, "red"};
+        Context humanRedoubles{64, 0, 0, false, 32, "red"};
+        QTest::newRow("cube request at 64, the bot on roll")
+            << request(raceBehind, race, 0, 0, "green", botsCube) << QByteArray("nodbl accept");
+        QTest::newRow("cube request at 64, the human on roll")
+            << request(race, raceBehind, 0, 0, "red", humansCube) << QByteArray("nodbl accept");
+        QTest::newRow("take of a double to 64")
+            << request(raceAhead, raceBehind, 0, 0, "red", humanRedoubles) << QByteArray("double accept");
+        QTest::newRow("move at 64") << request(opening(), opening(), 3, 1, "green", botsCube) << QByteArray("8 5, 6 5");
+        // gnubg would redouble to 128 here.
+        Context money{0, 0, 0, false, 64, "green"};
+        QTest::newRow("money, no redouble past 64")
+            << request(raceBehind, raceAhead, 0, 0, "green", money) << QByteArray("nodbl resign");
+    }
+    void cubeOf64KeepsGnubgRunning()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, expected);
+        if (BGGnubgRun::path().isEmpty())
+            QSKIP("gnubg is not installed (scripts/install-deps.sh --tests installs it)");
+        if (!m_Warm)
+            m_Warm.reset(new LocalBotRelay(BGGnubgRun::path()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_Warm->gnubgPids().size(), 1, 60000);
+        const qint64 pid = m_Warm->gnubgPids().value(0);
+        const int starts = m_Warm->gnubgStarts();
+        const LocalBotRelay::Request r = parsed(text);
+        const QByteArray answer = m_Warm->answer(r);
+        if (answer.contains("cubeDecision")) {
+            QCOMPARE(valueAfter(answer, "owner", 7) + ' ' + valueAfter(answer, "other", 7), expected);
+            // gnubg's probabilities, not the rules core's even chances.
+            QVERIFY2(valueAfter(answer, "MWP green", 11) != "0.5000", answer.constData());
+        } else {
+            QCOMPARE(moveParts(answer).join(QStringLiteral(", ")).toLatin1(), expected);
+        }
+        QCOMPARE(m_Warm->gnubgStarts(), starts);
+        QCOMPARE(m_Warm->gnubgPids(), QList<qint64>{pid});
+        // The cube at 64 is answered from the position at 32.
+        if (r.cube == 64 && answer.contains("cubeDecision")) {
+            LocalBotRelay::Request at32 = r;
+            at32.cube = 32;
+            const QByteArray reference = m_Warm->answer(at32);
+            QCOMPARE(valueAfter(answer, "MWP green", 11), valueAfter(reference, "MWP green", 11));
+            QCOMPARE(valueAfter(answer, "greenWinG", 11), valueAfter(reference, "greenWinG", 11));
+        }
+    }
+
+    // A process that has answered its share of requests is ended and another one takes the next.
+    void gnubgIsRenewedAfterItsShareOfRequests()
+    {
+        LocalBotRelay relay;
+        if (!relay.usesGnubg())
+            QSKIP("gnubg is not installed (scripts/install-deps.sh --tests installs it)");
+        relay.setRequestsPerProcess(2);
+        const LocalBotRelay::Request move = parsed(request(opening(), opening(), 3, 1));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(moveParts(relay.answer(move)), (QStringList{"8 5", "6 5"}));
+        QCOMPARE(relay.gnubgStarts(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(relay.gnubgPids().size(), 1, 60000);
+    }
+
+    // The site after a burst of bot requests: three gnubg processes at most answer it, and once they
+    // have been idle for the site's idle time one is left and the memory is given back. A match length
+    // past an int is refused, not read as a money game.
+    void botPoolShrinksAfterABurst()
+    {
+        if (BGGnubgRun::path().isEmpty())
+            QSKIP("gnubg is not installed (scripts/install-deps.sh --tests installs it)");
+        QTemporaryDir dir;
+        LocalSiteConfig config = LocalTestConfig(dir.path(), true);
+        config.gnubgPath = BGGnubgRun::path();
+        config.botIdleMs = 1000;
+        LocalSite site(config);
+        QString error;
+        QVERIFY2(site.Start(&error), qPrintable(error));
+        QNetworkAccessManager web;
+        auto get = [&](const QByteArray& text) {
+            QUrl url(site.SiteUrl() + QStringLiteral("games/getBGBlitz.php"));
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("query"), QString::fromLatin1(QUrl::toPercentEncoding(text)));
+            query.addQueryItem(QStringLiteral("timer"), QStringLiteral("2"));
+            url.setQuery(query);
+            return web.get(QNetworkRequest(url));
+        };
+        auto finished = [](QNetworkReply* reply) {
+            QSignalSpy done(reply, &QNetworkReply::finished);
+            if (!reply->isFinished() && !done.wait(120000))
+                return QPair<int, QByteArray>(-1, QByteArray());
+            reply->deleteLater();
+            return qMakePair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll());
+        };
+        // The resident memory of the site and of its gnubg processes.
+        auto memory = [&site] {
+            qint64 bytes = residentBytes();
+            for (qint64 pid : site.Relay().gnubgPids()) {
+                QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+                if (!status.open(QIODevice::ReadOnly))
+                    continue;
+                for (const QByteArray& line : status.readAll().split('\n'))
+                    if (line.startsWith("VmRSS:"))
+                        bytes += line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+            }
+            return bytes;
+        };
+        const QByteArray move = request(opening(), opening(), 3, 1);
+        const QPair<int, QByteArray> first = finished(get(move));
+        QCOMPARE(first.first, 200);
+        QCOMPARE(moveParts(first.second), (QStringList{"8 5", "6 5"}));
+        QCOMPARE(site.Relay().gnubgPids().size(), 1);
+        const qint64 atStart = memory();
+
+        QList<QNetworkReply*> burst;
+        for (int i = 0; i < 6; ++i)
+            burst << get(move);
+        for (QNetworkReply* reply : burst)
+            QCOMPARE(finished(reply), first);
+        const int afterBurst = site.Relay().gnubgPids().size();
+        const qint64 memoryAfterBurst = memory();
+        QVERIFY(afterBurst >= 1 && afterBurst <= 3);
+        QTRY_COMPARE_WITH_TIMEOUT(site.Relay().gnubgPids().size(), 1, 60000);
+        const qint64 afterIdle = memory();
+        qInfo("bot pool: %d process(es), %.1f MB at the start; %d, %.1f MB after a burst of 6; 1, %.1f MB after "
+              "the idle time",
+              1, atStart / 1048576.0, afterBurst, memoryAfterBurst / 1048576.0, afterIdle / 1048576.0);
+        QVERIFY2(afterIdle < atStart + 10 * 1048576, qPrintable(QString::number(afterIdle - atStart)));
+
+        const QByteArray tooLong =
+            QByteArray(move).replace("matchLength' value='5'", "matchLength' value='2147483648'");
+        QVERIFY(tooLong != move);
+        QCOMPARE(finished(get(tooLong)).first, 400);
     }
 
     void gnubgChoosesTheMove_data()
