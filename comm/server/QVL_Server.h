@@ -17,6 +17,7 @@ public:
     // port cannot be bound.
     bool Start(uint16_t port);
     uint16_t Port() const;
+    QVL_Conn* Slot(int i) { return GetConn(i); }
 
     // A connection that was told to keep quiet (shut up, disconnect, a refused login) gets no answers.
     int HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn) override;

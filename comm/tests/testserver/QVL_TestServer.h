@@ -36,7 +36,6 @@ public:
     bool SendTo(QVL_Conn* conn, const QList<QVL_ScenarioCommand>& commands, const QVL_ScenarioContext& context,
                 uint8_t broadcast = 0);
     void InjectFault(QVL_Conn* conn, const QVL_ScenarioFault& fault);
-    QVL_Conn* Slot(int i) { return GetConn(i); }
 
     int HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn) override;
     // Counts received packets: each command's log line carries the number of its packet ("packet").
