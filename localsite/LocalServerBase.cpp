@@ -16,13 +16,6 @@
 
 namespace
 {
-QVL_TestScenario ScenarioWithId(uint32_t id)
-{
-    QVL_TestScenario s;
-    s.serverId = id;
-    return s;
-}
-
 int64_t nowMs()
 {
     const QVL_MachineTime t = QVL_MachineNow();
@@ -31,9 +24,8 @@ int64_t nowMs()
 } // namespace
 
 LocalServerBase::LocalServerBase(LocalAccounts* accounts, uint32_t serverId, QString name)
-    : QVL_TestServer(ScenarioWithId(serverId), kSlots), m_Accounts(accounts), m_Name(std::move(name))
+    : QVL_Server(serverId, kSlots), m_Accounts(accounts), m_Name(std::move(name))
 {
-    keepLog = false;
 }
 
 void LocalServerBase::Trace(const char* fmt, ...)
@@ -301,7 +293,7 @@ void LocalServerBase::FinishLogin(QVL_Conn* conn, uint64_t login, const LocalAcc
 int LocalServerBase::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn)
 {
     if (!cmd || !conn || !packet)
-        return QVL_TestServer::HandleCommand(packet, cmd, conn);
+        return QVL_Server::HandleCommand(packet, cmd, conn);
     const uint16_t id = cmd->m_CmdId;
     if (id == CM_RELOGIN) {
         // Sessions are not carried over: the client is told to log in anew.
@@ -315,8 +307,8 @@ int LocalServerBase::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* c
         CloseLater(conn); // no server-to-server links here
         return 0;
     }
-    // Logging and the generic commands (heartbeats, goodbye, pings) first.
-    QVL_TestServer::HandleCommand(packet, cmd, conn);
+    // The generic commands (heartbeats, goodbye, pings) first.
+    QVL_Server::HandleCommand(packet, cmd, conn);
     if (id == CM_GOODBYE || conn->m_State == CS_FREE || m_ToClose.contains(conn))
         return 0;
     if (id == CM_LOGIN) {
@@ -334,5 +326,5 @@ int LocalServerBase::HandleConnectionClosed(QVL_Conn* conn)
 {
     Drop(conn);
     m_Waiting.remove(conn);
-    return QVL_TestServer::HandleConnectionClosed(conn);
+    return QVL_Server::HandleConnectionClosed(conn);
 }

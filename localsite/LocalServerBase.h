@@ -1,13 +1,13 @@
 #pragma once
-// What the lobby servers and the friends server of the local site share: the comm server side of
-// the test server (listening on 127.0.0.1, handshake, logging with passwords redacted), account
+// What the lobby servers and the friends server of the local site share: the comm server on
+// 127.0.0.1 (QVL_Server: listening, handshake, the generic commands), account
 // checks at login (the password hashed on a worker thread, the answer back on the server's thread),
 // the members logged in on its slots, connections that do not log in in time closed, and sending one
 // command to a member, whose connection is dropped once too much waits to go out on it, and the
 // rates of what members relay through the server.
 
 #include "LocalAccounts.h"
-#include "QVL_TestServer.h"
+#include "QVL_Server.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -23,7 +23,7 @@ class LocalAccounts;
 class QTcpSocket;
 class QVL_Cmd;
 
-class LocalServerBase : public QVL_TestServer
+class LocalServerBase : public QVL_Server
 {
 public:
     // Kinds of relayed lines, each with a rate of its own for each member.

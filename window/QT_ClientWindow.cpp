@@ -79,15 +79,20 @@ bool QT_ClientWindow::InitializeQVLCommunications(const char* nick, const char* 
     return commInitResult == 0;
 }
 
+void QT_ClientWindow::queuePoll(bool& queued, void (QT_ClientWindow::*poll)())
+{
+    if (queued)
+        return;
+    queued = true;
+    QTimer::singleShot(0, this, [this, &queued, poll] {
+        queued = false;
+        (this->*poll)();
+    });
+}
+
 void QT_ClientWindow::requestPromptPoll()
 {
-    if (promptPollQueued)
-        return;
-    promptPollQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        promptPollQueued = false;
-        promptPoll();
-    });
+    queuePoll(promptPollQueued, &QT_ClientWindow::promptPoll);
 }
 
 void QT_ClientWindow::promptPoll()
@@ -138,13 +143,7 @@ void QT_ClientWindow::timerEvent(QTimerEvent* event)
         return;
     // Polled just after this event rather than inside it: Qt fires no timer again while that timer's own
     // event runs, and a box that the poll opens must go on seeing the ticks.
-    if (tickPollQueued)
-        return;
-    tickPollQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        tickPollQueued = false;
-        tickPoll();
-    });
+    queuePoll(tickPollQueued, &QT_ClientWindow::tickPoll);
 }
 
 void QT_ClientWindow::tickPoll()

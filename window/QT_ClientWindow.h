@@ -127,6 +127,9 @@ protected:
 private:
     // Deletes the stopped comm objects once no poll or login wait is on the stack any more.
     void releaseRetiredComms();
+    // Runs poll once from the event loop just after the current event, however often it is asked for
+    // before then; queued is the flag of that kind of poll.
+    void queuePoll(bool& queued, void (QT_ClientWindow::*poll)());
     // A poll soon from the event loop, asked for by socket activity; several asks before it runs make one.
     void requestPromptPoll();
     void promptPoll();

@@ -3,6 +3,7 @@
 #include "BGHotSpots.h"
 #include "BGMessageCodes.h"
 #include "QVLGame.h"
+#include "QVLImageProvider.h"
 #include "support/BGFakeTable.h"
 
 #include <QFontMetrics>
@@ -11,20 +12,49 @@
 namespace
 {
 
-// A game that keeps the texts of its centred boxes.
+// A game that keeps the texts of its centred boxes, and how the last one was drawn: its plate (the
+// box's first fill) and each line with its place and the font it was drawn in.
 class BoxGame : public QVLGame
 {
 public:
+    struct BoxLine {
+        QString text;
+        int x = 0;
+        QFont font;
+    };
+
     explicit BoxGame(char* options) : QVLGame(options) {}
     void CenterBox(QString text) override
     {
         centre << text;
+        beginBox();
         QVLGame::CenterBox(text);
+        inBox = false;
     }
     void CenterBox2(QString line1, QString line2) override
     {
         centre << line1 + QLatin1Char('/') + line2;
+        beginBox();
         QVLGame::CenterBox2(line1, line2);
+        inBox = false;
+    }
+    void SetFont(QString family, int pixelSize, bool bold, bool italic, bool underline) override
+    {
+        // The canvas's own font making, at a table of its own.
+        fonts.setFont(0, family, pixelSize, bold, italic, underline);
+        QVLGame::SetFont(family, pixelSize, bold, italic, underline);
+    }
+    void FillRectangle(int x, int y, int w, int h) override
+    {
+        if (inBox && plate.isNull())
+            plate = QRect(x, y, w, h);
+        QVLGame::FillRectangle(x, y, w, h);
+    }
+    void DrawString(QString text, int x, int y, int w) override
+    {
+        if (inBox)
+            boxLines << BoxLine{text, x, fonts.font(0)};
+        QVLGame::DrawString(text, x, y, w);
     }
     // The pictures drawn since the last full redraw began, and whether a centre box came last.
     void RemoveAllHotSpots() override
@@ -40,6 +70,18 @@ public:
     bool resignDrawn() const { return drawn.contains(actionButtonPics[0].cacheKey()); }
     QStringList centre;
     QList<qint64> drawn;
+    QRect plate;
+    QList<BoxLine> boxLines;
+
+private:
+    void beginBox()
+    {
+        inBox = true;
+        plate = QRect();
+        boxLines.clear();
+    }
+    bool inBox = false;
+    QVLImageProvider fonts;
 };
 
 // Click positions on the 3D board.
@@ -510,10 +552,6 @@ void TestBGCube::endOfMatchBoxes()
 
     // A redraw meanwhile (the pointer over a spot, a style button) keeps the box and its score,
     // though the winner's side has already cleared the match length and the loser's score.
-    QFont font(QStringLiteral("Verdana"));
-    font.setPixelSize(10);
-    font.setBold(true);
-    const QFontMetrics metrics(font);
     for (BoxGame* g : {m.a, m.b}) {
         const QString box = g == m.a ? aliceBox : bobBox;
         for (bool flat : {true, false}) {
@@ -521,9 +559,17 @@ void TestBGCube::endOfMatchBoxes()
             g->centre.clear();
             g->Redraw();
             QCOMPARE(g->centre, QStringList{box});
-            // Each line from its place 37 units into the box to the box's right edge.
-            for (const QString& line : box.split(QLatin1Char('/')))
-                QVERIFY2(metrics.horizontalAdvance(line) <= 400 - 37 - 2, qPrintable(line));
+            // Each line, in the font it was drawn in, from its place to the inside of the plate's
+            // grey right edge (2 pixels).
+            QVERIFY(!g->plate.isEmpty());
+            QStringList lines;
+            for (const BoxGame::BoxLine& line : g->boxLines) {
+                lines << line.text;
+                QVERIFY2(line.x + QFontMetrics(line.font).horizontalAdvance(line.text) <=
+                             g->plate.x() + g->plate.width() - 2,
+                         qPrintable(line.text));
+            }
+            QCOMPARE(lines, box.split(QLatin1Char('/')));
         }
     }
 

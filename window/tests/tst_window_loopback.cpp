@@ -365,7 +365,7 @@ void TestWindowLoopback::stopInsideAModalBoxWaitsForTheOuterPoll()
     QVERIFY(firstBoxClosed);
     QVERIFY(!replyBeforeFirstBoxClosed);
     // The three by hand, and the timer's own while the box is open in a poll that arriving data asked
-    // for; none of them polled (the reply waited for the box to close).
+    // for; their polls inside the box only kept the link alive (the reply waited for the box to close).
     QVERIFY2(ticksWhileFirstBoxOpen >= 3, qPrintable(QString::number(ticksWhileFirstBoxOpen)));
     QCOMPARE(window.deepestBox, 1);
     QVERIFY(window.comm);

@@ -9,7 +9,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 namespace
@@ -35,27 +34,8 @@ QString hexId(uint32_t id)
 } // namespace
 
 QVL_TestServer::QVL_TestServer(const QVL_TestScenario& scenario, int slotCount)
-    : m_Scenario(scenario), m_Slots(qBound(1, slotCount, QVL_MaxServerConnections)), m_Nicks(m_Slots),
-      m_LastHeard(m_Slots)
+    : QVL_Server(scenario.serverId, slotCount), m_Scenario(scenario), m_Nicks(m_Slots), m_LastHeard(m_Slots)
 {
-}
-
-bool QVL_TestServer::Start(uint16_t port)
-{
-    // A second Start (another port after a taken one) keeps the comm object as it is.
-    if (GetMyId() == 0 && Initialize(m_Scenario.serverId | QVL_ServerIdBit, m_Slots) != 0)
-        return false;
-    SetListenAddress(QHostAddress::LocalHost);
-    QTcpServer* server = ListenDownstream(port);
-    if (!server || !server->isListening())
-        return false;
-    SetListen(true);
-    return true;
-}
-
-uint16_t QVL_TestServer::Port() const
-{
-    return GetListenServer() ? GetListenServer()->serverPort() : 0;
 }
 
 void QVL_TestServer::Log(QJsonObject entry)
@@ -315,6 +295,7 @@ int QVL_TestServer::HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* co
             Echo(cmd, conn, rule.echo == QLatin1String("room"));
         InjectFault(conn, rule.fault);
     }
+    // Past QVL_Server's check: a rule's "silent" fault silences the commands after this one.
     return QVL_Comm_Api::HandleCommand(packet, cmd, conn);
 }
 

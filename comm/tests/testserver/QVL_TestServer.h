@@ -1,10 +1,9 @@
 #pragma once
-// The loopback test server: a server-side comm object that listens on 127.0.0.1 only, runs the server half of
-// the handshake, answers, echoes and injects faults as its scenario says, grants reconnections, and logs every
-// command it receives as one JSON line (passwords redacted). Tests run it in-process (with the fake clock) or
-// as the qvl_test_server executable.
+// The loopback test server: the comm server on 127.0.0.1 that answers, echoes and injects faults as its
+// scenario says, grants reconnections, and logs every command it receives as one JSON line (passwords
+// redacted). Tests run it in-process (with the fake clock) or as the qvl_test_server executable.
 
-#include "QVL_Comm_Api.h"
+#include "QVL_Server.h"
 #include "QVL_TestScenario.h"
 
 #include <QByteArray>
@@ -15,7 +14,7 @@
 
 #include <functional>
 
-class QVL_TestServer : public QVL_Comm_Api
+class QVL_TestServer : public QVL_Server
 {
 public:
     // Slots of the server: enough for two clients and a reconnection.
@@ -23,11 +22,6 @@ public:
 
     // A server that keeps a whole room asks for more slots (at most QVL_MaxServerConnections).
     explicit QVL_TestServer(const QVL_TestScenario& scenario = QVL_TestScenario(), int slotCount = kSlots);
-
-    // Initialises the comm object and listens on 127.0.0.1 at port (0: the system picks one). False when the
-    // port cannot be bound.
-    bool Start(uint16_t port);
-    uint16_t Port() const;
 
     // Every log line (one JSON object, no newline) goes here as well as into `log`.
     std::function<void(const QByteArray&)> logSink;
@@ -42,7 +36,6 @@ public:
     bool SendTo(QVL_Conn* conn, const QList<QVL_ScenarioCommand>& commands, const QVL_ScenarioContext& context,
                 uint8_t broadcast = 0);
     void InjectFault(QVL_Conn* conn, const QVL_ScenarioFault& fault);
-    QVL_Conn* Slot(int i) { return GetConn(i); }
 
     int HandleCommand(QVL_Packet* packet, QVL_Cmd* cmd, QVL_Conn* conn) override;
     // Counts received packets: each command's log line carries the number of its packet ("packet").
@@ -51,14 +44,6 @@ public:
     int HandleConnectionClosed(QVL_Conn* conn) override;
     // Drops the clients that have been silent for the scenario's silence limit.
     int HandleEverySecondTasks() override;
-
-    int Do_DeleteFileFrom(uint32_t, uint32_t, const char*) override { return 1001; }
-    char* HandleGetFileDescription(uint32_t, const char*) override { return nullptr; }
-    void HandleFreeMemory(uint32_t, char*) override {}
-    const char* HandleGetLocalFilename(uint32_t, const char*, const char*, int64_t, uint32_t) override
-    {
-        return nullptr;
-    }
 
 private:
     void Log(QJsonObject entry);
@@ -71,7 +56,6 @@ private:
     void WriteCorrupted(QVL_Conn* conn);
 
     QVL_TestScenario m_Scenario;
-    int m_Slots;
     QVector<QString> m_Nicks;
     QVector<int64_t> m_LastHeard; // comm date of each slot's last packet
     int m_PacketCount = 0;
