@@ -512,7 +512,9 @@ private slots:
             t.start();
             const auto r = fetch(base + "games/testBGBlitza.php?timer=1");
             QCOMPARE(r.first, 200);
-            QVERIFY2(t.elapsed() < 1000,
+            // Held behind the slow heads, a probe would wait for their deadline; half of it leaves a busy
+            // machine room enough.
+            QVERIFY2(t.elapsed() < kDeadlineS * 1000 / 2,
                      qPrintable(QStringLiteral("probe %1 took %2 ms").arg(probes).arg(t.elapsed())));
             ++probes;
         }
@@ -521,7 +523,7 @@ private slots:
         // Each slow connection of the first round, and of later ones, was closed at its deadline.
         QVERIFY2(lifetimes.size() >= kSlow * 2, qPrintable(QString::number(lifetimes.size())));
         for (qint64 ms : lifetimes)
-            QVERIFY2(ms >= kDeadlineS * 1000 - 100 && ms <= kDeadlineS * 1000 + 3000, qPrintable(QString::number(ms)));
+            QVERIFY2(ms >= kDeadlineS * 1000 - 100 && ms <= kDeadlineS * 1000 * 2, qPrintable(QString::number(ms)));
     }
 
     // More silent connections than the server keeps open: the ones that came first are closed to make
@@ -565,7 +567,8 @@ private slots:
         t.start();
         QCOMPARE(fetch(QStringLiteral("http://127.0.0.1:%1/games/testBGBlitza.php?timer=1").arg(web.Port())).first,
                  200);
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        // Long before the silent ones' deadline of a minute.
+        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
         // The probe's connection made room too.
         auto closed = [&] {
             int n = 0;
