@@ -277,6 +277,8 @@ void LocalLobbyServer::Unsit(QVL_Cmd* cmd, Member& m)
     uint16_t table = 0;
     if (!cmd->GetCommand_LW(CM_UNSIT_AT_TABLE, &who, &table) || !ValidTable(table))
         return;
+    if (PositionOf(table, m.id) != 0)
+        Trace("[%s] %s (%u) leaves table %u", qPrintable(Name()), m.nick.constData(), m.id, unsigned(table));
     LeaveTable(table, m.id, true);
 }
 
