@@ -701,7 +701,9 @@ private slots:
             QVERIFY(loop.until([&] { return client->GetConn(0)->m_State == CS_CONNECTED && peer.linkCount() > 0; }));
         }
         const auto open = [] {
-            return QCoreApplication::instance()->findChildren<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly).size();
+            return QCoreApplication::instance()
+                ->findChildren<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly)
+                .size();
         };
         // Those of earlier cases gone.
         QTRY_COMPARE_WITH_TIMEOUT(open(), 0, 10000);

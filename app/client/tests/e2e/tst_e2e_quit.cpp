@@ -54,20 +54,21 @@ void TestE2EQuit::cleanup()
 
 void TestE2EQuit::closeFromASeatLogsOff()
 {
+    QVL_StderrCapture capture;
     QByteArray log;
-    // The site's log goes back to the terminal after the capture, when the test failed.
+    // When the test failed, the site's log (the transcripts written meanwhile with it) is shown.
     struct Replay {
-        const QByteArray& log;
+        QVL_StderrCapture& capture;
+        QByteArray& log;
         ~Replay()
         {
+            log += capture.take();
             if (QTest::currentTestFailed())
-                std::fprintf(stderr, "--- site log\n%s\n", log.constData());
+                std::printf("--- site log\n%s\n", log.constData());
         }
-    } replay{log};
-    QVL_StderrCapture capture;
-    E2EClient* alice = rig.client("Alice", "Social",
-                                  {"see:Bob", "sit:1:1", "taken:1:2", "start", "panel", "length:3", "ok", "play:4",
-                                   "quit"});
+    } replay{capture, log};
+    E2EClient* alice = rig.client(
+        "Alice", "Social", {"see:Bob", "sit:1:1", "taken:1:2", "start", "panel", "length:3", "ok", "play:4", "quit"});
     E2EClient* bob = rig.client(
         "Bob", "Social", {"see:Alice", "taken:1:1", "sit:1:2", "start", "playon", "gone:Alice", "wait:bye", "quit"});
     QVERIFY(expect(alice, "OK match started length=3"));
@@ -90,8 +91,8 @@ void TestE2EQuit::closeFromASeatLogsOff()
     QVERIFY(expect(bob, "OK gone Alice"));
     log += capture.take();
 
-    QVERIFY(QStringList(lines.mid(0, left)).indexOf(QRegularExpression(R"(^\[Backgammon Social\] Alice \(\d+\) leaves table 1$)")) >=
-            0);
+    QVERIFY(QStringList(lines.mid(0, left))
+                .indexOf(QRegularExpression(R"(^\[Backgammon Social\] Alice \(\d+\) leaves table 1$)")) >= 0);
     // The goodbye ends her room connection: the logoff just before the room lets her go.
     QVERIFY(left > 0 && lines.at(left - 1).startsWith("Logoff from Alice ("));
     QVERIFY(!log.contains("SendPacketHere: error"));
