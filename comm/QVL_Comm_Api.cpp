@@ -13,9 +13,12 @@
 #include "QVL_Pools.h"
 #include "SocketApi.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <QVarLengthArray>
 
 #include <csignal>
 #include <cstdlib>
@@ -32,6 +35,30 @@ using QVL_Helpers::nameOrEmpty;
 bool isReceivingState(int32_t s)
 {
     return QVL_IsWorkingState(s);
+}
+
+// A connection to the server that was told goodbye stays open until the server ends it, for at most ms,
+// and what still comes is read away. Closed at once, a socket with bytes unread resets the connection,
+// and one closed before the server has read the goodbye may see a send to it fail first (a table's
+// moves, the answer to a leave just sent): either way the server drops the goodbye unread. The socket
+// goes with the application at the latest; without an event loop to wait in it is closed now.
+void keepUntilServerHangsUp(QTcpSocket* s, int ms)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || s->thread() != app->thread() || s->state() != QAbstractSocket::ConnectedState) {
+        SocketApi::CloseSocket(s);
+        delete s;
+        return;
+    }
+    s->setParent(app);
+    QObject::connect(s, &QIODevice::readyRead, s, [s] { s->readAll(); });
+    QObject::connect(s, &QAbstractSocket::disconnected, s, &QObject::deleteLater);
+    QTimer::singleShot(ms, s, [s] {
+        s->readAll();
+        SocketApi::CloseSocket(s);
+        s->deleteLater();
+    });
+    s->readAll();
 }
 
 // Clears a secret before its storage goes back to the system.
@@ -73,6 +100,7 @@ QVL_Comm_Api::~QVL_Comm_Api()
                 m_pFileTransfer->XFer_DeleteFileTransferObject(uint16_t(i));
             }
         }
+        QVarLengthArray<int, 4> told;
         for (int i = 0; i < m_NumConnections; ++i) {
             QVL_Conn* c = &m_pConnections[i];
             if (!isReceivingState(c->m_State))
@@ -82,6 +110,7 @@ QVL_Comm_Api::~QVL_Comm_Api()
             m_pInternalPacket->NewCommand()->SetSimpleCommand(CM_GOODBYE);
             SendPacket(m_pInternalPacket);
             c->DrainOutputQueue(0.25f);
+            told.append(i);
         }
         SendAllPendingPackets();
         // Qt sockets move their bytes only while an event loop runs: give the goodbyes up to 500 ms to leave.
@@ -100,6 +129,10 @@ QVL_Comm_Api::~QVL_Comm_Api()
             m_pInternalPacket->Reset();
         for (int i = 0; i < m_NumConnections; ++i) {
             QVL_Conn* c = &m_pConnections[i];
+            if (told.contains(i) && c->m_Upstream && c->m_pSocket) {
+                keepUntilServerHangsUp(c->m_pSocket, 500);
+                c->m_pSocket = nullptr;
+            }
             c->m_State = CS_FREE;
             c->ReleaseSocket();
         }

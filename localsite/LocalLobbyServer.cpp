@@ -280,8 +280,10 @@ void LocalLobbyServer::Unsit(QVL_Cmd* cmd, Member& m)
     uint16_t table = 0;
     if (!cmd->GetCommand_LW(CM_UNSIT_AT_TABLE, &who, &table) || !ValidTable(table) || PositionOf(table, m.id) == 0)
         return;
-    if (Relays(m, Relay::Notice, kRelayOverhead, false, 0))
-        LeaveTable(table, m.id, true);
+    if (!Relays(m, Relay::Notice, kRelayOverhead, false, 0))
+        return;
+    Trace("[%s] %s (%u) leaves table %u", qPrintable(Name()), m.nick.constData(), m.id, unsigned(table));
+    LeaveTable(table, m.id, true);
 }
 
 void LocalLobbyServer::ReadyOrStart(QVL_Cmd* cmd, Member& m)

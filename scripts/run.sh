@@ -91,7 +91,7 @@ exec {start_fd}>"$base/start.lock"
 exec {clients_fd}>"$base/clients.lock"
 
 # The launcher's end: the last one out stops the site. A signal (Ctrl-C, a closed terminal) ends
-# the launcher the same way, once its client has ended (the terminal's signals reach it too).
+# the launcher the same way, once its client has ended.
 launcher_end() {
     trap '' INT TERM HUP
     set +e
@@ -139,6 +139,27 @@ friends_port=$(grep -m1 -o '^friends 127.0.0.1:[0-9]*' "$base/site.log" | cut -d
 echo "Client $slot against the local site at $site_url"
 mkdir -p "$base/client$slot/config" "$base/client$slot/data"
 set +e
-XDG_CONFIG_HOME="$base/client$slot/config" XDG_DATA_HOME="$base/client$slot/data" QVL_SITE_URL="$site_url" \
-    QVL_FRIENDS_PORT="${friends_port:-1999}" env "${client_env[@]}" "$client" "$@" {start_fd}>&- {clients_fd}>&- {slot_fd}>&-
-launcher_end $?
+# The client runs in the background so that the launcher's traps run while it lives: a closed
+# terminal hangs up only its own command (a desktop launcher starts run.sh with no shell between),
+# and the launcher passes the hang-up on. Ctrl-C from the terminal reaches the client itself (an
+# asynchronous command would ignore it), and so does the terminal's input.
+client_pid=
+signal_status=
+trap 'signal_status=129; [ -z "$client_pid" ] || kill -HUP "$client_pid" 2>/dev/null' HUP
+trap 'signal_status=130' INT
+trap 'signal_status=143' TERM
+(
+    trap - INT QUIT
+    exec env XDG_CONFIG_HOME="$base/client$slot/config" XDG_DATA_HOME="$base/client$slot/data" \
+        QVL_SITE_URL="$site_url" QVL_FRIENDS_PORT="${friends_port:-1999}" "${client_env[@]}" "$client" "$@" \
+        {start_fd}>&- {clients_fd}>&- {slot_fd}>&-
+) <&0 &
+client_pid=$!
+[ "$signal_status" != 129 ] || kill -HUP "$client_pid" 2>/dev/null
+# A signal ends the wait, not the client: the launcher ends once the client has.
+while :; do
+    wait "$client_pid"
+    status=$?
+    kill -0 "$client_pid" 2>/dev/null || break
+done
+launcher_end "${signal_status:-$status}"

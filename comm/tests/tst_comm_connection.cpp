@@ -678,6 +678,50 @@ private slots:
         QVL_LoopRig peerOnly({}, {&peer});
         QVERIFY(peerOnly.until([&] { return peer.countCommand(CM_GOODBYE) == 1; }));
     }
+
+    // The server may still be sending as the client goes (a table's moves, the answer to a leave): the
+    // client's end stays open, what comes read away, until the server has the goodbye and hangs up, or
+    // for a while when it never does. Closed at once with bytes unread, it would reset the connection.
+    void goodbyeLeavesTheHangUpToTheServer_data()
+    {
+        QTest::addColumn<bool>("hangsUp");
+        QTest::newRow("server hangs up") << true;
+        QTest::newRow("server never does") << false;
+    }
+    void goodbyeLeavesTheHangUpToTheServer()
+    {
+        QFETCH(bool, hangsUp);
+        QVL_FakeClock clock;
+        QVL_ScriptedPeer peer;
+        auto client = std::make_unique<QVL_TestComm>();
+        client->Initialize(kClientId, 2);
+        client->ConnectUpstream(QVL_DefaultUpstreamId, "127.0.0.1", peer.port());
+        {
+            QVL_LoopRig loop({client.get()}, {&peer});
+            QVERIFY(loop.until([&] { return client->GetConn(0)->m_State == CS_CONNECTED && peer.linkCount() > 0; }));
+        }
+        const auto open = [] {
+            return QCoreApplication::instance()
+                ->findChildren<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly)
+                .size();
+        };
+        // Those of earlier cases gone.
+        QTRY_COMPARE_WITH_TIMEOUT(open(), 0, 10000);
+        peer.sendCommand(0, CM_ROOM_MESSAGE);
+        client.reset();
+        QCOMPARE(open(), 1);
+        QVL_LoopRig peerOnly({}, {&peer});
+        QVERIFY(peerOnly.until([&] { return peer.countCommand(CM_GOODBYE) == 1; }));
+        peer.sendCommand(0, CM_ROOM_MESSAGE);
+        if (hangsUp)
+            peer.link(0).socket->disconnectFromHost();
+        QVERIFY(peerOnly.until(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return open() == 0 && peer.link(0).closed;
+            },
+            10000));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCommConnection)

@@ -4,8 +4,9 @@
 # a site.pid whose number went to another process is not taken for the site. A run.sh started
 # while another one builds waits for it. With stand-in clients against the real local site (the
 # program named by the first argument): the site outlives the launcher that started it when a
-# signal ends that launcher (Ctrl-C, a closed terminal), the last one out stops it, a taken default
-# port is named on the terminal, and the client's traces are off unless QVL_TRACE=1.
+# signal ends that launcher (Ctrl-C, a closed terminal), the last one out stops it, a hang-up of
+# the launcher alone reaches its client, a taken default port is named on the terminal, and the
+# client's traces are off unless QVL_TRACE=1.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 site_bin=${1:?usage: tst_runsh.sh LOCAL_SITE_PROGRAM}
@@ -157,6 +158,25 @@ for sig in INT HUP; do
     ! answers "$web" || fail "SIG$sig: the web port still answers"
     echo "PASS: SIG$sig to the first launcher, then to the last one"
 done
+
+# run.sh as a terminal's own command (a desktop launcher starts it with no shell between): closing
+# the terminal hangs up the launcher alone, which passes the hang-up on to its client and then, the
+# last one out, stops the site.
+export XDG_DATA_HOME=$tmp/hangup QVL_RUN_CLIENT=$tmp/staying-client
+base=$XDG_DATA_HOME/quorvel-local
+launch "$tmp/hangup.out"
+launcher=$launched
+wait_line "$tmp/hangup.out" "^client up" "$launcher" || fail "hang-up: no client: $(cat "$tmp/hangup.out")"
+client=$(sed -n 's/^client up //p' "$tmp/hangup.out")
+site=$(cat "$base/site.pid")
+kill -HUP "$launcher"
+timeout 60 tail --pid="$client" -f /dev/null || fail "hang-up: the client still runs"
+wait "$launcher"
+status=$?
+[ "$status" -eq 129 ] || fail "hang-up: status $status: $(cat "$tmp/hangup.out")"
+grep -q "Local site stopped" "$tmp/hangup.out" || fail "hang-up: the site was not stopped: $(cat "$tmp/hangup.out")"
+timeout 60 tail --pid="$site" -f /dev/null || fail "hang-up: the site still runs"
+echo "PASS: hang-up to the launcher alone"
 
 # The default web port taken (here by another program): the terminal says which port the site took.
 export XDG_DATA_HOME=$tmp/taken QVL_RUN_CLIENT=$tmp/client

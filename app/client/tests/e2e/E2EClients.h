@@ -129,11 +129,15 @@ public:
         homes = std::make_unique<QTemporaryDir>();
         return data->isValid() && homes->isValid();
     }
-    // The site (anew, when one runs) on the data folder.
-    bool startSite(QString* error)
+    // The site (anew, when one runs) on the data folder; pollMs, when given, is its poll interval
+    // instead of the tests' quick one.
+    bool startSite(QString* error, int pollMs = 0)
     {
         site.reset();
-        site = std::make_unique<LocalSite>(LocalTestConfig(data->path()));
+        LocalSiteConfig config = LocalTestConfig(data->path());
+        if (pollMs > 0)
+            config.pollMs = pollMs;
+        site = std::make_unique<LocalSite>(config);
         return site->Start(error);
     }
     // Clients first: they may still talk to the site.

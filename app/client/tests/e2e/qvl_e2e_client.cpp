@@ -16,6 +16,7 @@
 //   bot              the panel's bot-play row (Bots room)
 //   play             play by clicks to the end of the match   play:N      N own actions, then stop
 //                    (or until "stop" arrives on stdin)
+//   playon           play until the other player leaves the table and the game goes with him
 //   double           play on to the own turn before a roll where a double may be offered, click
 //                    the board's Double area, say yes; then the other side's answer ("OK double
 //                    taken cube=C" or "OK double dropped score=A-B")
@@ -420,6 +421,11 @@ private:
                          .arg(g->getrealmatchlength()));
         } else if (verb == "play") {
             play(arg.isEmpty() ? -1 : arg.toInt());
+        } else if (verb == "playon") {
+            // The game goes when the other player leaves the table mid-match: so does the step.
+            if (!game())
+                return next(QStringLiteral("game gone"));
+            play(-1);
         } else if (verb == "double") {
             play(-1, OfferDouble);
         } else if (verb == "resign") {
