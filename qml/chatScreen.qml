@@ -42,7 +42,22 @@ Page {
     }
 
     function addChat(name, playerid, status, sortorder, icon, position, pChat) {
+        appendingLine = true;
         bodyTextText = bodyTextText + "\n" + pChat;
+        appendingLine = false;
+        shownLines.append({ html: String(pChat) });
+    }
+
+    // The page's text is the store of the chat; the view shows it a line to an item, so that a new
+    // line is laid out and drawn alone instead of the whole chat again. Set other than by addChat,
+    // the text is shown whole, as one item.
+    property bool appendingLine: false
+    onBodyTextTextChanged: {
+        if (appendingLine)
+            return;
+        shownLines.clear();
+        if (bodyTextText.length > 0)
+            shownLines.append({ html: bodyTextText });
     }
 
     function updatePlayerStatus(userid, statusstate) {
@@ -162,7 +177,11 @@ Page {
     }
 
     // ---- Chat lines ----
-    Flickable {
+    ListModel {
+        id: shownLines
+    }
+
+    ListView {
         id: chatArea
         objectName: "chatArea"
         anchors.top: header.bottom
@@ -170,26 +189,44 @@ Page {
         anchors.right: population.left
         anchors.bottom: inputRow.top
         clip: true
-        contentWidth: width
-        contentHeight: chatText.height
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        model: shownLines
 
-        onContentHeightChanged: {
-            if (contentHeight < height)
-                contentY = 0;
+        // Lines out of sight count at an estimate, which moves the origin and the content height;
+        // the footer, under the last line, marks the end.
+        function followContent() {
+            const end = footerItem ? footerItem.y + footerItem.height : originY + contentHeight;
+            if (end - originY < height)
+                contentY = originY;
             else
-                contentY = contentHeight - height + 30;
+                contentY = end - height + 30;
+        }
+        onContentHeightChanged: followContent()
+
+        // Each line ends in a break, which leaves an empty line under it: an item is as high as its
+        // text without that line, so that the lines follow each other as in one text, and the last
+        // one's empty line stays under the chat.
+        delegate: Text {
+            objectName: "chatLine"
+            width: ListView.view.width
+            height: implicitHeight - emptyLine.implicitHeight
+            leftPadding: 10
+            text: model.html
+            textFormat: Text.RichText
+            wrapMode: Text.Wrap
+        }
+        footer: Item {
+            width: ListView.view.width
+            height: emptyLine.implicitHeight
+            onYChanged: chatArea.followContent()
         }
 
         Text {
-            id: chatText
-            objectName: "chatText"
-            width: chatArea.width
-            leftPadding: 10
-            text: page.bodyTextText
+            id: emptyLine
+            visible: false
             textFormat: Text.RichText
-            wrapMode: Text.Wrap
+            text: " "
         }
     }
 

@@ -32,8 +32,19 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <ctime>
+
 namespace
 {
+
+// CPU time of the whole process, in nanoseconds: unlike wall time, not stretched by other work on
+// a busy machine.
+qint64 processCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // Logged in as 1001 with the permission word given; the room entry brings three friends (two of
 // them online), one blocked player and no ignored one; a talk request to bob is granted; chat lines
@@ -119,6 +130,7 @@ private slots:
     void selectionFollowsThePlayer_data();
     void selectionFollowsThePlayer();
     void chatExitLeavesAndOptionsStay();
+    void longChatKeepsItsPace();
     void conferenceAsksToTalk();
     void menuBarFitsTheWidth_data();
     void menuBarFitsTheWidth();
@@ -628,6 +640,68 @@ void TestFriendsPages::chatExitLeavesAndOptionsStay()
     QTRY_COMPARE_WITH_TIMEOUT(server->Commands("CM_LEAVE_CHAT").size(), 1, 5000);
     QVERIFY2(server->Commands("CM_LEAVE_CHAT").first().value("longs").toArray().contains(42),
              qPrintable(QJsonDocument(server->Commands("CM_LEAVE_CHAT").first()).toJson()));
+}
+
+// Each line of a long chat costs what the first ones cost: the second 500 lines of a chat take no
+// more than 1.5 times the CPU of the first 500. Lines come as the friends window builds them, a
+// picture every fifth line, and the window draws a frame every few lines, as a live chat does.
+void TestFriendsPages::longChatKeepsItsPace()
+{
+    start(0xB1);
+    friends->chatOptions |= ChatTracker::kShowEmoticons;
+    QTRY_VERIFY(rowOf("bob"));
+    clickRow("bob");
+    clickRow("bob");
+    QTRY_COMPARE_WITH_TIMEOUT(window->property("numChats").toInt(), 1, 5000);
+    QQuickItem* chat = item("chatPage");
+    QVERIFY(chat);
+
+    int sent = 0;
+    // Feeds lines until `count` are in or, when `limitNs` is given, until they took that much CPU.
+    const auto feed = [&](int count, qint64 limitNs) {
+        const qint64 before = processCpuNs();
+        for (int i = 0; i < count; ++i, ++sent) {
+            QString text = QStringLiteral("line %1: a roll of double sixes and the race is on again").arg(sent);
+            if (sent % 5 == 0)
+                text += QStringLiteral(" :)");
+            friends->addNewChat(42, 0, 42, QStringLiteral("bob"), 16, 3, 9, 0x00CC6633, 1700000000 + sent,
+                                friends->chatTextToHtml(text), false);
+            if (i % 10 == 9) {
+                window->grabWindow();
+                if (limitNs && processCpuNs() - before > limitNs)
+                    break;
+            }
+        }
+        window->grabWindow();
+        return processCpuNs() - before;
+    };
+    // A busy machine can slow a round down: up to two rounds on fresh pages, the best counts. A
+    // second 500 at twice the first is no machine's doing, and is not run to its end.
+    double best = 1e9;
+    QString figures;
+    for (int round = 0; round == 0 || (round < 2 && best > 1.5 && best < 2); ++round) {
+        if (round > 0) {
+            chat->setProperty("bodyTextText", QString());
+            sent = 0;
+        }
+        const qint64 first = feed(500, 0);
+        const qint64 second = feed(500, 2 * first);
+        best = std::min(best, double(second) / double(first));
+        figures += QStringLiteral("first 500: %1 ms, second 500: %2 ms (%3 lines); ")
+                       .arg(first / 1000000)
+                       .arg(second / 1000000)
+                       .arg(sent - 500);
+    }
+    qInfo("%s", qPrintable(figures));
+    QVERIFY2(best <= 1.5, qPrintable(figures));
+    QVERIFY(chat->property("bodyTextText").toString().contains("line 999: a roll"));
+
+    // The newest line in view, the empty line under it too.
+    QQuickItem* area = item("chatArea");
+    QQuickItem* end = area->property("footerItem").value<QQuickItem*>();
+    QVERIFY(end);
+    QTRY_VERIFY(end->y() + end->height() <= area->property("contentY").toReal() + area->height());
+    QVERIFY(end->y() >= area->property("contentY").toReal());
 }
 
 // The conference entry asks the friends server to talk to the player, as a second click on a
