@@ -14,7 +14,9 @@ Page {
     property string windowType: "Chat"
     property int chatID1: -1
     property int chatID2: -1
-    property string bodyTextText: ""
+    // The chat's lines. A script value rather than a string property: a string property would copy
+    // the whole chat at every line, while a script string grows by appends.
+    property var bodyTextText: ""
     property bool iconListShows: false
     property int tableNum: 1
     property var mainPage: null
