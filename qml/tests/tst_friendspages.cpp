@@ -33,6 +33,8 @@
 #include <QtTest>
 
 #include <ctime>
+#include <functional>
+#include <memory>
 
 namespace
 {
@@ -131,6 +133,7 @@ private slots:
     void selectionFollowsThePlayer();
     void chatExitLeavesAndOptionsStay();
     void longChatKeepsItsPace();
+    void chatLinesFollowTheText();
     void conferenceAsksToTalk();
     void menuBarFitsTheWidth_data();
     void menuBarFitsTheWidth();
@@ -702,6 +705,90 @@ void TestFriendsPages::longChatKeepsItsPace()
     QVERIFY(end);
     QTRY_VERIFY(end->y() + end->height() <= area->property("contentY").toReal() + area->height());
     QVERIFY(end->y() >= area->property("contentY").toReal());
+}
+
+// The chat area shows the page's text as one text would: the lines as they come, each right under
+// the one before, and the whole text again when it is set other than line by line. Pictures and
+// links come through.
+void TestFriendsPages::chatLinesFollowTheText()
+{
+    start(0xB1);
+    friends->chatOptions |= ChatTracker::kShowEmoticons;
+    QTRY_VERIFY(rowOf("bob"));
+    clickRow("bob");
+    clickRow("bob");
+    QTRY_COMPARE_WITH_TIMEOUT(window->property("numChats").toInt(), 1, 5000);
+    QQuickItem* chat = item("chatPage");
+    QQuickItem* area = item("chatArea");
+    QVERIFY(chat && area);
+
+    // The line items in view, top to bottom.
+    const auto lineItems = [&] {
+        QList<QQuickItem*> lines;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            if (at->objectName() == QLatin1String("chatLine") && at->isVisible())
+                lines << at;
+            for (QQuickItem* child : at->childItems())
+                walk(child);
+        };
+        walk(area);
+        std::sort(lines.begin(), lines.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+        return lines;
+    };
+    const auto texts = [&] {
+        QStringList out;
+        for (QQuickItem* line : lineItems())
+            out << line->property("text").toString();
+        return out;
+    };
+
+    const QString long_ = QStringLiteral("a line long enough to wrap on the page, ") + QString(20, QLatin1Char('w')) +
+                          QStringLiteral(" and on about the cube and the race and the prime that held :)");
+    friends->addNewChat(42, 0, 42, QStringLiteral("bob"), 16, 3, 9, 0x00CC6633, 1700000000,
+                        friends->chatTextToHtml(long_), false);
+    friends->addNewChat(42, 0, 1001, QStringLiteral("annika"), 16, 0, -7, 0x00CC6633, 1700000001,
+                        QStringLiteral("see <a href=\"https://example.org/rules\">the rules</a>"), false);
+    QTRY_COMPARE(lineItems().size(), 2);
+    const QString store = chat->property("bodyTextText").toString();
+    QStringList lines = store.split(QStringLiteral("\n\n"));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(store.startsWith(QLatin1Char('\n')) && store.endsWith(QLatin1String("<br />\n")), qPrintable(store));
+    QVERIFY(texts().at(0).contains(QLatin1String("<img src=\"qrc:/10001.png\"")));
+    QVERIFY(texts().at(1).contains(QLatin1String("href=\"https://example.org/rules\"")));
+
+    // Laid out as the whole text in one block: each line right under the one before, the empty
+    // line of the last break under the chat, no more.
+    QQmlComponent whole(engine);
+    whole.setData("import QtQuick 2.15\nText { leftPadding: 10; textFormat: Text.RichText; wrapMode: Text.Wrap }",
+                  QUrl());
+    std::unique_ptr<QQuickItem> reference(qobject_cast<QQuickItem*>(whole.create()));
+    QVERIFY2(reference, qPrintable(whole.errorString()));
+    reference->setWidth(area->width());
+    reference->setProperty("text", store);
+    QQuickItem* first = lineItems().at(0);
+    QQuickItem* second = lineItems().at(1);
+    reference->setProperty("text", lines.at(0) + QStringLiteral("\n"));
+    const qreal firstAlone = reference->implicitHeight();
+    reference->setProperty("text", store);
+    QVERIFY(first->height() > 0);
+    QCOMPARE(second->y(), first->y() + first->height());
+    QQuickItem* end = area->property("footerItem").value<QQuickItem*>();
+    QVERIFY(end);
+    QCOMPARE(end->y() + end->height() - first->y(), reference->implicitHeight());
+    QVERIFY(first->height() < firstAlone);
+    QCOMPARE(first->x(), 0.0);
+    QCOMPARE(first->width(), area->width());
+
+    // Set whole: shown whole; lines added after it follow.
+    chat->setProperty("bodyTextText", QStringLiteral("\n<b>kept</b><br />\n"));
+    QTRY_COMPARE(texts(), QStringList{"\n<b>kept</b><br />\n"});
+    friends->addNewChat(42, 0, 42, QStringLiteral("bob"), 16, 3, 9, 0x00CC6633, 1700000002, QStringLiteral("after"),
+                        false);
+    QTRY_COMPARE(lineItems().size(), 2);
+    QVERIFY(texts().at(1).contains(QLatin1String("after")));
+    QVERIFY(chat->property("bodyTextText").toString().startsWith(QLatin1String("\n<b>kept</b><br />\n\n<span")));
+    chat->setProperty("bodyTextText", QString());
+    QTRY_COMPARE(lineItems().size(), 0);
 }
 
 // The conference entry asks the friends server to talk to the player, as a second click on a
