@@ -47,7 +47,7 @@ Page {
         appendingLine = true;
         bodyTextText = bodyTextText + "\n" + pChat;
         appendingLine = false;
-        shownLines.append({ html: String(pChat) });
+        showLine(String(pChat));
     }
 
     // The page's text is the store of the chat; the view shows it a line to an item, so that a new
@@ -59,7 +59,12 @@ Page {
             return;
         shownLines.clear();
         if (bodyTextText.length > 0)
-            shownLines.append({ html: bodyTextText });
+            showLine(String(bodyTextText));
+    }
+
+    function showLine(html) {
+        chatArea.following = true;
+        shownLines.append({ html: html, closed: /<br \/>\s*$/.test(html) });
     }
 
     function updatePlayerStatus(userid, statusstate) {
@@ -192,12 +197,22 @@ Page {
         anchors.bottom: inputRow.top
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+            onPressedChanged: {
+                if (pressed)
+                    chatArea.following = false;
+            }
+        }
         model: shownLines
 
-        // Lines out of sight count at an estimate, which moves the origin and the content height;
-        // the footer, under the last line, marks the end.
+        // Lines out of sight count at an estimate, which moves the origin and the content height
+        // while the member scrolls back: the end is followed from a new line or text until the
+        // member scrolls. The footer, under the last line, marks the end.
+        property bool following: true
+        onMovementStarted: following = false
         function followContent() {
+            if (!following)
+                return;
             const end = footerItem ? footerItem.y + footerItem.height : originY + contentHeight;
             if (end - originY < height)
                 contentY = originY;
@@ -206,13 +221,13 @@ Page {
         }
         onContentHeightChanged: followContent()
 
-        // Each line ends in a break, which leaves an empty line under it: an item is as high as its
-        // text without that line, so that the lines follow each other as in one text, and the last
-        // one's empty line stays under the chat.
+        // A line ends in a break, which leaves an empty line under it: such an item is as high as
+        // its text without that line, so that the lines follow each other as in one text, and the
+        // last one's empty line stays under the chat.
         delegate: Text {
             objectName: "chatLine"
             width: ListView.view.width
-            height: implicitHeight - emptyLine.implicitHeight
+            height: model.closed ? implicitHeight - emptyLine.implicitHeight : implicitHeight
             leftPadding: 10
             text: model.html
             textFormat: Text.RichText
