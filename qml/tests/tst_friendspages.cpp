@@ -667,6 +667,9 @@ void TestFriendsPages::longChatKeepsItsPace()
             QString text = QStringLiteral("line %1: a roll of double sixes and the race is on again").arg(sent);
             if (sent % 5 == 0)
                 text += QStringLiteral(" :)");
+            // Some lines wrap: lines out of sight are not all of one height.
+            if (sent % 7 == 3)
+                text += QStringLiteral(", with the cube turned twice, a back game held for ten rolls, a prime broken");
             friends->addNewChat(42, 0, 42, QStringLiteral("bob"), 16, 3, 9, 0x00CC6633, 1700000000 + sent,
                                 friends->chatTextToHtml(text), false);
             if (i % 10 == 9) {
@@ -703,8 +706,24 @@ void TestFriendsPages::longChatKeepsItsPace()
     QQuickItem* area = item("chatArea");
     QQuickItem* end = area->property("footerItem").value<QQuickItem*>();
     QVERIFY(end);
-    QTRY_VERIFY(end->y() + end->height() <= area->property("contentY").toReal() + area->height());
-    QVERIFY(end->y() >= area->property("contentY").toReal());
+    const auto endInView = [&] {
+        end = area->property("footerItem").value<QQuickItem*>();
+        const qreal top = area->property("contentY").toReal();
+        return end->y() >= top && end->y() + end->height() <= top + area->height();
+    };
+    QTRY_VERIFY(endInView());
+
+    // Scrolled back, the view stays there while lines out of sight are laid out; the next line
+    // brings the end back.
+    QVERIFY(QMetaObject::invokeMethod(area, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, 3000)));
+    QTRY_VERIFY(!area->property("moving").toBool());
+    QVERIFY(!endInView());
+    const qreal readingAt = area->property("contentY").toReal();
+    for (int i = 0; i < 20; ++i)
+        window->grabWindow();
+    QCOMPARE(area->property("contentY").toReal(), readingAt);
+    feed(1, 0);
+    QTRY_VERIFY(endInView());
 }
 
 // The chat area shows the page's text as one text would: the lines as they come, each right under
