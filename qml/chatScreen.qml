@@ -14,7 +14,9 @@ Page {
     property string windowType: "Chat"
     property int chatID1: -1
     property int chatID2: -1
-    property string bodyTextText: ""
+    // The chat's lines. A script value rather than a string property: a string property would copy
+    // the whole chat at every line, while a script string grows by appends.
+    property var bodyTextText: ""
     property bool iconListShows: false
     property int tableNum: 1
     property var mainPage: null
@@ -42,7 +44,27 @@ Page {
     }
 
     function addChat(name, playerid, status, sortorder, icon, position, pChat) {
+        appendingLine = true;
         bodyTextText = bodyTextText + "\n" + pChat;
+        appendingLine = false;
+        showLine(String(pChat));
+    }
+
+    // The page's text is the store of the chat; the view shows it a line to an item, so that a new
+    // line is laid out and drawn alone instead of the whole chat again. Set other than by addChat,
+    // the text is shown whole, as one item.
+    property bool appendingLine: false
+    onBodyTextTextChanged: {
+        if (appendingLine)
+            return;
+        shownLines.clear();
+        if (bodyTextText.length > 0)
+            showLine(String(bodyTextText));
+    }
+
+    function showLine(html) {
+        chatArea.following = true;
+        shownLines.append({ html: html, closed: /<br \/>\s*$/.test(html) });
     }
 
     function updatePlayerStatus(userid, statusstate) {
@@ -162,7 +184,11 @@ Page {
     }
 
     // ---- Chat lines ----
-    Flickable {
+    ListModel {
+        id: shownLines
+    }
+
+    ListView {
         id: chatArea
         objectName: "chatArea"
         anchors.top: header.bottom
@@ -170,26 +196,54 @@ Page {
         anchors.right: population.left
         anchors.bottom: inputRow.top
         clip: true
-        contentWidth: width
-        contentHeight: chatText.height
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+            onPressedChanged: {
+                if (pressed)
+                    chatArea.following = false;
+            }
+        }
+        model: shownLines
 
-        onContentHeightChanged: {
-            if (contentHeight < height)
-                contentY = 0;
+        // Lines out of sight count at an estimate, which moves the origin and the content height
+        // while the member scrolls back: the end is followed from a new line or text until the
+        // member scrolls. The footer, under the last line, marks the end.
+        property bool following: true
+        onMovementStarted: following = false
+        function followContent() {
+            if (!following)
+                return;
+            const end = footerItem ? footerItem.y + footerItem.height : originY + contentHeight;
+            if (end - originY < height)
+                contentY = originY;
             else
-                contentY = contentHeight - height + 30;
+                contentY = end - height + 30;
+        }
+        onContentHeightChanged: followContent()
+
+        // A line ends in a break, which leaves an empty line under it: such an item is as high as
+        // its text without that line, so that the lines follow each other as in one text, and the
+        // last one's empty line stays under the chat.
+        delegate: Text {
+            objectName: "chatLine"
+            width: ListView.view.width
+            height: model.closed ? implicitHeight - emptyLine.implicitHeight : implicitHeight
+            leftPadding: 10
+            text: model.html
+            textFormat: Text.RichText
+            wrapMode: Text.Wrap
+        }
+        footer: Item {
+            width: ListView.view.width
+            height: emptyLine.implicitHeight
+            onYChanged: chatArea.followContent()
         }
 
         Text {
-            id: chatText
-            objectName: "chatText"
-            width: chatArea.width
-            leftPadding: 10
-            text: page.bodyTextText
+            id: emptyLine
+            visible: false
             textFormat: Text.RichText
-            wrapMode: Text.Wrap
+            text: " "
         }
     }
 

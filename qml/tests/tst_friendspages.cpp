@@ -32,8 +32,21 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <ctime>
+#include <functional>
+#include <memory>
+
 namespace
 {
+
+// CPU time of the whole process, in nanoseconds: unlike wall time, not stretched by other work on
+// a busy machine.
+qint64 processCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // Logged in as 1001 with the permission word given; the room entry brings three friends (two of
 // them online), one blocked player and no ignored one; a talk request to bob is granted; chat lines
@@ -119,6 +132,8 @@ private slots:
     void selectionFollowsThePlayer_data();
     void selectionFollowsThePlayer();
     void chatExitLeavesAndOptionsStay();
+    void longChatKeepsItsPace();
+    void chatLinesFollowTheText();
     void conferenceAsksToTalk();
     void menuBarFitsTheWidth_data();
     void menuBarFitsTheWidth();
@@ -628,6 +643,171 @@ void TestFriendsPages::chatExitLeavesAndOptionsStay()
     QTRY_COMPARE_WITH_TIMEOUT(server->Commands("CM_LEAVE_CHAT").size(), 1, 5000);
     QVERIFY2(server->Commands("CM_LEAVE_CHAT").first().value("longs").toArray().contains(42),
              qPrintable(QJsonDocument(server->Commands("CM_LEAVE_CHAT").first()).toJson()));
+}
+
+// Each line of a long chat costs what the first ones cost: the second 500 lines of a chat take no
+// more than 1.5 times the CPU of the first 500. Lines come as the friends window builds them, a
+// picture every fifth line, and the window draws a frame every few lines, as a live chat does.
+void TestFriendsPages::longChatKeepsItsPace()
+{
+    start(0xB1);
+    friends->chatOptions |= ChatTracker::kShowEmoticons;
+    QTRY_VERIFY(rowOf("bob"));
+    clickRow("bob");
+    clickRow("bob");
+    QTRY_COMPARE_WITH_TIMEOUT(window->property("numChats").toInt(), 1, 5000);
+    QQuickItem* chat = item("chatPage");
+    QVERIFY(chat);
+
+    int sent = 0;
+    // Feeds lines until `count` are in or, when `limitNs` is given, until they took that much CPU.
+    const auto feed = [&](int count, qint64 limitNs) {
+        const qint64 before = processCpuNs();
+        for (int i = 0; i < count; ++i, ++sent) {
+            QString text = QStringLiteral("line %1: a roll of double sixes and the race is on again").arg(sent);
+            if (sent % 5 == 0)
+                text += QStringLiteral(" :)");
+            // Some lines wrap: lines out of sight are not all of one height.
+            if (sent % 7 == 3)
+                text += QStringLiteral(", with the cube turned twice, a back game held for ten rolls, a prime broken");
+            friends->addNewChat(42, 0, 42, QStringLiteral("bob"), 16, 3, 9, 0x00CC6633, 1700000000 + sent,
+                                friends->chatTextToHtml(text), false);
+            if (i % 10 == 9) {
+                window->grabWindow();
+                if (limitNs && processCpuNs() - before > limitNs)
+                    break;
+            }
+        }
+        window->grabWindow();
+        return processCpuNs() - before;
+    };
+    // A busy machine can slow a round down: up to two rounds on fresh pages, the best counts. A
+    // second 500 at twice the first is no machine's doing, and is not run to its end.
+    double best = 1e9;
+    QString figures;
+    for (int round = 0; round == 0 || (round < 2 && best > 1.5 && best < 2); ++round) {
+        if (round > 0) {
+            chat->setProperty("bodyTextText", QString());
+            sent = 0;
+        }
+        const qint64 first = feed(500, 0);
+        const qint64 second = feed(500, 2 * first);
+        best = std::min(best, double(second) / double(first));
+        figures += QStringLiteral("first 500: %1 ms, second 500: %2 ms (%3 lines); ")
+                       .arg(first / 1000000)
+                       .arg(second / 1000000)
+                       .arg(sent - 500);
+    }
+    qInfo("%s", qPrintable(figures));
+    QVERIFY2(best <= 1.5, qPrintable(figures));
+    QVERIFY(chat->property("bodyTextText").toString().contains("line 999: a roll"));
+
+    // The newest line in view, the empty line under it too.
+    QQuickItem* area = item("chatArea");
+    QQuickItem* end = area->property("footerItem").value<QQuickItem*>();
+    QVERIFY(end);
+    const auto endInView = [&] {
+        end = area->property("footerItem").value<QQuickItem*>();
+        const qreal top = area->property("contentY").toReal();
+        return end->y() >= top && end->y() + end->height() <= top + area->height();
+    };
+    QTRY_VERIFY(endInView());
+
+    // Scrolled back, the view stays there while lines out of sight are laid out; the next line
+    // brings the end back.
+    QVERIFY(QMetaObject::invokeMethod(area, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, 3000)));
+    QTRY_VERIFY(!area->property("moving").toBool());
+    QVERIFY(!endInView());
+    const qreal readingAt = area->property("contentY").toReal();
+    for (int i = 0; i < 20; ++i)
+        window->grabWindow();
+    QCOMPARE(area->property("contentY").toReal(), readingAt);
+    feed(1, 0);
+    QTRY_VERIFY(endInView());
+}
+
+// The chat area shows the page's text as one text would: the lines as they come, each right under
+// the one before, and the whole text again when it is set other than line by line. Pictures and
+// links come through.
+void TestFriendsPages::chatLinesFollowTheText()
+{
+    start(0xB1);
+    friends->chatOptions |= ChatTracker::kShowEmoticons;
+    QTRY_VERIFY(rowOf("bob"));
+    clickRow("bob");
+    clickRow("bob");
+    QTRY_COMPARE_WITH_TIMEOUT(window->property("numChats").toInt(), 1, 5000);
+    QQuickItem* chat = item("chatPage");
+    QQuickItem* area = item("chatArea");
+    QVERIFY(chat && area);
+
+    // The line items in view, top to bottom.
+    const auto lineItems = [&] {
+        QList<QQuickItem*> lines;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            if (at->objectName() == QLatin1String("chatLine") && at->isVisible())
+                lines << at;
+            for (QQuickItem* child : at->childItems())
+                walk(child);
+        };
+        walk(area);
+        std::sort(lines.begin(), lines.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+        return lines;
+    };
+    const auto texts = [&] {
+        QStringList out;
+        for (QQuickItem* line : lineItems())
+            out << line->property("text").toString();
+        return out;
+    };
+
+    const QString long_ = QStringLiteral("a line long enough to wrap on the page, ") + QString(20, QLatin1Char('w')) +
+                          QStringLiteral(" and on about the cube and the race and the prime that held :)");
+    friends->addNewChat(42, 0, 42, QStringLiteral("bob"), 16, 3, 9, 0x00CC6633, 1700000000,
+                        friends->chatTextToHtml(long_), false);
+    friends->addNewChat(42, 0, 1001, QStringLiteral("annika"), 16, 0, -7, 0x00CC6633, 1700000001,
+                        QStringLiteral("see <a href=\"https://example.org/rules\">the rules</a>"), false);
+    QTRY_COMPARE(lineItems().size(), 2);
+    const QString store = chat->property("bodyTextText").toString();
+    QStringList lines = store.split(QStringLiteral("\n\n"));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(store.startsWith(QLatin1Char('\n')) && store.endsWith(QLatin1String("<br />\n")), qPrintable(store));
+    QVERIFY(texts().at(0).contains(QLatin1String("<img src=\"qrc:/10001.png\"")));
+    QVERIFY(texts().at(1).contains(QLatin1String("href=\"https://example.org/rules\"")));
+
+    // Laid out as the whole text in one block: each line right under the one before, the empty
+    // line of the last break under the chat, no more.
+    QQmlComponent whole(engine);
+    whole.setData("import QtQuick 2.15\nText { leftPadding: 10; textFormat: Text.RichText; wrapMode: Text.Wrap }",
+                  QUrl());
+    std::unique_ptr<QQuickItem> reference(qobject_cast<QQuickItem*>(whole.create()));
+    QVERIFY2(reference, qPrintable(whole.errorString()));
+    reference->setWidth(area->width());
+    reference->setProperty("text", store);
+    QQuickItem* first = lineItems().at(0);
+    QQuickItem* second = lineItems().at(1);
+    reference->setProperty("text", lines.at(0) + QStringLiteral("\n"));
+    const qreal firstAlone = reference->implicitHeight();
+    reference->setProperty("text", store);
+    QVERIFY(first->height() > 0);
+    QCOMPARE(second->y(), first->y() + first->height());
+    QQuickItem* end = area->property("footerItem").value<QQuickItem*>();
+    QVERIFY(end);
+    QCOMPARE(end->y() + end->height() - first->y(), reference->implicitHeight());
+    QVERIFY(first->height() < firstAlone);
+    QCOMPARE(first->x(), 0.0);
+    QCOMPARE(first->width(), area->width());
+
+    // Set whole: shown whole; lines added after it follow.
+    chat->setProperty("bodyTextText", QStringLiteral("\n<b>kept</b><br />\n"));
+    QTRY_COMPARE(texts(), QStringList{"\n<b>kept</b><br />\n"});
+    friends->addNewChat(42, 0, 42, QStringLiteral("bob"), 16, 3, 9, 0x00CC6633, 1700000002, QStringLiteral("after"),
+                        false);
+    QTRY_COMPARE(lineItems().size(), 2);
+    QVERIFY(texts().at(1).contains(QLatin1String("after")));
+    QVERIFY(chat->property("bodyTextText").toString().startsWith(QLatin1String("\n<b>kept</b><br />\n\n<span")));
+    chat->setProperty("bodyTextText", QString());
+    QTRY_COMPARE(lineItems().size(), 0);
 }
 
 // The conference entry asks the friends server to talk to the player, as a second click on a

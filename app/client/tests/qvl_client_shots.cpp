@@ -117,9 +117,18 @@ bool friendsAndChat(QQuickWindow* window, const QDir& out)
     QTest::keyClick(window, Qt::Key_Return);
     waitUntil(
         [&] {
-            QQuickItem* text = page ? page->findChild<QQuickItem*>(QStringLiteral("chatText")) : nullptr;
-            return !guard || !page ||
-                   (text && text->property("text").toString().contains(QLatin1String("a game later")));
+            // The lines are a view's items: through the visual tree.
+            bool shown = false;
+            std::function<void(QQuickItem*)> find = [&](QQuickItem* at) {
+                if (at->objectName() == QLatin1String("chatLine") &&
+                    at->property("text").toString().contains(QLatin1String("a game later")))
+                    shown = true;
+                for (QQuickItem* child : at->childItems())
+                    find(child);
+            };
+            if (auto* top = qobject_cast<QQuickItem*>(page.data()))
+                find(top);
+            return !guard || !page || shown;
         },
         3000);
     if (!guard)
