@@ -320,6 +320,7 @@ private slots:
             r.client.Poll();
             QCOMPARE(c->m_pSocket->readBufferSize(), 0);
             QTRY_VERIFY_WITH_TIMEOUT(wakes > 0, 10000);
+            r.client.SetSocketActivityHook({});
         }
         QVERIFY(r.loop.until([&] { return r.client.commands.count(CM_ROOM_MESSAGE) == kLines + 1; }, 60000));
         r.loop.steps(5);
