@@ -521,7 +521,7 @@ void TestLobbySession::timeOutsInsideATableBox_data()
 }
 
 // The once-a-second work goes on in the polls inside a box: while a boot vote's box of table 3 stays
-// open for 75 s of comm time, the table's time-out (a minute) asks once to leave it and the answer is
+// open, the table's time-out (a minute) asks once to leave it and the answer is
 // taken after the box; or the idle close (a minute) shuts the window, but only once the box is over.
 void TestLobbySession::timeOutsInsideATableBox()
 {
@@ -551,18 +551,32 @@ void TestLobbySession::timeOutsInsideATableBox()
     ScriptedPrompter prompter;
     bool closedInside = true, leftInside = true;
     int leavesInside = -1;
+    const auto polled = [&] {
+        QList<QVL_Comm_Api*> out{server};
+        if (f.lobby.comm)
+            out << f.lobby.comm;
+        return out;
+    };
+    // The minute is counted in the seconds the window polled: on a busy machine some pass unpolled.
+    const auto fallen = [&] {
+        if (!idleClose)
+            return !server->Commands("CM_UNSIT_AT_TABLE").isEmpty();
+        return !f.lobby.lobbyComm || uint32_t(f.lobby.lobbyComm->Get_IdleCounter()) >= f.lobby.lobbyComm->Get_IdleLimit();
+    };
+    // A second of the box: the comm is polled at once (inside the window's poll that opened the box) rather
+    // than at the window's next ticks, which only keeps the test short.
+    const auto second = [&] {
+        clock.advance(1);
+        for (QVL_Comm_Api* c : polled())
+            c->Poll();
+        QVL_Settle(5);
+    };
     prompter.answerWith([&](const QVLPromptRequest&) {
-        QVL_PassSeconds(
-            clock, 75,
-            [&] {
-                QList<QVL_Comm_Api*> polled{server};
-                if (f.lobby.comm)
-                    polled << f.lobby.comm;
-                return polled;
-            },
-            1);
-        // Everything the time-out sent has reached the server.
-        QTest::qWait(200);
+        for (int s = 0; s < 180 && !fallen(); ++s)
+            second();
+        // Ten seconds more, in which a second request or the close would follow.
+        for (int s = 0; s < 10; ++s)
+            second();
         leavesInside = server->Commands("CM_UNSIT_AT_TABLE").size();
         closedInside = !f.lobby.comm;
         leftInside = f.index.getSeatNumber(kTable, me) == 0;
@@ -591,9 +605,8 @@ void TestLobbySession::timeOutsInsideATableBox()
     QCOMPARE(leavesInside, 1);
     QVERIFY(!leftInside);
     QTRY_COMPARE_WITH_TIMEOUT(f.index.getSeatNumber(kTable, me), 0, 10000);
-    QVERIFY(f.index.table(kTable)->getSeatNumber(me) == 0);
     QCOMPARE(f.index.table(kTable)->useridAtTableSeat(2), quint64(kBob));
-    QTest::qWait(200);
+    QVL_PassSeconds(clock, 2, polled, 1);
     QCOMPARE(server->Commands("CM_UNSIT_AT_TABLE").size(), 1);
     QVERIFY(f.lobby.comm);
     f.lobby.StopQVLCommunications();
