@@ -567,9 +567,10 @@ void TestLobbySession::timeOutsInsideATableBox()
     // than at the window's next ticks, which only keeps the test short.
     const auto second = [&] {
         clock.advance(1);
+        QVL_LoopRig loop({}, {});
         for (QVL_Comm_Api* c : polled())
-            c->Poll();
-        QVL_Settle(5);
+            loop.comms.push_back(c);
+        loop.steps(2);
     };
     prompter.answerWith([&](const QVLPromptRequest&) {
         for (int s = 0; s < 180 && !fallen(); ++s)
