@@ -4,9 +4,9 @@
 // a disconnect in the middle of a session, and the table's time-out and the idle close inside a box.
 #include "QVLSettings.h"
 #include "QVLWindowEvents.h"
-#include "QVL_ConnTestKit.h"
 #include "QVL_Cmd.h"
 #include "QVL_CommandIds.h"
+#include "QVL_ConnTestKit.h"
 #include "QVL_LobbyComm.h"
 #include "QVL_Packet.h"
 #include "QVL_SenderRules.h"
@@ -544,8 +544,8 @@ void TestLobbySession::timeOutsInsideATableBox()
     if (!idleClose)
         QVERIFY(push(*server, "CM_TABLE_INACTIVITY", {1}));
     const uint me = f.lobby.getMyUserId();
-    QTRY_VERIFY_WITH_TIMEOUT(f.index.getSeatNumber(kTable, me) == 1 && f.index.table(kTable)->useridAtTableSeat(2) == kBob &&
-                                 f.index.inLobby(kCarol),
+    QTRY_VERIFY_WITH_TIMEOUT(f.index.getSeatNumber(kTable, me) == 1 &&
+                                 f.index.table(kTable)->useridAtTableSeat(2) == kBob && f.index.inLobby(kCarol),
                              10000);
 
     ScriptedPrompter prompter;
@@ -561,7 +561,8 @@ void TestLobbySession::timeOutsInsideATableBox()
     const auto fallen = [&] {
         if (!idleClose)
             return !server->Commands("CM_UNSIT_AT_TABLE").isEmpty();
-        return !f.lobby.lobbyComm || uint32_t(f.lobby.lobbyComm->Get_IdleCounter()) >= f.lobby.lobbyComm->Get_IdleLimit();
+        return !f.lobby.lobbyComm ||
+               uint32_t(f.lobby.lobbyComm->Get_IdleCounter()) >= f.lobby.lobbyComm->Get_IdleLimit();
     };
     // A second of the box: the comm is polled at once (inside the window's poll that opened the box) rather
     // than at the window's next ticks, which only keeps the test short.

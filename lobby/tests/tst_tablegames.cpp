@@ -349,8 +349,9 @@ void TestTableGames::timeOutInsideTheGamesBox()
         for (int s = 0; s < 75; ++s) {
             g.s.rig.clock.advance(1);
             if (s == 70)
-                g.s.rig.push([&](QVL_Packet& p) { p.NewCommand()->SetCommand_B2LW(CM_GAME_MESSAGE, 3, data, 17, 9, kTable); },
-                             0, kBob);
+                g.s.rig.push(
+                    [&](QVL_Packet& p) { p.NewCommand()->SetCommand_B2LW(CM_GAME_MESSAGE, 3, data, 17, 9, kTable); }, 0,
+                    kBob);
             g.s.rig.steps(2);
         }
         g.s.rig.steps(5);
