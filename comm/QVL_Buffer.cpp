@@ -148,6 +148,21 @@ bool QVL_Buffer::Reallocate(uint32_t n)
     return true;
 }
 
+void QVL_Buffer::ShrinkToUsed()
+{
+    const uint32_t used = std::min(m_UsedLength, m_Capacity);
+    if (!m_pData || used == 0 || used == m_Capacity)
+        return;
+    // A new block rather than realloc: the large one goes back whole, for the next receive to reuse.
+    char* fitted = static_cast<char*>(std::malloc(used));
+    if (!fitted)
+        return;
+    std::memcpy(fitted, m_pData, used);
+    std::free(m_pData);
+    m_pData = fitted;
+    m_Capacity = used;
+}
+
 void QVL_Buffer::InitHeader(uint32_t length, char version, char bitmask, uint32_t key)
 {
     if (!m_pData)

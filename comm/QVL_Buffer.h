@@ -183,6 +183,9 @@ public:
     QVL_Buffer& operator=(const QVL_Buffer&) = delete;
 
     bool Reallocate(uint32_t n);
+    // Moves the used bytes to a block of exactly their size, below the minimum: a packet that waits long
+    // holds no more than itself. The block stays as it is when no new one can be had.
+    void ShrinkToUsed();
     bool is_allocated() const { return m_AllocTag == QVL_AllocTagHandedOut; }
 
     void InitHeader(uint32_t length, char version, char bitmask, uint32_t key);

@@ -6,6 +6,7 @@
 #include "QVL_CommDiag.h"
 #include "QVL_CommHelpers.h"
 #include "QVL_Packet.h"
+#include "SocketApi.h"
 
 #include <QTcpSocket>
 
@@ -225,6 +226,10 @@ void QVL_Comm_Api::CheckHeartbeats()
             continue;
         if (p == 0 || d < p)
             continue;
+        // Bytes that wait unread (a box holds the reading back) are news from the peer, as a long packet's
+        // pieces are: the heartbeat goes, but the slot is not given up while they wait.
+        if (SocketApi::IsDataAvailable(c->m_pSocket))
+            c->m_MissedHeartbeats = 0;
         if (c->m_MissedHeartbeats > 5) {
             QVL_Comm_Errorf(0,
                             "Didn't receive anything on Connection to %s - %d(0x%x) on slot %d for way too long (%d "

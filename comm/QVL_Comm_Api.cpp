@@ -269,6 +269,7 @@ int QVL_Comm_Api::Poll()
     HandlePrePoll();
     SendAllPendingPackets();
     DispatchWaitingPackets();
+    UnboundReadBuffers();
     if (m_ListenFlag) {
         if (!m_pListenServer)
             ListenDownstream(-1);
@@ -325,6 +326,16 @@ void QVL_Comm_Api::RunSecondTasks()
         HandleEveryDayTasks();
 }
 
+void QVL_Comm_Api::UnboundReadBuffers()
+{
+    for (int i = 0; i < m_NumConnections; ++i) {
+        QVL_Conn* c = &m_pConnections[i];
+        // A box opened while the waiting packets were handled holds the slot again.
+        if (c->m_pSocket && !c->m_pWaitingFirst && c->m_pSocket->readBufferSize() != 0)
+            c->m_pSocket->setReadBufferSize(0); // also turns the socket's reading on again
+    }
+}
+
 void QVL_Comm_Api::DispatchWaitingPackets()
 {
     for (int i = 0; i < m_NumConnections; ++i) {
@@ -368,10 +379,13 @@ void QVL_Comm_Api::ReceiveTurn(QVL_Conn* c, bool hold, int& result)
 {
     const uint32_t start = GetQVL_CommTime();
     bool dataSeen = false;
+    // Bounded from the box's first poll on, so that the socket never holds more unread than that, paused or not.
+    if (hold && c->m_pSocket && c->m_pSocket->readBufferSize() == 0)
+        c->m_pSocket->setReadBufferSize(kHoldingReadBufferSize);
     // Nothing newer is handled before the packets that wait.
     while (isReceivingState(c->m_State) && SocketApi::IsReadable(c->m_pSocket) && (hold || !c->m_pWaitingFirst)) {
-        // A box left open for a very long time in a busy room: the rest stays in the socket.
-        if (hold && c->m_WaitingBytes >= kMaxWaitingBytes)
+        // A box left open for a very long time in a busy room: the rest stays in the socket and the system.
+        if (hold && c->m_WaitingBytes >= m_MaxWaitingBytes)
             break;
         const int got = c->ReceivePackedPacket();
         if (got == 0) {
@@ -396,13 +410,15 @@ void QVL_Comm_Api::ReceiveTurn(QVL_Conn* c, bool hold, int& result)
         // Taken from the slot: a poll inside a box that its handling opens reads into a fresh one.
         QVL_Buffer* b = std::exchange(c->m_pRecvBuffer, nullptr);
         if (hold && !negotOnly && b) {
-            // Checked, chained and acknowledged like any other; handled once the outer poll is over.
+            // Checked, chained and acknowledged like any other; handled once the outer poll is over. Kept at
+            // its own size and counted at what it holds, so that the cap bounds the memory.
+            b->ShrinkToUsed();
             if (c->m_pWaitingLast)
                 c->m_pWaitingLast->m_pNext = b;
             else
                 c->m_pWaitingFirst = b;
             c->m_pWaitingLast = b;
-            c->m_WaitingBytes += b->m_UsedLength;
+            c->m_WaitingBytes += b->m_Capacity + uint32_t(sizeof(QVL_Buffer));
         } else {
             // Records without commands (acknowledgements, resend requests) touch no window: a poll inside
             // another one handles them at once, in a packet of its own.

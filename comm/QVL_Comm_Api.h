@@ -185,6 +185,10 @@ public:
     // round trips). Never called from inside a poll's own reads.
     void SetSocketActivityHook(std::function<void()> hook) { m_SocketActivityHook = std::move(hook); }
 
+    // While a poll runs inside another one, each socket buffers at most this much unread: once the slot holds
+    // its limit of waiting packets, the rest stays in the system, whose window stops the peer's sending.
+    static constexpr qint64 kHoldingReadBufferSize = 64 * 1024;
+
     // The slot's owner reads and writes these while it works for the owner.
     friend class QVL_Conn;
     // The transfer engine sends its pieces through the internal packet.
@@ -230,6 +234,9 @@ protected:
     QVL_Buffer* m_pOutBuffer = nullptr;
     int32_t m_LostConnections = 0;
     int64_t m_LastSecondStamp = -1;
+    // What a slot may hold waiting (the memory its packets take) before a poll inside another one stops
+    // reading it.
+    uint32_t m_MaxWaitingBytes = 16u << 20;
 
 private:
     // The poll inside another poll of this object.
@@ -238,14 +245,14 @@ private:
     void RunSecondTasks();
     // Handles the packets that polls inside another poll received, slot by slot in arrival order.
     void DispatchWaitingPackets();
+    // Gives the sockets of slots with nothing waiting their unbounded read buffer back after a box.
+    void UnboundReadBuffers();
     // One receive turn of a slot (200 ms of comm time at most) and its separate acknowledgement. Holding,
     // packets with commands go to the slot's waiting queue; otherwise each is handled, and result takes the
     // outcome of the last packet read. A slot with packets waiting reads nothing unless holding.
     void ReceiveTurn(QVL_Conn* c, bool hold, int& result);
     // The packet that a poll inside another one unpacks records into; the receive packet is the outer poll's.
     QVL_Packet* NestedPacket();
-    // What a slot may hold waiting before a poll inside another one stops reading it.
-    static constexpr uint32_t kMaxWaitingBytes = 16u << 20;
 
     void TakePendingConnections();
     void WatchSocket(QTcpSocket* socket);

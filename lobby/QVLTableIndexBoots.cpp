@@ -83,7 +83,8 @@ void QVLTableIndex::checkTableTimeouts()
         // The records count tables from 0.
         const int T = it.key() + 1;
         const Table* t = table(T);
-        if (it->idleCountdown < 1 && t && !t->active)
+        // Asked once: inside a box the answer waits for the box, and the checks go on meanwhile.
+        if (it->idleCountdown < 1 && t && !t->active && !t->leaveAsked)
             askToLeave(T);
     }
 }

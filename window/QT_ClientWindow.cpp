@@ -10,6 +10,7 @@
 #include <QTimerEvent>
 
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -117,6 +118,8 @@ void QT_ClientWindow::releaseRetiredComms()
     const QList<QVL_ClientComm*> retired = retiredComms;
     retiredComms.clear();
     qDeleteAll(retired);
+    if (std::exchange(closeAfterPoll, false))
+        postToSelf(new QVLCloseProgramEvent);
 }
 
 void QT_ClientWindow::StopQVLCommunications()
@@ -275,7 +278,12 @@ void QT_ClientWindow::Msg_Disconnect(const char* text, const char* caption)
 
 void QT_ClientWindow::Msg_NormalCloseWindow()
 {
-    postToSelf(new QVLCloseProgramEvent);
+    // From inside a poll (the idle close runs once a second, also in the polls inside a box): the window
+    // closes once the outermost poll, and so any box it opened, is over.
+    if (pollDepth > 0)
+        closeAfterPoll = true;
+    else
+        postToSelf(new QVLCloseProgramEvent);
 }
 
 void QT_ClientWindow::Msg_ForceCloseWindow()

@@ -139,6 +139,8 @@ private:
     int pollDepth = 0;
     bool promptPollQueued = false;
     bool tickPollQueued = false;
+    // A close asked for inside a poll, sent once the outermost poll returns.
+    bool closeAfterPoll = false;
     // Comm objects stopped while a poll was running; deleted when the outermost poll returns.
     QList<QVL_ClientComm*> retiredComms;
 };

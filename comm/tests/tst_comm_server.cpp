@@ -236,6 +236,119 @@ private slots:
         QVERIFY(r.raw.link(r.l).received.isEmpty());
     }
 
+    // A box held open for a minute of comm time (six heartbeat periods) while 20,000 room lines of 130 bytes
+    // arrive. Held packets take no more memory than themselves, the slot stays up, and every line is handed
+    // on once, in order, after the box. With the cap lowered the slot stops reading: the socket keeps at
+    // most its bounded buffer unread, and the bytes that wait keep the heartbeat check from giving it up.
+    void boxHeldOpenWhileChatPoursIn_data()
+    {
+        QTest::addColumn<uint>("cap");
+        QTest::newRow("default cap") << 0u;
+        QTest::newRow("cap lowered") << 64u * 1024u;
+    }
+
+    void boxHeldOpenWhileChatPoursIn()
+    {
+        QFETCH(uint, cap);
+        constexpr int kLines = 20000, kSeconds = 60, kPacketBytes = 130;
+        ServerRig r;
+        QVERIFY(r.connect());
+        QVL_Conn* c = r.client.conn(0);
+        c->m_State = CS_ONLINE; // in a room: what arrives is acknowledged
+        if (cap)
+            r.client.setMaxWaitingBytes(cap);
+
+        // Lines padded to whole packets of 130 bytes.
+        auto text = [](int i, int pad) { return QByteArray::number(i).rightJustified(5, '0') + QByteArray(pad, '.'); };
+        int pad = 0;
+        for (;; ++pad) {
+            QVL_Packet probe;
+            r.server.InitPacketTo(&probe, kClientId, BT_DIRECT, nullptr, 0);
+            probe.NewCommand()->SetCommand_S(CM_ROOM_MESSAGE, text(0, pad).constData());
+            if (probe.CalculateBufferSize() >= uint32_t(kPacketBytes))
+                break;
+        }
+        auto push = [&](const QByteArray& line) {
+            QVL_Packet p;
+            r.server.InitPacketTo(&p, kClientId, BT_DIRECT, nullptr, 0);
+            p.NewCommand()->SetCommand_S(CM_ROOM_MESSAGE, line.constData());
+            return r.server.Slot(0)->SendPacketHere(&p) >= 0;
+        };
+
+        bool boxDone = false, allSent = true, paused = false, slotKept = true;
+        int handedOnInside = -1, heldSize = 0;
+        qint64 heapGrowth = 0, mostUnread = 0, unreadWhilePaused = 0, serverBacklog = 0;
+        r.client.onCommand = [&](uint16_t id) {
+            if (id != CM_ROOM_MESSAGE || boxDone)
+                return;
+            boxDone = true;
+            const int commandsBefore = r.client.commands.size();
+            const qint64 heapBefore = QVL_HeapInUse();
+            int sent = 0;
+            for (int s = 0; s < kSeconds; ++s) {
+                r.clock.advance(1);
+                for (const int end = (s + 1) * kLines / kSeconds; sent < end; ++sent)
+                    allSent = push(text(sent, pad)) && allSent;
+                for (int i = 0; i < 4; ++i) {
+                    r.loop.step();
+                    heapGrowth = std::max(heapGrowth, QVL_HeapInUse() - heapBefore);
+                    slotKept = slotKept && c->m_State == CS_ONLINE;
+                    if (!c->m_pSocket)
+                        continue;
+                    const qint64 unread = c->m_pSocket->bytesAvailable();
+                    mostUnread = std::max(mostUnread, unread);
+                    if (c->m_WaitingBytes >= cap && cap) {
+                        paused = true;
+                        unreadWhilePaused = std::max(unreadWhilePaused, unread);
+                    }
+                    if (!heldSize && c->m_pWaitingFirst)
+                        heldSize = int(c->m_pWaitingFirst->m_UsedLength);
+                }
+            }
+            serverBacklog = r.server.Slot(0)->m_pSocket ? r.server.Slot(0)->m_pSocket->bytesToWrite() : -1;
+            handedOnInside = r.client.commands.size() - commandsBefore;
+        };
+        QVERIFY(push("box"));
+        QVERIFY(r.loop.until([&] { return boxDone; }));
+        qInfo("heap growth %lld bytes, most unread %lld bytes (%lld while paused), server backlog %lld bytes",
+              heapGrowth, mostUnread, unreadWhilePaused, serverBacklog);
+        QVERIFY(slotKept);
+        if (cap) {
+            // After the box the socket reads freely again, and tells of what waited in the system by itself.
+            int wakes = 0;
+            r.client.SetSocketActivityHook([&] { ++wakes; });
+            r.client.Poll();
+            QCOMPARE(c->m_pSocket->readBufferSize(), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(wakes > 0, 10000);
+            r.client.SetSocketActivityHook({});
+        }
+        QVERIFY(r.loop.until([&] { return r.client.commands.count(CM_ROOM_MESSAGE) == kLines + 1; }, 60000));
+        r.loop.steps(5);
+
+        QVERIFY(allSent);
+        QCOMPARE(heldSize, kPacketBytes);
+        QCOMPARE(handedOnInside, 0);
+        QCOMPARE(r.client.closedHooks, 0);
+        QVERIFY(r.client.lostCalls.isEmpty());
+        QVERIFY(QVL_IsWorkingState(r.server.Slot(0)->m_State));
+        QStringList lines;
+        for (int i = 0; i < r.client.commands.size(); ++i)
+            if (r.client.commands.at(i) == CM_ROOM_MESSAGE)
+                lines << r.client.commandStrings.at(i).value(0);
+        QCOMPARE(lines.size(), kLines + 1);
+        QCOMPARE(lines.first(), QStringLiteral("box"));
+        for (int i = 0; i < kLines; ++i)
+            if (lines.at(i + 1) != QString::fromLatin1(text(i, pad)))
+                QFAIL(qPrintable(QStringLiteral("line %1 is %2").arg(i).arg(lines.at(i + 1).left(5))));
+        if (cap) {
+            QVERIFY(paused);
+            QVERIFY(unreadWhilePaused > 0);
+            QVERIFY(mostUnread <= QVL_Comm_Api::kHoldingReadBufferSize);
+        } else {
+            QVERIFY2(heapGrowth < 16 * 1024 * 1024, qPrintable(QString::number(heapGrowth)));
+        }
+    }
+
     void broadcastDestinations_data()
     {
         QTest::addColumn<int>("broadcast");

@@ -1,11 +1,15 @@
 // The lobby session against the loopback test server on 127.0.0.1: entering a room up to the
 // initialised lobby, a refused login, a silent server, the invisible-entry question (also with
 // the session stopped while it is open), a box left open while the server drops silent clients,
-// and a disconnect in the middle of a session.
+// a disconnect in the middle of a session, and the table's time-out and the idle close inside a box.
 #include "QVLSettings.h"
 #include "QVLWindowEvents.h"
+#include "QVL_Cmd.h"
+#include "QVL_CommandIds.h"
 #include "QVL_ConnTestKit.h"
 #include "QVL_LobbyComm.h"
+#include "QVL_Packet.h"
+#include "QVL_SenderRules.h"
 #include "QVL_TestServer.h"
 #include "ScriptedPrompter.h"
 #include "support/LobbyTestKit.h"
@@ -150,6 +154,8 @@ private slots:
     void aBoxLeftOpenKeepsTheLink();
     void disconnectMidSession();
     void disconnectWhileAServerMessageIsOpen();
+    void timeOutsInsideATableBox_data();
+    void timeOutsInsideATableBox();
     void phoneShaped_data();
     void phoneShaped();
     void screenQueriesAndThePageCheck();
@@ -505,6 +511,107 @@ void TestLobbySession::disconnectWhileAServerMessageIsOpen()
     QVERIFY(stoppedInside);
     QVERIFY(!f.lobby.lobbyComm);
     QTRY_COMPARE_WITH_TIMEOUT(server->Commands("CM_GOODBYE").size(), 1, 5000);
+}
+
+void TestLobbySession::timeOutsInsideATableBox_data()
+{
+    QTest::addColumn<bool>("idleClose");
+    QTest::newRow("the table's time-out") << false;
+    QTest::newRow("the idle close") << true;
+}
+
+// The once-a-second work goes on in the polls inside a box: while a boot vote's box of table 3 stays
+// open, the table's time-out (a minute) asks once to leave it and the answer is
+// taken after the box; or the idle close (a minute) shuts the window, but only once the box is over.
+void TestLobbySession::timeOutsInsideATableBox()
+{
+    QFETCH(bool, idleClose);
+    QVL_FakeClock clock;
+    QByteArray json = scenario(grant(0x8F), R"(, { "on": "CM_UNSIT_AT_TABLE", "echo": "sender" })");
+    if (idleClose)
+        json.replace("1999, 30, 1", "1999, 1, 1"); // idle after one minute
+    QVERIFY(startServer(json));
+    LobbyFixture f;
+    PageRecorder page;
+    f.lobby.setQMLInterface(&page);
+    QVERIFY(f.index.loginToLobby(QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(f.lobby.lobbyInitialized, 10000);
+    constexpr int kTable = 3;
+    constexpr uint kBob = 7, kCarol = 8;
+    QVERIFY(push(*server, "CM_USER_ENTER2", {"carol", int(kCarol), 1, 10, 3, 16}));
+    QVERIFY(push(*server, "CM_SIT_AT_TABLE", {"$userId", kTable, 1}));
+    QVERIFY(push(*server, "CM_SIT_AT_TABLE", {int(kBob), kTable, 2}));
+    if (!idleClose)
+        QVERIFY(push(*server, "CM_TABLE_INACTIVITY", {1}));
+    const uint me = f.lobby.getMyUserId();
+    QTRY_VERIFY_WITH_TIMEOUT(f.index.getSeatNumber(kTable, me) == 1 &&
+                                 f.index.table(kTable)->useridAtTableSeat(2) == kBob && f.index.inLobby(kCarol),
+                             10000);
+
+    ScriptedPrompter prompter;
+    bool closedInside = true, leftInside = true;
+    int leavesInside = -1;
+    const auto polled = [&] {
+        QList<QVL_Comm_Api*> out{server};
+        if (f.lobby.comm)
+            out << f.lobby.comm;
+        return out;
+    };
+    // The minute is counted in the seconds the window polled: on a busy machine some pass unpolled.
+    const auto fallen = [&] {
+        if (!idleClose)
+            return !server->Commands("CM_UNSIT_AT_TABLE").isEmpty();
+        return !f.lobby.lobbyComm ||
+               uint32_t(f.lobby.lobbyComm->Get_IdleCounter()) >= f.lobby.lobbyComm->Get_IdleLimit();
+    };
+    // A second of the box: the comm is polled at once (inside the window's poll that opened the box) rather
+    // than at the window's next ticks, which only keeps the test short.
+    const auto second = [&] {
+        clock.advance(1);
+        QVL_LoopRig loop({}, {});
+        for (QVL_Comm_Api* c : polled())
+            loop.comms.push_back(c);
+        loop.steps(2);
+    };
+    prompter.answerWith([&](const QVLPromptRequest&) {
+        for (int s = 0; s < 180 && !fallen(); ++s)
+            second();
+        // Ten seconds more, in which a second request or the close would follow.
+        for (int s = 0; s < 10; ++s)
+            second();
+        leavesInside = server->Commands("CM_UNSIT_AT_TABLE").size();
+        closedInside = !f.lobby.comm;
+        leftInside = f.index.getSeatNumber(kTable, me) == 0;
+        return QMessageBox::Ok;
+    });
+    // carol votes to boot bob: the box of the table opens inside the poll that brought the vote.
+    QVL_Conn* slot = clientSlot(*server);
+    QVERIFY(slot);
+    QVL_Packet vote;
+    server->InitPacketTo(&vote, slot->m_PlayerId, 0, nullptr, kCarol);
+    vote.NewCommand()->SetCommand_LW(CM_PLAYER_TABLE_BOOT, QvlSenderRules::PackTableBoot(2, 1, 0), kTable);
+    QVERIFY(slot->SendPacketHere(&vote) >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(prompter.asked.size(), 1, 10000);
+    QVERIFY(prompter.asked.at(0).informativeText.contains("carol voted to boot bob") ||
+            prompter.asked.at(0).text.contains("carol voted to boot bob"));
+    QCOMPARE(prompter.unexpected, 0);
+
+    if (idleClose) {
+        QVERIFY2(!closedInside, "the window closed under the open box");
+        QTRY_VERIFY_WITH_TIMEOUT(!f.lobby.comm, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server->Commands("CM_GOODBYE").size(), 1, 5000);
+        QCOMPARE(server->Commands("CM_UNSIT_AT_TABLE").size(), 0);
+        return;
+    }
+    // One request to leave, whose answer is held while the box stays open and taken after it.
+    QCOMPARE(leavesInside, 1);
+    QVERIFY(!leftInside);
+    QTRY_COMPARE_WITH_TIMEOUT(f.index.getSeatNumber(kTable, me), 0, 10000);
+    QCOMPARE(f.index.table(kTable)->useridAtTableSeat(2), quint64(kBob));
+    QVL_PassSeconds(clock, 2, polled, 1);
+    QCOMPARE(server->Commands("CM_UNSIT_AT_TABLE").size(), 1);
+    QVERIFY(f.lobby.comm);
+    f.lobby.StopQVLCommunications();
 }
 
 void TestLobbySession::phoneShaped_data()

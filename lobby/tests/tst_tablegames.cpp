@@ -130,6 +130,7 @@ private slots:
     void ownSitMakesNoGameOwnStartDoes();
     void leavingEndsPageAndGame();
     void gameReleasedWhileInItsBox();
+    void timeOutInsideTheGamesBox();
     void noPageStillAGame();
     void routing_data();
     void routing();
@@ -315,6 +316,68 @@ void TestTableGames::gameReleasedWhileInItsBox()
     QVERIFY(leftInsideTheBox);
     QVERIFY(answered);
     QTRY_VERIFY(!game);
+}
+
+// The table's time-out falls while a box of the table's own game is open: the once-a-second work runs in
+// the polls inside the box, and asks once to leave. The answer and a game message behind it wait for the
+// box and are taken after it, in order, once each.
+void TestTableGames::timeOutInsideTheGamesBox()
+{
+    GameSession g;
+    QVERIFY(g.s.ok);
+    Table* t = g.s.index.table(kTable);
+    g.s.index.cppSlot(kTable, 1, false);
+    QCOMPARE(g.s.sent(), QStringList{"SIT 7 1"});
+    QVERIFY(g.s.rig.until([&] { return t->seat(1)->userid == kSeatMe; }));
+    QVERIFY(g.s.push(kBob, seatCommand(CM_SIT_AT_TABLE, kBob, kTable, 2), [&] { return t->seat(2)->userid == kBob; }));
+    QVERIFY(
+        g.s.push(0, seatCommand(CM_START_GAME_AT_TABLE, kSeatMe, kTable, 1), [&] { return qvlGame.contains(kTable); }));
+    QPointer<ProbeGame> game = g.game(kTable);
+    // The match is over and the table rests; a minute without play ends the seat.
+    g.s.index.setTableActive(kTable, false);
+    g.s.comm.Set_TableInactivityTimer(60);
+    QCOMPARE(g.s.sent(), QStringList());
+
+    int messages = 0;
+    QStringList sentInside;
+    bool seatedInside = false;
+    char data[] = "abc";
+    game->onCall = [&](ProbeGame* self, const QString& call) {
+        if (!call.startsWith("GetGameMsg") || ++messages > 1)
+            return;
+        // The box of the game: comm time runs on and the game's table traffic goes on meanwhile.
+        for (int s = 0; s < 75; ++s) {
+            g.s.rig.clock.advance(1);
+            if (s == 70)
+                g.s.rig.push(
+                    [&](QVL_Packet& p) { p.NewCommand()->SetCommand_B2LW(CM_GAME_MESSAGE, 3, data, 17, 9, kTable); }, 0,
+                    kBob);
+            g.s.rig.steps(2);
+        }
+        g.s.rig.steps(5);
+        sentInside = QStringList();
+        for (const QJsonObject& e : g.s.rig.commandsSince(g.s.mark))
+            if (e.value("name").toString() == "CM_UNSIT_AT_TABLE")
+                sentInside << e.value("name").toString();
+        seatedInside = t->seat(1)->userid == kSeatMe;
+        self->calls << QStringLiteral("after box");
+    };
+    QVERIFY(g.s.rig.push(
+        [&](QVL_Packet& p) { p.NewCommand()->SetCommand_B2LW(CM_GAME_MESSAGE, 3, data, 17, 9, kTable); }, 0, kBob));
+    QVERIFY(g.s.rig.until([&] { return messages > 0; }));
+    QCOMPARE(sentInside, QStringList{"CM_UNSIT_AT_TABLE"});
+    QVERIFY(seatedInside);
+    // After the box: the seat is left and the message behind the answer reaches the game, once.
+    QVERIFY(g.s.rig.until([&] { return t->seat(1)->userid == 0 && messages == 2; }));
+    g.s.rig.steps(5);
+    QCOMPARE(messages, 2);
+    QVERIFY(game);
+    QCOMPARE(game->callsStartingWith("GetGameMsg").size(), 2);
+    const QStringList heard = game->calls;
+    const int afterBox = heard.indexOf("after box");
+    QVERIFY(afterBox > 0);
+    QVERIFY(heard.mid(afterBox).filter(QRegularExpression("^GetGameMsg")).size() == 1);
+    QCOMPARE(g.s.sent(), QStringList{"UNSIT 7"});
 }
 
 void TestTableGames::noPageStillAGame()

@@ -12,6 +12,19 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QVL_KIT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QVL_KIT_ASAN 1
+#endif
+#endif
+#if defined(QVL_KIT_ASAN)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
 QVL_FakeClock::QVL_FakeClock(int64_t seconds) : m_Seconds(seconds)
 {
     QVL_CommDateOffset = 0;
@@ -112,6 +125,17 @@ void QVL_Settle(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+qint64 QVL_HeapInUse()
+{
+#if defined(QVL_KIT_ASAN)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    // Small blocks in the arenas and the large ones the allocator maps on their own.
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+#endif
 }
 
 void QVL_PassSeconds(QVL_FakeClock& clock, int seconds, const std::function<QList<QVL_Comm_Api*>()>& comms, int step)

@@ -76,6 +76,8 @@ public:
     void setPermissions(uint32_t p) { m_Permissions = p; }
     uint32_t permissions() const { return m_Permissions; }
     QVL_Packet* outPacket() { return m_pOutPacket; }
+    // Lowers what a slot may hold waiting while a box is open.
+    void setMaxWaitingBytes(uint32_t bytes) { m_MaxWaitingBytes = bytes; }
     int sendCommandToUpstream(uint16_t id, const char* text = nullptr);
     int sendLongToUpstream(uint16_t id, uint32_t value);
 };
@@ -96,6 +98,10 @@ public:
 
 // Waits ms of real time in a nested event loop (sockets and timers keep running).
 void QVL_Settle(int ms);
+
+// Bytes the allocator has handed out and not taken back, by its own statistics (AddressSanitizer's allocator
+// under ASan, whose blocks glibc's figures do not see): a memory bound that a busy machine does not move.
+qint64 QVL_HeapInUse();
 
 // Moves the fake clock on by `seconds` in steps of `step`, each once every comm object that `comms` lists at
 // that moment has polled in the new second, for at most two seconds of real time per object and step (one
