@@ -663,17 +663,24 @@ private slots:
         QCOMPARE(r.slot()->m_State, int32_t(CS_ONLINE));
     }
 
+    // A client connected to peer, its link counted at the peer; null when it did not come up.
+    static std::unique_ptr<QVL_TestComm> connectedClient(QVL_ScriptedPeer& peer)
+    {
+        auto client = std::make_unique<QVL_TestComm>();
+        client->Initialize(kClientId, 2);
+        client->ConnectUpstream(QVL_DefaultUpstreamId, "127.0.0.1", peer.port());
+        QVL_LoopRig loop({client.get()}, {&peer});
+        if (!loop.until([&] { return client->GetConn(0)->m_State == CS_CONNECTED && peer.linkCount() > 0; }))
+            return nullptr;
+        return client;
+    }
+
     void goodbyeOnDestruction()
     {
         QVL_FakeClock clock;
         QVL_ScriptedPeer peer;
-        auto client = std::make_unique<QVL_TestComm>();
-        client->Initialize(kClientId, 2);
-        client->ConnectUpstream(QVL_DefaultUpstreamId, "127.0.0.1", peer.port());
-        {
-            QVL_LoopRig loop({client.get()}, {&peer});
-            QVERIFY(loop.until([&] { return client->GetConn(0)->m_State == CS_CONNECTED; }));
-        }
+        auto client = connectedClient(peer);
+        QVERIFY(client);
         client.reset();
         QVL_LoopRig peerOnly({}, {&peer});
         QVERIFY(peerOnly.until([&] { return peer.countCommand(CM_GOODBYE) == 1; }));
@@ -693,13 +700,8 @@ private slots:
         QFETCH(bool, hangsUp);
         QVL_FakeClock clock;
         QVL_ScriptedPeer peer;
-        auto client = std::make_unique<QVL_TestComm>();
-        client->Initialize(kClientId, 2);
-        client->ConnectUpstream(QVL_DefaultUpstreamId, "127.0.0.1", peer.port());
-        {
-            QVL_LoopRig loop({client.get()}, {&peer});
-            QVERIFY(loop.until([&] { return client->GetConn(0)->m_State == CS_CONNECTED && peer.linkCount() > 0; }));
-        }
+        auto client = connectedClient(peer);
+        QVERIFY(client);
         const auto open = [] {
             return QCoreApplication::instance()
                 ->findChildren<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly)

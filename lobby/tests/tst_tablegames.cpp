@@ -70,6 +70,8 @@ QStringList strings(const QVariant& value)
 }
 
 // A session as in SeatSession, with the probe game installed, an image provider and the page root.
+constexpr int kTable = 7;
+
 struct GameSession {
     GameSession() : previousFactory(ProbeGame::installFactory())
     {
@@ -97,6 +99,14 @@ struct GameSession {
         return out;
     }
     ProbeGame* game(int table) const { return qobject_cast<ProbeGame*>(qvlGame.value(table)); }
+    // This member takes seat 1 of the table, then Bob seat 2.
+    bool seatMeAndBob()
+    {
+        Table* t = s.index.table(kTable);
+        s.index.cppSlot(kTable, 1, false);
+        return s.sent() == QStringList{"SIT 7 1"} && s.rig.until([&] { return t->seat(1)->userid == kSeatMe; }) &&
+               s.push(kBob, seatCommand(CM_SIT_AT_TABLE, kBob, kTable, 2), [&] { return t->seat(2)->userid == kBob; });
+    }
     // The calls that say who is at the table, in order.
     static QStringList arrivals(const ProbeGame* g)
     {
@@ -113,8 +123,6 @@ struct GameSession {
     QQmlEngine engine;
     QScopedPointer<QObject> root;
 };
-
-constexpr int kTable = 7;
 
 } // namespace
 
@@ -218,12 +226,8 @@ void TestTableGames::ownSitMakesNoGameOwnStartDoes()
 {
     GameSession g;
     QVERIFY(g.s.ok);
+    QVERIFY(g.seatMeAndBob());
     Table* t = g.s.index.table(kTable);
-
-    g.s.index.cppSlot(kTable, 1, false);
-    QCOMPARE(g.s.sent(), QStringList{"SIT 7 1"});
-    QVERIFY(g.s.rig.until([&] { return t->seat(1)->userid == kSeatMe; }));
-    QVERIFY(g.s.push(kBob, seatCommand(CM_SIT_AT_TABLE, kBob, kTable, 2), [&] { return t->seat(2)->userid == kBob; }));
     QCOMPARE(qvlGame.size(), 0); // sitting alone makes no game
     QCOMPARE(g.pageCalls(), QStringList());
 
@@ -325,11 +329,8 @@ void TestTableGames::timeOutInsideTheGamesBox()
 {
     GameSession g;
     QVERIFY(g.s.ok);
+    QVERIFY(g.seatMeAndBob());
     Table* t = g.s.index.table(kTable);
-    g.s.index.cppSlot(kTable, 1, false);
-    QCOMPARE(g.s.sent(), QStringList{"SIT 7 1"});
-    QVERIFY(g.s.rig.until([&] { return t->seat(1)->userid == kSeatMe; }));
-    QVERIFY(g.s.push(kBob, seatCommand(CM_SIT_AT_TABLE, kBob, kTable, 2), [&] { return t->seat(2)->userid == kBob; }));
     QVERIFY(
         g.s.push(0, seatCommand(CM_START_GAME_AT_TABLE, kSeatMe, kTable, 1), [&] { return qvlGame.contains(kTable); }));
     QPointer<ProbeGame> game = g.game(kTable);

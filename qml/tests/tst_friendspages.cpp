@@ -145,6 +145,8 @@ private:
     QObject* object(const QString& name) const;
     void clickRow(const QString& name);
     QQuickItem* rowOf(const QString& name) const;
+    // Opens the private chat with a friend of the list, as a double click on the row does.
+    void openChatWith(const QString& name);
     QStringList calls() const;
     QString grab(const QString& file);
     void typeText(const char* text);
@@ -282,6 +284,14 @@ void TestFriendsPages::clickRow(const QString& name)
     QVERIFY2(row, qPrintable(name));
     const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+void TestFriendsPages::openChatWith(const QString& name)
+{
+    QTRY_VERIFY(rowOf(name));
+    clickRow(name);
+    clickRow(name);
+    QTRY_COMPARE_WITH_TIMEOUT(window->property("numChats").toInt(), 1, 5000);
 }
 
 QStringList TestFriendsPages::calls() const
@@ -515,10 +525,9 @@ void TestFriendsPages::chatPageEnterSendsAndClears()
 {
     start(0xB1);
     friends->fontKey = 0x00CC6633;
-    QTRY_VERIFY(rowOf("bob"));
-    clickRow("bob");
-    clickRow("bob");
-    QTRY_COMPARE_WITH_TIMEOUT(window->property("numChats").toInt(), 1, 5000);
+    openChatWith("bob");
+    if (QTest::currentTestFailed())
+        return;
     QQuickItem* chat = item("chatPage");
     QVERIFY(chat);
     QVERIFY(chat->isVisible());
@@ -628,10 +637,9 @@ void TestFriendsPages::selectionFollowsThePlayer()
 void TestFriendsPages::chatExitLeavesAndOptionsStay()
 {
     start(0xB1);
-    QTRY_VERIFY(rowOf("bob"));
-    clickRow("bob");
-    clickRow("bob");
-    QTRY_COMPARE_WITH_TIMEOUT(window->property("numChats").toInt(), 1, 5000);
+    openChatWith("bob");
+    if (QTest::currentTestFailed())
+        return;
 
     QVERIFY(QMetaObject::invokeMethod(object("chatOptionsItem"), "triggered"));
     QCOMPARE(calls().last(), QString("moveToChatOptions -1"));
@@ -652,10 +660,9 @@ void TestFriendsPages::longChatKeepsItsPace()
 {
     start(0xB1);
     friends->chatOptions |= ChatTracker::kShowEmoticons;
-    QTRY_VERIFY(rowOf("bob"));
-    clickRow("bob");
-    clickRow("bob");
-    QTRY_COMPARE_WITH_TIMEOUT(window->property("numChats").toInt(), 1, 5000);
+    openChatWith("bob");
+    if (QTest::currentTestFailed())
+        return;
     QQuickItem* chat = item("chatPage");
     QVERIFY(chat);
 
@@ -733,10 +740,9 @@ void TestFriendsPages::chatLinesFollowTheText()
 {
     start(0xB1);
     friends->chatOptions |= ChatTracker::kShowEmoticons;
-    QTRY_VERIFY(rowOf("bob"));
-    clickRow("bob");
-    clickRow("bob");
-    QTRY_COMPARE_WITH_TIMEOUT(window->property("numChats").toInt(), 1, 5000);
+    openChatWith("bob");
+    if (QTest::currentTestFailed())
+        return;
     QQuickItem* chat = item("chatPage");
     QQuickItem* area = item("chatArea");
     QVERIFY(chat && area);
