@@ -296,15 +296,11 @@ void LocalFriendsServer::Chat(QVL_Packet* packet, QVL_Cmd* cmd, Member& m)
         return;
     const QByteArray line(text);
     if (line.size() > kMaxLineBytes)
-        return Notice(m.id, "Your line was not passed on: a line may hold at most " +
-                                QByteArray::number(kMaxLineBytes) + " bytes of text.");
+        return Notice(m.id, LongLineText());
     bool tell = false, busy = false;
     if (!MayRelay(m, Relay::Chat, line.size() + m.nick.size() + kRelayOverhead, &tell, &busy)) {
-        if (tell && busy)
-            Notice(m.id, "The friends server is too busy: your line was not passed on. Try again in a few seconds.");
-        else if (tell)
-            Notice(m.id, "You are chatting too fast: lines beyond " + QByteArray::number(kChatLines) + " in " +
-                             QByteArray::number(qlonglong(kRelayWindowMs / 1000)) + " seconds are not passed on.");
+        if (tell)
+            Notice(m.id, HeldBackText(busy, "friends server"));
         return;
     }
     const uint8_t kind = packet->m_Broadcast & 0x0F;

@@ -197,9 +197,7 @@ void LocalLobbyServer::Chat(QVL_Packet* packet, QVL_Cmd* cmd, Member& m, bool ta
     const bool sound = id == CM_TABLE_SOUND;
     if (line.size() > (sound ? kMaxSoundBytes : kMaxLineBytes)) {
         if (!sound)
-            Tell(m, table, tableNo,
-                 "Your line was not passed on: a line may hold at most " + QByteArray::number(kMaxLineBytes) +
-                     " bytes of text.");
+            Tell(m, table, tableNo, LongLineText());
         return;
     }
     if (!Relays(m, sound ? Relay::Sound : Relay::Chat, line.size() + m.nick.size() + kRelayOverhead, table, tableNo))
@@ -226,12 +224,7 @@ bool LocalLobbyServer::Relays(Member& m, Relay kind, int64_t bytes, bool table, 
     // Sounds and score reports never reach their rate from an honest client: held back without a word.
     if (!tell || kind != Relay::Chat)
         return false;
-    if (busy)
-        Tell(m, table, tableNo, "The room is too busy: your line was not passed on. Try again in a few seconds.");
-    else
-        Tell(m, table, tableNo,
-             "You are chatting too fast: lines beyond " + QByteArray::number(kChatLines) + " in " +
-                 QByteArray::number(qlonglong(kRelayWindowMs / 1000)) + " seconds are not passed on.");
+    Tell(m, table, tableNo, HeldBackText(busy, "room"));
     return false;
 }
 

@@ -157,26 +157,41 @@ int64_t LocalServerBase::QueuedBytes(const QVL_Conn* conn)
     return n;
 }
 
+QByteArray LocalServerBase::HeldBackText(bool busy, const char* where)
+{
+    if (busy)
+        return QByteArray("The ") + where + " is too busy: your line was not passed on. Try again in a few seconds.";
+    return "You are chatting too fast: lines beyond " + QByteArray::number(kChatLines) + " in " +
+           QByteArray::number(qlonglong(kRelayWindowMs / 1000)) + " seconds are not passed on.";
+}
+
+QByteArray LocalServerBase::LongLineText()
+{
+    return "Your line was not passed on: a line may hold at most " + QByteArray::number(kMaxLineBytes) +
+           " bytes of text.";
+}
+
 bool LocalServerBase::MayRelay(Member& m, Relay kind, int64_t bytes, bool* tell, bool* busy)
 {
     static constexpr int kLines[kRelayKinds] = {kChatLines, kSoundLines, kScoreLines, kNoticeLines};
     RelayRate& rate = m.rates[int(kind)];
     const int64_t now = nowMs();
-    while (!rate.times.isEmpty() && now - rate.times.first() >= kRelayWindowMs)
-        rate.times.removeFirst();
-    while (!m_Relayed.isEmpty() && now - m_Relayed.first().when >= kRelayWindowMs) {
-        m_RelayedBytes -= m_Relayed.first().bytes;
-        m_Relayed.removeFirst();
+    while (!rate.times.empty() && now - rate.times.front() >= kRelayWindowMs)
+        rate.times.pop_front();
+    while (!m_Relayed.empty() && now - m_Relayed.front().when >= kRelayWindowMs) {
+        m_RelayedBytes -= m_Relayed.front().bytes;
+        m_Relayed.pop_front();
     }
+    const bool withinRate = int(rate.times.size()) < kLines[int(kind)];
     *busy = false;
-    if (rate.times.size() < kLines[int(kind)] && m_RelayedBytes + bytes <= kRelayBytes) {
-        rate.times.append(now);
-        m_Relayed.append(Relayed{now, bytes});
+    if (withinRate && m_RelayedBytes + bytes <= kRelayBytes) {
+        rate.times.push_back(now);
+        m_Relayed.push_back(Relayed{now, bytes});
         m_RelayedBytes += bytes;
         *tell = false;
         return true;
     }
-    *busy = rate.times.size() < kLines[int(kind)];
+    *busy = withinRate;
     // A steady flood is one burst: lines passing in between do not end it.
     *tell = rate.lastHeld < 0 || now - rate.lastHeld >= kRelayWindowMs;
     rate.lastHeld = now;

@@ -14,9 +14,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QVector>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 
 class LocalAccounts;
@@ -30,7 +30,7 @@ public:
     enum class Relay { Chat, Sound, Score, Notice };
     static constexpr int kRelayKinds = 4;
     struct RelayRate {
-        QVector<int64_t> times; // machine clock (ms) of the lines passed on within the window
+        std::deque<int64_t> times; // machine clock (ms) of the lines passed on within the window
         int64_t lastHeld = -1;  // when the last line over the rate was held back (-1: never)
     };
 
@@ -110,6 +110,10 @@ protected:
     // when it does. A held-back line sets *tell on the first of a burst (the burst ends after a whole
     // window with none held back) and *busy when it is the server's bound, not the member's, that holds it.
     bool MayRelay(Member& m, Relay kind, int64_t bytes, bool* tell, bool* busy);
+    // What the sender of a chat line is told when it is held back (busy: by the bound of where, "the
+    // room" say, rather than his own rate), or refused for its length.
+    static QByteArray HeldBackText(bool busy, const char* where);
+    static QByteArray LongLineText();
 
     // Closed after the current poll, so that nothing is torn down under the receive loop.
     void CloseLater(QVL_Conn* conn);
@@ -143,6 +147,6 @@ private:
         int64_t when = 0;
         int64_t bytes = 0;
     };
-    QVector<Relayed> m_Relayed; // every member's relayed lines within the window
+    std::deque<Relayed> m_Relayed; // every member's relayed lines within the window
     int64_t m_RelayedBytes = 0;
 };
